@@ -1,0 +1,59 @@
+#include "picker/report.h"
+
+#include <string>
+
+#include "picker/sites.h"
+
+namespace kelvoma {
+namespace {
+
+constexpr std::string_view kFirstLabel = "New screen is located in:";
+constexpr std::string_view kSecondLabel = "It contains:";
+constexpr std::string_view kAdvert =
+    "Remember to get our productions from Marbelquintos (+99) 51 62 80 17";
+/// 68 double horizontal lines (code page 437 byte 205), as wide as the advert.
+const std::string kRule(kAdvert.size(), static_cast<char>(205));
+
+}  // namespace
+
+void buildCopyCommand(Runtime& runtime, std::string_view chosenEntry,
+                      std::string_view destinationLine, Text& copyVerb, Text& copyCommand) {
+  runtime.statement(site::setCopyVerb);
+  copyVerb = kCopyVerb;
+  runtime.statement(site::joinEntry);
+  Text verbAndEntry = joinTexts(copyVerb, chosenEntry);
+  runtime.call(site::joinDestination);
+  copyCommand = joinTexts(verbAndEntry, destinationLine);
+}
+
+void printReport(Runtime& runtime, std::string_view chosenEntry, std::string_view destinationLine) {
+  TextConsole& console = runtime.console();
+  runtime.statement(site::firstColour);
+  console.setColour(5, 0, 0);
+  runtime.statement(site::firstLabel);
+  console.printText(kFirstLabel);
+  runtime.call(site::destinationValue);
+  console.printText(destinationLine);
+  runtime.call(site::firstLineEnd);
+  console.printTextLine("");
+  runtime.statement(site::secondColour);
+  console.setColour(13, 0, 0);
+  runtime.statement(site::secondLabel);
+  console.printText(kSecondLabel);
+  runtime.call(site::entryValue);
+  console.printTextLine(chosenEntry);
+  runtime.statement(site::ruleColour);
+  console.setColour(7, 0, 0);
+  runtime.statement(site::firstRule);
+  console.printTextLine(kRule);
+  runtime.statement(site::advertColour);
+  console.setColour(2, 0, 0);
+  runtime.statement(site::advert);
+  console.printTextLine(kAdvert);
+  runtime.statement(site::secondRuleColour);
+  console.setColour(7, 0, 0);
+  runtime.statement(site::secondRule);
+  console.printTextLine(kRule);
+}
+
+}  // namespace kelvoma

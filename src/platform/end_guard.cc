@@ -1,0 +1,93 @@
+#include "platform/end_guard.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+
+#include "platform/posix_platform.h"
+
+namespace kelvoma::platform {
+namespace {
+
+constexpr int kGuardedSignals[] = {SIGTERM, SIGHUP, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+// Colours off, scroll region reset with the cursor kept where it is, cursor shown.
+constexpr char kResetDisplay[] =
+    "\x1b[0m\x1b"
+    "7\x1b[r\x1b"
+    "8\x1b[?25h";
+
+volatile sig_atomic_t displayFd = -1;
+volatile sig_atomic_t settingsFd = -1;
+volatile sig_atomic_t haveSettings = 0;
+volatile sig_atomic_t displayInUse = 0;
+termios notedSettings{};
+
+/// Runs the update with the guarded signals held off, so that a handler
+/// never sees it half done.
+template <typename Update>
+void guarded(Update update) {
+  sigset_t all, previous;
+  sigemptyset(&all);
+  for (int signal : kGuardedSignals) sigaddset(&all, signal);
+  sigprocmask(SIG_BLOCK, &all, &previous);
+  update();
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
+extern "C" void onSuddenEnd(int signal) {
+  int saved = errno;
+  if (displayInUse && displayFd >= 0) {
+    ssize_t ignored = ::write(displayFd, kResetDisplay, sizeof kResetDisplay - 1);
+    (void)ignored;
+  }
+  if (haveSettings && settingsFd >= 0) tcsetattr(settingsFd, TCSANOW, &notedSettings);
+  errno = saved;
+  // Die of the signal itself, so that the caller sees what ended the program.
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  sigaction(signal, &fallback, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(signal);
+}
+
+}  // namespace
+
+void endGuardSetTerminal(int display, int settings) {
+  guarded([&] {
+    displayFd = display;
+    settingsFd = settings;
+  });
+}
+
+void endGuardNoteSettings(const termios& noted) {
+  guarded([&] {
+    notedSettings = noted;
+    haveSettings = 1;
+  });
+}
+
+void endGuardDisplayInUse(bool inUse) { displayInUse = inUse ? 1 : 0; }
+
+void installEndGuards() {
+  struct sigaction guard {};
+  guard.sa_handler = onSuddenEnd;
+  sigemptyset(&guard.sa_mask);
+  for (int signal : kGuardedSignals) sigaddset(&guard.sa_mask, signal);
+  guard.sa_flags = SA_RESETHAND;
+  for (int signal : kGuardedSignals) {
+    struct sigaction found {};
+    sigaction(signal, nullptr, &found);
+    // A signal the caller had ignored stays ignored.
+    if (found.sa_handler == SIG_IGN && (signal == SIGTERM || signal == SIGHUP)) continue;
+    sigaction(signal, &guard, nullptr);
+  }
+}
+
+}  // namespace kelvoma::platform

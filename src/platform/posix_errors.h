@@ -1,0 +1,17 @@
+// The one place where errno values become kelvoma's error numbers.
+#pragma once
+
+#include "platform/platform.h"
+
+namespace kelvoma::platform {
+
+/// A failed open of the list file.
+ErrorNumber openErrorNumber(int errnum);
+/// A failed read or close of the list file.
+ErrorNumber readErrorNumber(int errnum);
+/// A command interpreter that could not be started.
+ErrorNumber startErrorNumber(int errnum);
+/// The print spooler could not be started or written to.
+ErrorNumber printerErrorNumber(int errnum);
+
+}  // namespace kelvoma::platform

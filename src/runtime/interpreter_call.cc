@@ -1,0 +1,45 @@
+// Running one command line through the command interpreter: the display,
+// the keyboard watch and the terminal's settings are handed over for the
+// run and taken back afterwards.
+#include <string>
+#include <vector>
+
+#include "runtime/runtime.h"
+
+namespace kelvoma {
+namespace {
+
+constexpr std::size_t kMaxCommandLength = 124;
+constexpr std::string_view kComspec = "COMSPEC=";
+
+}  // namespace
+
+std::string Runtime::interpreterPath() {
+  for (const std::string& entry : platform_.processes.environment())
+    if (entry.starts_with(kComspec)) return entry.substr(kComspec.size());
+  return platform_.processes.bundledInterpreterPath();
+}
+
+void Runtime::runThroughInterpreter(std::string_view command) {
+  if (command.size() > kMaxCommandLength) raiseError(kIllegalFunctionCall);
+  std::string path = interpreterPath();
+  std::vector<std::string> arguments;
+  if (!command.empty()) arguments = {"/C", std::string(command)};
+
+  // Hand over.
+  platform_.settings.putBack();
+  watch_.withdraw();
+  console_.showCursor();
+
+  ErrorNumber failure = platform_.processes.runAndWait(path, arguments);
+
+  // Take over again, also when the interpreter did not start.
+  watch_.reinstall();
+  console_.adoptCursor();
+  if (console_.row() == console_.height()) console_.newLine();
+  platform_.settings.note();
+  platform_.settings.applyRunning();
+  if (failure != 0) raiseError(failure);
+}
+
+}  // namespace kelvoma

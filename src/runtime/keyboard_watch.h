@@ -1,0 +1,44 @@
+// The keyboard watch and the per-statement check. The watch (signal
+// handlers, platform::Signals) only records requests: break, pause and print
+// echo. The check runs before every statement of the main sequence and acts
+// on them; with nothing pending it costs one relaxed load.
+#pragma once
+
+#include <atomic>
+
+#include "platform/platform.h"
+#include "runtime/text_console.h"
+
+namespace kelvoma {
+
+class KeyboardWatch {
+ public:
+  KeyboardWatch(platform::Signals& signals, platform::Keyboard& keyboard, TextConsole& console);
+
+  /// The per-statement check: installs the watch the first time, then takes
+  /// the pending requests. A break request takes the break end.
+  void check() {
+    if (requests_.attention.load(std::memory_order_relaxed)) takeRequests();
+  }
+  /// Takes the watch away (the system's own key handling is back).
+  void withdraw();
+  /// Puts a withdrawn watch back.
+  void reinstall();
+
+  bool installed() const { return installed_; }
+  bool paused() const { return requests_.paused.load(std::memory_order_relaxed); }
+  /// The requests the signal handlers record; also what the tests raise.
+  platform::KeyRequests& requests() { return requests_; }
+
+ private:
+  void takeRequests();
+
+  platform::Signals& signals_;
+  platform::Keyboard& keyboard_;
+  TextConsole& console_;
+  platform::KeyRequests requests_;
+  bool installed_ = false;
+  bool everInstalled_ = false;
+};
+
+}  // namespace kelvoma
