@@ -1,0 +1,134 @@
+#include "support/fake_platform.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace kelvoma::testing {
+
+platform::OpenResult FakeFiles::openForReading(std::string_view name) {
+  ++openCount;
+  if (openError != 0) return {-1, openError};
+  auto found = contents.find(std::string(name));
+  if (found == contents.end()) return {-1, 53};
+  int handle = nextHandle_++;
+  open_[handle] = {found->second, 0};
+  return {handle, 0};
+}
+
+platform::ReadResult FakeFiles::read(int handle, std::span<std::uint8_t> into) {
+  ++readCount;
+  if (readError != 0 && readCount > readsBeforeFailure) return {0, readError};
+  OpenFile& file = open_.at(handle);
+  std::size_t count = std::min({into.size(), blockSize, file.data.size() - file.position});
+  std::memcpy(into.data(), file.data.data() + file.position, count);
+  file.position += count;
+  return {count, 0};
+}
+
+platform::ErrorNumber FakeFiles::close(int handle) {
+  ++closeCount;
+  open_.erase(handle);
+  return closeError;
+}
+
+FakeDisplay::FakeDisplay(int columns, int rows)
+    : columns(columns), rows(rows), cells(static_cast<std::size_t>(columns) * rows) {}
+
+std::string FakeDisplay::rowText(int row) const {
+  std::string text;
+  for (int column = 1; column <= width; ++column)
+    text.push_back(static_cast<char>(cells[(row - 1) * columns + (column - 1)].character));
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+void FakeDisplay::begin(int gridWidth, int gridHeight) {
+  begun = true;
+  width = gridWidth;
+  height = gridHeight;
+  log.push_back("begin");
+}
+
+void FakeDisplay::putText(int row, int column, std::span<const std::uint8_t> bytes,
+                          std::uint8_t attribute) {
+  for (std::uint8_t byte : bytes) {
+    if (row <= rows && column <= columns) at(row, column) = {byte, attribute};
+    ++column;
+  }
+}
+
+void FakeDisplay::blankRows(int first, int last, std::uint8_t attribute) {
+  for (int row = first; row <= last && row <= rows; ++row)
+    for (int column = 1; column <= width; ++column) at(row, column) = {' ', attribute};
+}
+
+void FakeDisplay::scrollViewport(std::uint8_t attribute) {
+  ++scrolls;
+  int bottom = std::min(height - 1, rows);
+  for (int row = 1; row < bottom; ++row)
+    for (int column = 1; column <= width; ++column) at(row, column) = at(row + 1, column);
+  blankRows(bottom, bottom, attribute);
+}
+
+void FakeDisplay::placeCursor(int row, int column) {
+  cursorRow = row;
+  cursorColumn = column;
+}
+
+void FakeDisplay::handOver(int row, int column) {
+  handedOver = true;
+  placeCursor(row, column);
+  log.push_back("handOver");
+}
+
+std::optional<platform::CursorPosition> FakeDisplay::takeBack() {
+  handedOver = false;
+  log.push_back("takeBack");
+  return cursorLeft;
+}
+
+void FakeDisplay::restore(int row, int column) {
+  restored = true;
+  placeCursor(row, column);
+  log.push_back("restore");
+}
+
+bool FakeKeyboard::waitForKeyOrAttention(const std::atomic<bool>& attention) {
+  log.push_back("pausedWait");
+  if (onPausedWait) return onPausedWait(attention);
+  return true;  // a key: the pause ends
+}
+
+platform::ErrorNumber FakePrinter::write(std::string_view more) {
+  if (failWith != 0 && bytes.size() + more.size() > failAfterBytes) return failWith;
+  bytes += more;
+  return 0;
+}
+
+platform::ErrorNumber FakeProcesses::runAndWait(const std::string& path,
+                                                const std::vector<std::string>& arguments) {
+  runs.push_back({path, arguments});
+  if (startError != 0) return startError;
+  if (whileRunning) whileRunning();
+  return 0;
+}
+
+void FakeSignals::press(std::atomic<bool> platform::KeyRequests::*flag) {
+  if (!installed || !requests) return;  // nobody watches: the key is not seen
+  (requests->*flag).store(true);
+  requests->attention.store(true);
+}
+
+FakePlatform::FakePlatform(int columns, int rows) : display(columns, rows) {
+  facts.stdoutIsConsole = true;
+  facts.stdinIsConsole = true;
+  facts.hasDisplay = true;
+  facts.columns = columns;
+  facts.rows = rows;
+}
+
+platform::Platform FakePlatform::platform() {
+  return {files, clock, facts, display, output, settings, keyboard, printer, processes, signals};
+}
+
+}  // namespace kelvoma::testing

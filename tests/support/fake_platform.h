@@ -1,0 +1,195 @@
+// In-memory stand-ins for every platform service, so that the picker and
+// the run-time services run deterministically in unit tests: files from
+// strings (read in blocks of a chosen size), a set clock, a display that
+// keeps the cells it was given, and recorders for output, settings,
+// processes and the printer. Each can be told to fail.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace kelvoma::testing {
+
+class FakeFiles : public platform::Files {
+ public:
+  std::map<std::string, std::string> contents;
+  std::size_t blockSize = 512;
+  platform::ErrorNumber openError = 0;
+  /// Fails the read with this number after `readsBeforeFailure` good reads.
+  platform::ErrorNumber readError = 0;
+  int readsBeforeFailure = 0;
+  platform::ErrorNumber closeError = 0;
+  int openCount = 0;
+  int closeCount = 0;
+  int readCount = 0;
+
+  platform::OpenResult openForReading(std::string_view name) override;
+  platform::ReadResult read(int handle, std::span<std::uint8_t> into) override;
+  platform::ErrorNumber close(int handle) override;
+  bool anyOpen() const { return !open_.empty(); }
+
+ private:
+  struct OpenFile {
+    std::string data;
+    std::size_t position = 0;
+  };
+  std::map<int, OpenFile> open_;
+  int nextHandle_ = 3;
+};
+
+class FakeClock : public platform::Clock {
+ public:
+  platform::TimeOfDay now{12, 0, 0, 0};
+  int pausedMs = 0;
+  platform::TimeOfDay timeOfDay() override { return now; }
+  void pause(int milliseconds) override { pausedMs += milliseconds; }
+};
+
+/// Keeps what was drawn as cells of a terminal of a given size, and a log.
+class FakeDisplay : public platform::Display {
+ public:
+  struct Shown {
+    std::uint8_t character = ' ';
+    std::uint8_t attribute = 0;
+  };
+  FakeDisplay(int columns, int rows);
+
+  int columns;
+  int rows;
+  int width = 0;
+  int height = 0;
+  std::vector<Shown> cells;
+  int cursorRow = 1;
+  int cursorColumn = 1;
+  bool begun = false;
+  bool handedOver = false;
+  bool restored = false;
+  int bells = 0;
+  int flushes = 0;
+  int scrolls = 0;
+  /// What takeBack() reports as the cursor another program left.
+  std::optional<platform::CursorPosition> cursorLeft;
+  std::vector<std::string> log;
+
+  Shown& at(int row, int column) { return cells[(row - 1) * columns + (column - 1)]; }
+  /// The characters of a row of the grid, trailing blanks removed.
+  std::string rowText(int row) const;
+
+  void begin(int width, int height) override;
+  void putText(int row, int column, std::span<const std::uint8_t> bytes,
+               std::uint8_t attribute) override;
+  void blankRows(int first, int last, std::uint8_t attribute) override;
+  void scrollViewport(std::uint8_t attribute) override;
+  void placeCursor(int row, int column) override;
+  void bell() override { ++bells; }
+  void flush() override { ++flushes; }
+  void handOver(int row, int column) override;
+  std::optional<platform::CursorPosition> takeBack() override;
+  void restore(int row, int column) override;
+};
+
+class FakeOutput : public platform::StandardOutput {
+ public:
+  std::string bytes;
+  void write(std::string_view more) override { bytes += more; }
+};
+
+class FakeSettings : public platform::TerminalSettings {
+ public:
+  std::vector<std::string> log;  ///< "note", "running", "putBack"
+  void note() override { log.push_back("note"); }
+  void applyRunning() override { log.push_back("running"); }
+  void putBack() override { log.push_back("putBack"); }
+};
+
+class FakeKeyboard : public platform::Keyboard {
+ public:
+  int discards = 0;
+  int keysRead = 0;
+  /// Called while the program waits paused; returns whether a key came.
+  std::function<bool(const std::atomic<bool>&)> onPausedWait;
+  std::vector<std::string> log;
+  void discardTypeAhead() override {
+    ++discards;
+    log.push_back("discard");
+  }
+  void waitForKey() override {
+    ++keysRead;
+    log.push_back("key");
+  }
+  bool waitForKeyOrAttention(const std::atomic<bool>& attention) override;
+};
+
+class FakePrinter : public platform::Printer {
+ public:
+  std::string bytes;
+  platform::ErrorNumber failWith = 0;
+  std::size_t failAfterBytes = 0;
+  bool closed = false;
+  platform::ErrorNumber write(std::string_view more) override;
+  void close() override { closed = true; }
+};
+
+class FakeProcesses : public platform::Processes {
+ public:
+  struct Run {
+    std::string path;
+    std::vector<std::string> arguments;
+  };
+  std::vector<std::string> env;
+  std::string bundled = "/opt/kelvoma/kelvoma-command";
+  platform::ErrorNumber startError = 0;
+  std::vector<Run> runs;
+  /// Runs as the child would, while the program waits.
+  std::function<void()> whileRunning;
+
+  std::vector<std::string> environment() override { return env; }
+  std::string bundledInterpreterPath() override { return bundled; }
+  platform::ErrorNumber runAndWait(const std::string& path,
+                                   const std::vector<std::string>& arguments) override;
+};
+
+class FakeSignals : public platform::Signals {
+ public:
+  platform::KeyRequests* requests = nullptr;
+  bool installed = false;
+  int installs = 0;
+  int withdrawals = 0;
+  void installWatch(platform::KeyRequests& watched) override {
+    requests = &watched;
+    installed = true;
+    ++installs;
+  }
+  void withdrawWatch() override {
+    installed = false;
+    ++withdrawals;
+  }
+  /// Records a key as the signal handlers do.
+  void press(std::atomic<bool> platform::KeyRequests::*flag);
+};
+
+/// All fakes together; `facts` decides which handles are the console.
+struct FakePlatform {
+  explicit FakePlatform(int columns = 80, int rows = 25);
+
+  FakeFiles files;
+  FakeClock clock;
+  FakeDisplay display;
+  FakeOutput output;
+  FakeSettings settings;
+  FakeKeyboard keyboard;
+  FakePrinter printer;
+  FakeProcesses processes;
+  FakeSignals signals;
+  platform::TerminalFacts facts;
+
+  /// The interfaces, with the facts as they stand now.
+  platform::Platform platform();
+};
+
+}  // namespace kelvoma::testing
