@@ -17,6 +17,7 @@ platform::OpenResult FakeFiles::openForReading(std::string_view name) {
 
 platform::ReadResult FakeFiles::read(int handle, std::span<std::uint8_t> into) {
   ++readCount;
+  if (onRead) onRead(readCount);
   if (readError != 0 && readCount > readsBeforeFailure) return {0, readError};
   OpenFile& file = open_.at(handle);
   std::size_t count = std::min({into.size(), blockSize, file.data.size() - file.position});

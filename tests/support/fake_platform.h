@@ -27,6 +27,8 @@ class FakeFiles : public platform::Files {
   int openCount = 0;
   int closeCount = 0;
   int readCount = 0;
+  /// Called before each read, as if the user acted while the file is read.
+  std::function<void(int readNumber)> onRead;
 
   platform::OpenResult openForReading(std::string_view name) override;
   platform::ReadResult read(int handle, std::span<std::uint8_t> into) override;
