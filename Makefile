@@ -26,8 +26,8 @@ build: $(BUILD)/CMakeCache.txt
 demo: build
 	@rm -rf $(BUILD)/demo && cp -r examples $(BUILD)/demo
 	@cd $(BUILD)/demo && ../kelvoma; status=$$?; \
-	  echo; echo "kelvoma ended with status $$status; the screen now in place:"; \
-	  cat $(BUILD)/demo/SCREEN.DAT 2>/dev/null || cat SCREEN.DAT
+	  echo; echo "kelvoma ended with status $$status; $(BUILD)/demo/SCREEN.DAT now holds:"; \
+	  cat SCREEN.DAT
 
 # Installs what is missing (as root, through apt-get), then builds and runs the
 # suite, then runs it once more under AddressSanitizer and UBSan.
