@@ -15,10 +15,10 @@ BENCH_PACKAGES = hyperfine libbenchmark-dev
 
 all: build
 
-$(BUILD)/CMakeCache.txt:
+# Configuring again each time is cheap and mends a build tree whose first
+# configure failed half-way.
+build:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
-
-build: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
 # Runs kelvoma on the bundled example: a copy of examples/ in a scratch

@@ -5,8 +5,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <termios.h>
 #include <sys/types.h>
+#include <termios.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace kelvoma::e2e {
@@ -28,9 +29,14 @@ inline constexpr std::chrono::milliseconds kDefaultTimeout{10000};
 /// waitExit's answer when the program did not end in time.
 inline constexpr int kStillRunning = -1;
 
+/// What to run and how. The environment is the test's own (less LINES and COLUMNS) with
+/// TERM=xterm-256color, then env applied, then unsetEnv.
 struct Options {
-  std::vector<std::string> argv;  ///< argv[0] is a path (a bare name is looked up on PATH).
-  std::vector<std::string> env;   ///< NAME=value entries, added or replacing inherited ones.
+  Options() = default;
+  explicit Options(std::vector<std::string> command) : argv(std::move(command)) {}
+
+  std::vector<std::string> argv;      ///< argv[0] is a path (a bare name is looked up on PATH).
+  std::vector<std::string> env;       ///< NAME=value entries, added or replacing inherited ones.
   std::vector<std::string> unsetEnv;  ///< Names removed from the environment.
   bool inheritEnv = true;             ///< false: start from an empty environment.
   std::string workingDirectory;       ///< Empty: the test's own.
@@ -39,15 +45,15 @@ struct Options {
   std::string stdinPath;   ///< Standard input from this file instead of the terminal.
   std::string stdoutPath;  ///< Standard output to this file (created or truncated).
   std::string stderrPath;  ///< Standard error to this file (created or truncated).
-  /// A frozen time of day through libfaketime, e.g. "2026-12-24 12:00:00" (TZ=UTC unless env
-  /// sets TZ). Empty: the real clock.
+  /// FAKETIME for libfaketime: "2026-12-24 12:00:00" freezes the clock there, "@2026-12-24
+  /// 12:00:00" starts it there. Sets TZ=UTC unless env sets TZ. Empty: the real clock.
   std::string fakeTime;
 };
 
 struct Color {
   enum class Kind { kDefault, kIndexed, kRgb };
   Kind kind = Kind::kDefault;
-  int index = 0;  ///< Palette index (0-15 for SGR 30-37/90-97) when kIndexed.
+  int index = 0;  ///< When kIndexed: SGR 30-37 give 0-7, 90-97 give 8-15 (bold does not).
   int red = 0, green = 0, blue = 0;
 
   static Color Default() { return {}; }
@@ -146,6 +152,7 @@ class Session {
   void feed(const char* bytes, size_t length);
   void noteExit(int waitStatus);
   void flushInput();
+  void wakeReader();
   std::string rowText(int row, bool trim) const;
   testing::AssertionResult failure(std::string_view what) const;
 
@@ -155,6 +162,7 @@ class Session {
   int wakeRead_ = -1, wakeWrite_ = -1;
   int pidfd_ = -1;
   pid_t pid_ = -1;
+  bool started_ = false;
   termios initialSettings_{};
 
   mutable std::recursive_mutex mutex_;

@@ -1,0 +1,32 @@
+// kelvoma-command: the small command interpreter that kelvoma runs to copy the
+// chosen screen file. "kelvoma-command /C LINE" runs one command line; with no
+// argument it reads command lines from standard input.
+#include <signal.h>
+#include <unistd.h>
+
+#include <iostream>
+#include <string>
+
+#include "command/command_line.h"
+#include "command/interpreter.h"
+
+int main(int argc, char** argv) {
+  // A FIFO whose reader has gone then fails the write instead of ending the program.
+  signal(SIGPIPE, SIG_IGN);
+
+  if (argc == 1) {
+    return kelvoma::command::runSession(std::cin, std::cout, isatty(STDIN_FILENO) == 1);
+  }
+  if (!kelvoma::command::isRunSwitch(argv[1])) {
+    std::cerr << "Usage: kelvoma-command [/C command]\n";
+    return 1;
+  }
+  // kelvoma hands the whole line as one argument; words given separately
+  // from a shell are joined with blanks.
+  std::string line;
+  for (int i = 2; i < argc; ++i) {
+    if (i > 2) line += ' ';
+    line += argv[i];
+  }
+  return kelvoma::command::runLine(line, std::cout).status;
+}

@@ -1,0 +1,223 @@
+#include "command_test_support.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace kelvoma::command::testing {
+
+namespace {
+
+constexpr uid_t kUnprivilegedId = 65534;
+
+[[noreturn]] void fail(const std::string& what) {
+  throw std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+/// In the child, before the program starts: the signal dispositions the
+/// program would get from a shell, and the user asked for.
+void prepareChild(const RunOptions& options) {
+  for (int signal : {SIGHUP, SIGINT, SIGTERM, SIGPIPE}) std::signal(signal, SIG_DFL);
+  if (chdir(options.directory.c_str()) != 0) _exit(125);
+  if (options.mask) umask(*options.mask);
+  if (options.unprivileged) {
+    if (setgroups(0, nullptr) != 0 || setgid(kUnprivilegedId) != 0 ||
+        setuid(kUnprivilegedId) != 0) {
+      _exit(126);
+    }
+  }
+}
+
+pid_t spawn(const std::vector<std::string>& arguments, const RunOptions& options, int input,
+            int output) {
+  std::vector<std::string> words = {KELVOMA_COMMAND_PATH};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+
+  pid_t pid = fork();
+  if (pid < 0) fail("fork");
+  if (pid == 0) {
+    if (dup2(input, STDIN_FILENO) < 0 || dup2(output, STDOUT_FILENO) < 0) _exit(124);
+    prepareChild(options);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+int waitFor(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) fail("waitpid");
+  }
+  return status;
+}
+
+}  // namespace
+
+ScratchDir::ScratchDir() {
+  const char* base = std::getenv("TMPDIR");
+  std::string name = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
+                     "/kelvoma-command-test-XXXXXX";
+  if (mkdtemp(name.data()) == nullptr) fail("mkdtemp");
+  path_ = name;
+  if (chmod(path_.c_str(), 0755) != 0) fail("chmod");
+}
+
+ScratchDir::~ScratchDir() {
+  namespace fs = std::filesystem;
+  std::error_code ignored;
+  // Directories a test made read-only must open again before they can be emptied.
+  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+  for (auto it = fs::recursive_directory_iterator(path_, ignored);
+       it != fs::recursive_directory_iterator(); it.increment(ignored)) {
+    if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
+      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    }
+  }
+  fs::remove_all(path_, ignored);
+}
+
+std::string ScratchDir::operator/(std::string_view name) const {
+  return path_ + "/" + std::string(name);
+}
+
+void writeFile(const std::string& path, std::string_view content, mode_t mode) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) fail("open " + path);
+  std::size_t done = 0;
+  while (done < content.size()) {
+    ssize_t written = write(fd, content.data() + done, content.size() - done);
+    if (written < 0) fail("write " + path);
+    done += static_cast<std::size_t>(written);
+  }
+  close(fd);
+  if (chmod(path.c_str(), mode) != 0) fail("chmod " + path);
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+std::vector<std::string> entriesOf(const std::string& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::string> treeOf(const std::string& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(directory)) {
+    names.push_back(entry.path().lexically_relative(directory).string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::string> withName(std::vector<std::string> names, const std::string& name) {
+  if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+int RunResult::exitCode() const { return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1; }
+
+RunResult runCommand(const std::vector<std::string>& arguments, const RunOptions& options) {
+  int input[2];
+  int output[2];
+  if (pipe2(input, O_CLOEXEC) != 0 || pipe2(output, O_CLOEXEC) != 0) fail("pipe");
+  pid_t pid = spawn(arguments, options, input[0], output[1]);
+  close(input[0]);
+  close(output[1]);
+  // The inputs of the tests are far below the size of a pipe's buffer.
+  std::size_t done = 0;
+  while (done < options.input.size()) {
+    ssize_t written = write(input[1], options.input.data() + done, options.input.size() - done);
+    if (written <= 0) break;
+    done += static_cast<std::size_t>(written);
+  }
+  close(input[1]);
+
+  RunResult result;
+  char buffer[4096];
+  for (;;) {
+    ssize_t count = read(output[0], buffer, sizeof buffer);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) break;
+    result.output.append(buffer, static_cast<std::size_t>(count));
+  }
+  close(output[0]);
+  result.waitStatus = waitFor(pid);
+  return result;
+}
+
+RunResult runLine(std::string_view line, const RunOptions& options) {
+  return runCommand({"/C", std::string(line)}, options);
+}
+
+pid_t startLine(std::string_view line, const RunOptions& options) {
+  int nothing = open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (nothing < 0) fail("open /dev/null");
+  pid_t pid = spawn({"/C", std::string(line)}, options, nothing, nothing);
+  close(nothing);
+  return pid;
+}
+
+std::string caseName(std::size_t index, std::string_view text) {
+  std::string name = std::to_string(index) + "_";
+  for (char c : text) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return name;
+}
+
+std::string printable(std::string_view text) {
+  std::string shown;
+  for (char c : text) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7f && c != '\\' && c != ';') {
+      shown += c;
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "<%02X>", byte);
+      shown += hex;
+    }
+  }
+  return shown;
+}
+
+bool canRunUnprivileged() {
+  if (geteuid() != 0) return false;
+  pid_t pid = fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    bool dropped =
+        setgroups(0, nullptr) == 0 && setgid(kUnprivilegedId) == 0 && setuid(kUnprivilegedId) == 0;
+    _exit(dropped ? 0 : 1);
+  }
+  int status = waitFor(pid);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace kelvoma::command::testing

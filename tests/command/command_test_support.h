@@ -1,0 +1,93 @@
+// What the tests of kelvoma-command share: a scratch directory per test, small
+// file helpers, and runs of the real kelvoma-command binary in a child process
+// with its output captured.
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace kelvoma::command::testing {
+
+/// A new directory under $TMPDIR (or /tmp), open to every user so that a run
+/// as an unprivileged user can work in it; removed with its contents afterwards.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  /// The path of `name` inside the directory.
+  std::string operator/(std::string_view name) const;
+
+ private:
+  std::string path_;
+};
+
+void writeFile(const std::string& path, std::string_view content, mode_t mode = 0644);
+std::string readFile(const std::string& path);
+/// The names in `directory`, sorted, without "." and "..".
+std::vector<std::string> entriesOf(const std::string& directory);
+/// Every name below `directory`, as sorted relative paths, links not followed.
+std::vector<std::string> treeOf(const std::string& directory);
+/// `names` with `name` added in order, when it is not there yet.
+std::vector<std::string> withName(std::vector<std::string> names, const std::string& name);
+
+struct RunOptions {
+  explicit RunOptions(std::string workingDirectory) : directory(std::move(workingDirectory)) {}
+  RunOptions& withInput(std::string text) {
+    input = std::move(text);
+    return *this;
+  }
+  RunOptions& asUnprivileged(bool yes = true) {
+    unprivileged = yes;
+    return *this;
+  }
+  RunOptions& withUmask(mode_t value) {
+    mask = value;
+    return *this;
+  }
+
+  std::string directory;       ///< the working directory of the run
+  std::string input;           ///< standard input, closed after this text
+  bool unprivileged = false;   ///< run as user and group 65534 (needs root)
+  std::optional<mode_t> mask;  ///< the umask of the run, when not inherited
+};
+
+struct RunResult {
+  std::string output;  ///< standard output
+  int waitStatus = 0;
+  /// The exit status, or -1 when a signal ended the run.
+  int exitCode() const;
+};
+
+/// Runs kelvoma-command with `arguments` after its name and waits for it.
+RunResult runCommand(const std::vector<std::string>& arguments, const RunOptions& options);
+
+/// Runs `kelvoma-command /C line`, as kelvoma does.
+RunResult runLine(std::string_view line, const RunOptions& options);
+
+/// Starts `kelvoma-command /C line` with no input and its output thrown away;
+/// the caller waits for the returned process.
+pid_t startLine(std::string_view line, const RunOptions& options);
+
+/// A test name made of `text`: every byte that is not a letter or a digit
+/// becomes an underscore, and `index` in front keeps the names apart.
+std::string caseName(std::size_t index, std::string_view text);
+
+/// `text` for a test's parameter listing: printable ASCII stays, every other
+/// byte and the backslash become <XX> in hex. (The listing is parsed by CMake,
+/// which a trailing backslash would upset.)
+std::string printable(std::string_view text);
+
+/// True when runs may be made as an unprivileged user: the suite runs as root
+/// and is allowed to change its user.
+bool canRunUnprivileged();
+
+}  // namespace kelvoma::command::testing
