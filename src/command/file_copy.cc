@@ -21,7 +21,9 @@ namespace {
 
 constexpr std::size_t kBlockSize = 128 * 1024;
 constexpr int kMaxLinkHops = 40;
-constexpr int kCleanupSignals[] = {SIGHUP, SIGINT, SIGTERM};
+// The signals that end the interpreter from a terminal or another process;
+// SIGQUIT comes from the quit key, which kelvoma itself ignores meanwhile.
+constexpr int kCleanupSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
 constexpr int kCleanupSignalCount = sizeof kCleanupSignals / sizeof kCleanupSignals[0];
 
 // ------------------------------------------------ system errors to outcomes
@@ -218,7 +220,7 @@ class SignalBlock {
 
 /// A new file beside the destination that receives the data. Until it is
 /// renamed over the destination, every way out removes it: failure, return,
-/// or one of the signals SIGHUP, SIGINT and SIGTERM.
+/// or one of the signals SIGHUP, SIGINT, SIGQUIT and SIGTERM.
 class TemporaryFile {
  public:
   TemporaryFile() = default;
@@ -414,10 +416,7 @@ CopyOutcome copyFile(std::string_view sourceName, std::optional<std::string_view
   if (faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0) {
     return destinationOutcome(errno);
   }
-  {
-    Descriptor d(open(target.path.c_str(), O_WRONLY | O_TRUNC));
-    return pump(source.get(), d.get());
-  }
+  return replaceFile(source.get(), sourceStatus, target.path, &old);
 }
 
 }  // namespace kelvoma::command

@@ -11,8 +11,11 @@
 #include "command/interpreter.h"
 
 int main(int argc, char** argv) {
-  // A FIFO whose reader has gone then fails the write instead of ending the program.
+  // A FIFO whose reader has gone, or a file grown past the size limit of the
+  // process, then fails the write instead of ending the program halfway, so
+  // that the copy is reported and its new file removed.
   signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
 
   if (argc == 1) {
     return kelvoma::command::runSession(std::cin, std::cout, isatty(STDIN_FILENO) == 1);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,7 +33,12 @@ constexpr uid_t kUnprivilegedId = 65534;
 /// In the child, before the program starts: the signal dispositions the
 /// program would get from a shell, and the user asked for.
 void prepareChild(const RunOptions& options) {
-  for (int signal : {SIGHUP, SIGINT, SIGTERM, SIGPIPE}) std::signal(signal, SIG_DFL);
+  for (int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGXFSZ}) {
+    std::signal(signal, SIG_DFL);
+  }
+  // A run ended by SIGQUIT leaves no core file among the test's files.
+  struct rlimit noCore = {0, 0};
+  setrlimit(RLIMIT_CORE, &noCore);
   if (chdir(options.directory.c_str()) != 0) _exit(125);
   if (options.mask) umask(*options.mask);
   if (options.unprivileged) {
@@ -207,14 +213,14 @@ std::string printable(std::string_view text) {
   return shown;
 }
 
-bool canRunUnprivileged() {
+bool canRunUnprivileged(const std::string& directory) {
   if (geteuid() != 0) return false;
   pid_t pid = fork();
   if (pid < 0) return false;
   if (pid == 0) {
     bool dropped =
         setgroups(0, nullptr) == 0 && setgid(kUnprivilegedId) == 0 && setuid(kUnprivilegedId) == 0;
-    _exit(dropped ? 0 : 1);
+    _exit(dropped && chdir(directory.c_str()) == 0 ? 0 : 1);
   }
   int status = waitFor(pid);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;

@@ -86,8 +86,9 @@ std::string caseName(std::size_t index, std::string_view text);
 /// which a trailing backslash would upset.)
 std::string printable(std::string_view text);
 
-/// True when runs may be made as an unprivileged user: the suite runs as root
-/// and is allowed to change its user.
-bool canRunUnprivileged();
+/// True when runs may be made as an unprivileged user: the suite runs as root,
+/// is allowed to change its user, and that user can enter `directory` (a
+/// $TMPDIR below a private home would keep it out).
+bool canRunUnprivileged(const std::string& directory);
 
 }  // namespace kelvoma::command::testing

@@ -252,7 +252,9 @@ class CopyToDeviceTest : public CopyCommandTest {
  protected:
   void SetUp() override {
     CopyCommandTest::SetUp();
-    if (geteuid() == 0 && !canRunUnprivileged()) GTEST_SKIP() << "cannot drop root rights";
+    if (geteuid() == 0 && !canRunUnprivileged(dir_.path())) {
+      GTEST_SKIP() << "cannot run as user 65534 in " << dir_.path();
+    }
   }
   RunResult runSafely(const std::string& line) {
     return runLine(line, RunOptions(dir_.path()).asUnprivileged(geteuid() == 0));

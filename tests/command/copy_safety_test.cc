@@ -1,21 +1,27 @@
 // A copy that cannot finish leaves the destination as it was, whole, and no
-// temporary file behind: refused rights, a full file system, a signal, and a
-// kill at random points of a large copy.
+// temporary file behind: refused rights, no space left, a signal, and a kill
+// at random moments of a large copy.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <ostream>
 #include <random>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "command_test_support.h"
@@ -32,13 +38,45 @@ int waitFor(pid_t pid) {
   return status;
 }
 
+/// A run of the interpreter that is ended and reaped on every way out of a
+/// test, a failed assertion too.
+class RunGuard {
+ public:
+  explicit RunGuard(pid_t pid) : pid_(pid) {}
+  ~RunGuard() { kill(); }
+  RunGuard(const RunGuard&) = delete;
+  RunGuard& operator=(const RunGuard&) = delete;
+
+  pid_t pid() const { return pid_; }
+  /// Waits for the run to end and returns its wait status.
+  int wait() {
+    int status = waitFor(pid_);
+    pid_ = -1;
+    return status;
+  }
+  /// Ends the run with SIGKILL, when it has not ended yet, and reaps it.
+  void kill() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    wait();
+  }
+
+ private:
+  pid_t pid_;
+};
+
+long long sizeOf(const std::string& path) {
+  struct stat status;
+  return lstat(path.c_str(), &status) == 0 ? static_cast<long long>(status.st_size) : -1;
+}
+
 /// The size of the first entry of `directory` that is not one of `known`, or
 /// -1 when there is none.
 long long strangerSize(const std::string& directory, const std::vector<std::string>& known) {
   for (const std::string& name : entriesOf(directory)) {
-    if (std::find(known.begin(), known.end(), name) != known.end()) continue;
-    struct stat status;
-    if (lstat((directory + "/" + name).c_str(), &status) == 0) return status.st_size;
+    if (std::find(known.begin(), known.end(), name) == known.end()) {
+      return sizeOf(directory + "/" + name);
+    }
   }
   return -1;
 }
@@ -62,8 +100,10 @@ class CopyPermissionTest : public ::testing::TestWithParam<PermissionCase> {};
 TEST_P(CopyPermissionTest, RefusedCopyIsAccessDenied) {
   const PermissionCase& c = GetParam();
   bool asRoot = geteuid() == 0;
-  if (asRoot && !canRunUnprivileged()) GTEST_SKIP() << "cannot drop root rights";
   ScratchDir dir;
+  if (asRoot && !canRunUnprivileged(dir.path())) {
+    GTEST_SKIP() << "cannot run as user 65534 in " << dir.path();
+  }
   writeFile(dir / "new.scr", "new screen", c.sourceMode);
   ASSERT_EQ(mkdir((dir / "out").c_str(), 0755), 0);
   if (c.destinationExists) writeFile(dir / "out/SCREEN.DAT", "old screen", c.destinationMode);
@@ -88,14 +128,77 @@ INSTANTIATE_TEST_SUITE_P(
                       PermissionCase{"SourceNotReadable", 0000, 0777, true, 0666}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// ------------------------------------------------ a full file system
+// ------------------------------------------------ no space left
 
-// The copy runs in a child with a mount namespace of its own, where a small
-// tmpfs holds the destination. The child reports what it saw through a pipe:
-// the copy's output, the destination's content and the tmpfs's entries.
-TEST(CopyNoSpaceTest, FullFileSystemLeavesDestinationWhole) {
+bool writeProcFile(const char* path, const std::string& text) {
+  int fd = open(path, O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool done = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  close(fd);
+  return done;
+}
+
+/// Gives the calling process a mount namespace of its own: directly where it
+/// may (root with the right to mount), else inside a user namespace of its own,
+/// where it may mount a tmpfs and its user is itself, seen as root.
+bool enterOwnMountNamespace() {
+  if (unshare(CLONE_NEWNS) != 0) {
+    const std::string uid = std::to_string(geteuid());
+    const std::string gid = std::to_string(getegid());
+    if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
+    writeProcFile("/proc/self/setgroups", "deny");  // absent on old systems
+    if (!writeProcFile("/proc/self/uid_map", "0 " + uid + " 1") ||
+        !writeProcFile("/proc/self/gid_map", "0 " + gid + " 1")) {
+      return false;
+    }
+  }
+  // Mounts made here must not show in the namespace the suite runs in.
+  return mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+constexpr long long kRoom = 256 * 1024;
+
+struct SpaceCase {
+  const char* name;
+  /// Runs in a child before the copy and limits the room for data in
+  /// `directory`; an empty text when it did, else why it cannot.
+  std::string (*limit)(const std::string& directory);
+};
+
+void PrintTo(const SpaceCase& c, std::ostream* out) { *out << c.name; }
+
+// A file system that is full: the writes fail with ENOSPC.
+std::string mountSmallFileSystem(const std::string& directory) {
+  if (!enterOwnMountNamespace()) return "no mount namespace of its own";
+  std::string options = "size=" + std::to_string(kRoom);
+  if (mount("tmpfs", directory.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+    return std::string("tmpfs not mounted: ") + std::strerror(errno);
+  }
+  return "";
+}
+
+// The file size limit of the process: the writes fail with EFBIG, and the
+// signal SIGXFSZ that goes with them must not end the copy halfway.
+std::string limitFileSize(const std::string&) {
+  struct rlimit limit = {static_cast<rlim_t>(kRoom), static_cast<rlim_t>(kRoom)};
+  return setrlimit(RLIMIT_FSIZE, &limit) == 0 ? "" : std::strerror(errno);
+}
+
+/// A file's content for a report: the text when it is short, else its size.
+std::string shown(const std::string& content) {
+  if (content.size() <= 64) return content;
+  return "<" + std::to_string(content.size()) + " bytes>";
+}
+
+class CopyNoSpaceTest : public ::testing::TestWithParam<SpaceCase> {};
+
+// The copy runs in a child that has limited the room first. The child reports
+// what it saw through a pipe, in a few short fields: the copy's output and
+// status, the destination and the names beside it.
+TEST_P(CopyNoSpaceTest, LeavesDestinationWholeAndNoNewFile) {
+  const SpaceCase& c = GetParam();
   ScratchDir dir;
-  writeFile(dir / "big.scr", std::string(2 * 1024 * 1024, 'n'));
+  writeFile(dir / "big.scr", std::string(8 * kRoom, 'n'));
   ASSERT_EQ(mkdir((dir / "small").c_str(), 0755), 0);
   int report[2];
   ASSERT_EQ(pipe(report), 0);
@@ -104,18 +207,23 @@ TEST(CopyNoSpaceTest, FullFileSystemLeavesDestinationWhole) {
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     close(report[0]);
-    if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) ||
-        mount("tmpfs", (dir / "small").c_str(), "tmpfs", 0, "size=256k") != 0) {
-      _exit(77);
+    std::string text;
+    try {
+      std::string refused = c.limit(dir / "small");
+      if (!refused.empty()) {
+        text = "skip: " + refused;
+      } else {
+        writeFile(dir / "small/SCREEN.DAT", "old screen");
+        RunResult result = runLine("copy big.scr SMALL\\screen.dat", RunOptions(dir.path()));
+        text = result.output + "status " + std::to_string(result.exitCode()) + "|" +
+               shown(readFile(dir / "small/SCREEN.DAT")) + "|";
+        for (const std::string& name : entriesOf(dir / "small")) text += name + " ";
+      }
+    } catch (const std::exception& error) {
+      text = std::string("error: ") + error.what();
     }
-    writeFile(dir / "small/SCREEN.DAT", "old screen");
-    RunResult result = runLine("copy big.scr SMALL\\screen.dat", RunOptions(dir.path()));
-    std::string text = result.output + "|" + readFile(dir / "small/SCREEN.DAT") + "|";
-    for (const std::string& name : entriesOf(dir / "small")) text += name + " ";
-    if (write(report[1], text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
-      _exit(1);
-    }
-    _exit(0);
+    bool sent = write(report[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    _exit(sent ? 0 : 1);
   }
   close(report[1]);
   std::string text;
@@ -125,13 +233,16 @@ TEST(CopyNoSpaceTest, FullFileSystemLeavesDestinationWhole) {
     text.append(buffer, static_cast<std::size_t>(count));
   }
   close(report[0]);
-  int status = waitFor(pid);
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 77) {
-    GTEST_SKIP() << "cannot mount a tmpfs in a mount namespace of its own";
-  }
-  EXPECT_EQ(text,
-            std::string("Insufficient disk space\n") + kNoneCopied + "|old screen|SCREEN.DAT ");
+  waitFor(pid);
+  if (text.rfind("skip: ", 0) == 0) GTEST_SKIP() << "cannot limit the room: " << text.substr(6);
+  EXPECT_EQ(text, std::string("Insufficient disk space\n") + kNoneCopied +
+                      "status 1|old screen|SCREEN.DAT ");
 }
+
+INSTANTIATE_TEST_SUITE_P(Room, CopyNoSpaceTest,
+                         ::testing::Values(SpaceCase{"FullFileSystem", mountSmallFileSystem},
+                                           SpaceCase{"FileSizeLimit", limitFileSize}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ------------------------------------------------ signals
 
@@ -144,20 +255,27 @@ TEST_P(CopySignalTest, SignalRemovesTemporaryFileAndEndsTheCopy) {
   ScratchDir dir;
   ASSERT_EQ(mkfifo((dir / "feed").c_str(), 0644), 0);
   writeFile(dir / "SCREEN.DAT", "old screen");
+  const long long oldSize = sizeOf(dir / "SCREEN.DAT");
   const std::vector<std::string> known = {"SCREEN.DAT", "feed"};
 
-  pid_t pid = startLine("copy feed SCREEN.DAT", RunOptions(dir.path()));
-  int feed = open((dir / "feed").c_str(), O_WRONLY | O_CLOEXEC);
+  RunGuard run(startLine("copy feed SCREEN.DAT", RunOptions(dir.path())));
+  // Opened for reading too, so that the open never waits for the copy, and the
+  // copy never sees the end of its source.
+  int feed = open((dir / "feed").c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(feed, 0);
   const std::string chunk(64 * 1024, 'n');
   ASSERT_EQ(write(feed, chunk.data(), chunk.size()), static_cast<ssize_t>(chunk.size()));
-  // Once the temporary file holds the chunk, the copy waits for the next one.
+  // Once a new file beside the destination holds the chunk, the copy waits
+  // for the next one. The limit only turns a copy that never gets there into
+  // a failure instead of a hang.
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (strangerSize(dir.path(), known) < static_cast<long long>(chunk.size())) {
-    ASSERT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "the copy ended early";
+    ASSERT_EQ(sizeOf(dir / "SCREEN.DAT"), oldSize) << "the destination is written in place";
+    ASSERT_LT(std::chrono::steady_clock::now(), giveUp) << "no new file beside the destination";
     usleep(1000);
   }
-  ASSERT_EQ(kill(pid, signal), 0);
-  int status = waitFor(pid);
+  ASSERT_EQ(kill(run.pid(), signal), 0);
+  int status = run.wait();
   close(feed);
 
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "wait status " << status;
@@ -165,10 +283,11 @@ TEST_P(CopySignalTest, SignalRemovesTemporaryFileAndEndsTheCopy) {
   EXPECT_EQ(readFile(dir / "SCREEN.DAT"), "old screen");
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, CopySignalTest, ::testing::Values(SIGHUP, SIGINT, SIGTERM),
+INSTANTIATE_TEST_SUITE_P(Signals, CopySignalTest,
+                         ::testing::Values(SIGHUP, SIGINT, SIGQUIT, SIGTERM),
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
-// ------------------------------------------------ killed at random points
+// ------------------------------------------------ killed at random moments
 
 constexpr std::size_t kBlock = 1024 * 1024;
 
@@ -213,47 +332,47 @@ bool holdsPattern(const std::string& path, std::uint32_t seed, std::size_t block
   return whole;
 }
 
-// Each round kills the copy once the temporary file has reached a random
-// size, the last round once it is complete (while it is flushed and renamed).
-// A copy may also finish first. Either way the destination is the old file or
-// the new one, whole.
+// A first copy, left to finish, shows how long a copy lasts; each round then
+// kills one with SIGKILL at a random moment of that span, which may fall in
+// the reading, the writing, the flush or the rename, or after the end. Either
+// way the destination is the old file or the new one, whole.
 TEST(CopyKillTest, KilledCopyLeavesOldOrNewFileWhole) {
   constexpr std::uint32_t kOld = 1;
   constexpr std::uint32_t kNew = 2;
   constexpr std::size_t kOldBlocks = 3;
-  constexpr std::size_t kNewBlocks = 200;
-  constexpr int kRounds = 5;
+  constexpr std::size_t kNewBlocks = 24;
+  constexpr int kRounds = 8;
   ScratchDir dir;
   writePattern(dir / "new.scr", kNew, kNewBlocks);
   const std::vector<std::string> known = {"SCREEN.DAT", "new.scr"};
+
+  writePattern(dir / "SCREEN.DAT", kOld, kOldBlocks);
+  const auto start = std::chrono::steady_clock::now();
+  RunGuard first(startLine("copy new.scr SCREEN.DAT", RunOptions(dir.path())));
+  int status = first.wait();
+  const auto span = std::chrono::duration_cast<std::chrono::microseconds>(
+      std::chrono::steady_clock::now() - start);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+  ASSERT_TRUE(holdsPattern(dir / "SCREEN.DAT", kNew, kNewBlocks));
+
   std::random_device seeder;
   const unsigned seed = seeder();
   std::mt19937 random(seed);
+  std::uniform_int_distribution<long long> moment(0, span.count());
   SCOPED_TRACE("random seed " + std::to_string(seed));
-
   for (int round = 0; round < kRounds; ++round) {
-    SCOPED_TRACE("round " + std::to_string(round));
     writePattern(dir / "SCREEN.DAT", kOld, kOldBlocks);
-    const long long total = static_cast<long long>(kNewBlocks * kBlock);
-    long long threshold = round == kRounds - 1
-                              ? total
-                              : std::uniform_int_distribution<long long>(0, total - 1)(random);
-    pid_t pid = startLine("copy new.scr SCREEN.DAT", RunOptions(dir.path()));
-    bool ended = false;
-    while (!ended && strangerSize(dir.path(), known) < threshold) {
-      ended = waitpid(pid, nullptr, WNOHANG) == pid;
-      if (!ended) usleep(200);
-    }
-    if (!ended) {
-      kill(pid, SIGKILL);
-      waitFor(pid);
-    }
+    const long long delay = moment(random);
+    SCOPED_TRACE("round " + std::to_string(round) + ", killed after " + std::to_string(delay) +
+                 " us of " + std::to_string(span.count()));
+    RunGuard run(startLine("copy new.scr SCREEN.DAT", RunOptions(dir.path())));
+    std::this_thread::sleep_for(std::chrono::microseconds(delay));
+    run.kill();
 
     bool old = holdsPattern(dir / "SCREEN.DAT", kOld, kOldBlocks);
     bool replaced = holdsPattern(dir / "SCREEN.DAT", kNew, kNewBlocks);
-    EXPECT_TRUE(old || replaced) << "threshold " << threshold;
-    // A kill leaves the temporary file for want of a chance to remove it; at
-    // most that one.
+    EXPECT_TRUE(old || replaced) << "destination of " << sizeOf(dir / "SCREEN.DAT") << " bytes";
+    // A kill leaves the new file for want of a chance to remove it; at most that one.
     std::vector<std::string> names = entriesOf(dir.path());
     EXPECT_LE(names.size(), known.size() + 1);
     for (const std::string& name : names) {
