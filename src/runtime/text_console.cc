@@ -109,10 +109,9 @@ void TextConsole::setColour(std::optional<int> foreground, std::optional<int> ba
 
 // ------------------------------------------------------------- printing
 
-void TextConsole::printText(std::string_view text) {
-  printItem(text);
-  display_.flush();
-}
+// A statement of the report is a run of printText items ended by printTextLine, so the
+// drawing goes out in one write when the line is ended.
+void TextConsole::printText(std::string_view text) { printItem(text); }
 
 void TextConsole::printTextLine(std::string_view text) {
   printItem(text);
@@ -269,13 +268,17 @@ void TextConsole::stepRow() {
     ++row_;
 }
 
-void TextConsole::showCursor() { display_.handOver(row_, std::min(column_, layout_.width)); }
+void TextConsole::showCursor() {
+  beginUse();
+  display_.handOver(row_, std::min(column_, layout_.width));
+}
 
 void TextConsole::adoptCursor() {
   std::optional<platform::CursorPosition> left = display_.takeBack();
   if (!left) return;
   row_ = std::clamp(left->row, 1, layout_.height);
   column_ = std::clamp(left->column, 1, layout_.width);
+  placeDisplayCursor();
 }
 
 void TextConsole::restoreConsole() {
