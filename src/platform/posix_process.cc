@@ -121,9 +121,23 @@ ErrorNumber PosixPrinter::write(std::string_view bytes) {
     // The spooler's own words ("request id is ...") would land on the screen.
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    // A process group of its own: the interrupt, suspend and quit keys are
+    // kelvoma's requests and must not end or stop the print job.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    sigset_t defaults, none;
+    sigemptyset(&defaults);
+    sigemptyset(&none);
+    sigaddset(&defaults, SIGPIPE);  // ignored here only for this pipe
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(
+        &attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     char name[] = "lp";
     char* argv[] = {name, nullptr};
-    int failure = ::posix_spawnp(&spooler_, "lp", &actions, nullptr, argv, environ);
+    int failure = ::posix_spawnp(&spooler_, "lp", &actions, &attributes, argv, environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     ::close(ends[0]);
     if (failure != 0) {

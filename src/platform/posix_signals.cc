@@ -1,7 +1,10 @@
 // The keyboard watch on a terminal: the interrupt key (SIGINT) stands for
 // Ctrl+Break, the suspend key (SIGTSTP) for the pause key and the quit key
-// (SIGQUIT) for Ctrl+PrtSc. The handlers only record requests.
+// (SIGQUIT) for Ctrl+PrtSc. The handlers only record requests, in lock-free
+// atomics, and read whether the program is paused.
 #include <signal.h>
+
+#include <atomic>
 
 #include "platform/posix_platform.h"
 
@@ -9,37 +12,41 @@ namespace kelvoma::platform {
 namespace {
 
 constexpr int kWatchedSignals[] = {SIGINT, SIGTSTP, SIGQUIT};
+constexpr int kWatched = sizeof kWatchedSignals / sizeof kWatchedSignals[0];
 
-KeyRequests* volatile watchRequests = nullptr;
-struct sigaction foundActions[3];
+std::atomic<KeyRequests*> watchRequests{nullptr};
+static_assert(std::atomic<KeyRequests*>::is_always_lock_free);
+struct sigaction foundActions[kWatched];
 
 extern "C" void onWatchedKey(int signal) {
-  KeyRequests* requests = watchRequests;
+  KeyRequests* requests = watchRequests.load();
   if (!requests) return;
-  bool paused = requests->paused.load(std::memory_order_relaxed);
+  const bool paused = requests->paused.load(std::memory_order_relaxed);
   if (signal == SIGQUIT)
     requests->echoRequest.store(true);
   else if (signal == SIGINT && !paused)
     requests->breakRequest.store(true);
   else
-    requests->pauseRequest.store(true);  // the pause key, or any of the two while paused
+    requests->pauseRequest.store(true);  // the suspend key, or the interrupt key while paused
   requests->attention.store(true);
 }
 
 }  // namespace
 
 void PosixSignals::installWatch(KeyRequests& requests) {
-  watchRequests = &requests;
+  watchRequests.store(&requests);
   struct sigaction watch {};
   watch.sa_handler = onWatchedKey;
   sigemptyset(&watch.sa_mask);
+  for (int signal : kWatchedSignals) sigaddset(&watch.sa_mask, signal);
+  // Reads and waits that a key interrupts go on; the check acts later.
   watch.sa_flags = SA_RESTART;
-  for (int i = 0; i < 3; ++i) sigaction(kWatchedSignals[i], &watch, &foundActions[i]);
+  for (int i = 0; i < kWatched; ++i) sigaction(kWatchedSignals[i], &watch, &foundActions[i]);
 }
 
 void PosixSignals::withdrawWatch() {
-  for (int i = 0; i < 3; ++i) sigaction(kWatchedSignals[i], &foundActions[i], nullptr);
-  watchRequests = nullptr;
+  for (int i = 0; i < kWatched; ++i) sigaction(kWatchedSignals[i], &foundActions[i], nullptr);
+  watchRequests.store(nullptr);
 }
 
 }  // namespace kelvoma::platform

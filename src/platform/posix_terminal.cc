@@ -78,6 +78,49 @@ std::optional<CursorPosition> readCursorReport(int fd) {
   }
 }
 
+enum class KeyRead { key, interrupted, gone };
+
+/// How often a pause with type-ahead queued looks whether a key came.
+constexpr long kTypeAheadTickNs = 20'000'000;
+
+/// Bytes that can be read from the terminal now (in key mode, all of them).
+int queuedBytes(int fd) {
+  int count = 0;
+  return ::ioctl(fd, FIONREAD, &count) == 0 ? count : 0;
+}
+
+/// True when another byte can be read from `fd` at once.
+bool byteWaiting(int fd) {
+  pollfd wait{fd, POLLIN, 0};
+  return ::poll(&wait, 1, 0) > 0 && (wait.revents & POLLIN);
+}
+
+/// Reads exactly one key from a terminal in key mode (VMIN 1): one byte, or
+/// the bytes of one escape sequence or one UTF-8 character that came with
+/// it. Whatever was typed after that key stays queued.
+KeyRead readOneKey(int fd) {
+  unsigned char byte = 0;
+  ssize_t got = ::read(fd, &byte, 1);
+  if (got < 0) return errno == EINTR || errno == EAGAIN ? KeyRead::interrupted : KeyRead::gone;
+  if (got == 0) return KeyRead::gone;
+  auto next = [fd](unsigned char& more) { return byteWaiting(fd) && ::read(fd, &more, 1) == 1; };
+  unsigned char more = 0;
+  if (byte == 0x1b) {
+    if (!next(more)) return KeyRead::key;  // the Escape key itself
+    if (more == '[') {                     // CSI: parameters up to a final byte
+      while (next(more))
+        if (more >= 0x40 && more <= 0x7e) break;
+    } else if (more == 'O') {  // SS3: one more byte
+      next(more);
+    }
+    return KeyRead::key;  // or Alt with a key: Escape and that key
+  }
+  int continuation = byte >= 0xf0 ? 3 : byte >= 0xe0 ? 2 : byte >= 0xc0 ? 1 : 0;
+  for (; continuation > 0 && next(more); --continuation) {
+  }
+  return KeyRead::key;
+}
+
 class FdWriter : public TerminalWriter {
  public:
   explicit FdWriter(int fd) : fd_(fd) {}
@@ -199,6 +242,9 @@ void PosixTerminal::applyRunning() {
   if (!haveNoted_) return;
   termios running = noted_;
   running.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+  // The interrupt, suspend and quit keys discard nothing: type-ahead stays
+  // queued for whatever reads the terminal next.
+  running.c_lflag |= NOFLSH;
   tcsetattr(keysFd_, TCSANOW, &running);
 }
 
@@ -228,10 +274,7 @@ void PosixTerminal::leaveKeyMode(const termios& before) { tcsetattr(keysFd_, TCS
 void PosixTerminal::waitForKey() {
   termios before{};
   if (!enterKeyMode(before)) return;
-  char key[64];
-  for (;;) {
-    ssize_t got = ::read(keysFd_, key, sizeof key);  // a whole key sequence at once
-    if (got > 0 || (got < 0 && errno != EINTR) || got == 0) break;
+  while (readOneKey(keysFd_) == KeyRead::interrupted) {
   }
   leaveKeyMode(before);
 }
@@ -247,7 +290,21 @@ bool PosixTerminal::waitForKeyOrAttention(const std::atomic<bool>& attention) {
   const bool entered = enterKeyMode(before);
   bool keys = entered;
   bool gotKey = false;
-  while (!attention.load()) {
+  // Keys typed before the pause stay queued for whoever reads the terminal
+  // next; they are not the key that ends it. While they are there, the next
+  // key typed ends the pause and stays queued behind them.
+  int typedBefore = keys ? queuedBytes(keysFd_) : 0;
+  while (typedBefore > 0 && !attention.load()) {
+    timespec tick{0, kTypeAheadTickNs};
+    ::pselect(0, nullptr, nullptr, nullptr, &tick, &previous);
+    int queued = queuedBytes(keysFd_);
+    if (queued > typedBefore) {
+      gotKey = true;
+      break;
+    }
+    typedBefore = queued;  // someone else read them meanwhile
+  }
+  while (!gotKey && !attention.load()) {
     fd_set readable;
     FD_ZERO(&readable);
     if (keys) FD_SET(keysFd_, &readable);
@@ -255,14 +312,12 @@ bool PosixTerminal::waitForKeyOrAttention(const std::atomic<bool>& attention) {
     // the test of `attention` and the wait.
     int ready = ::pselect(keys ? keysFd_ + 1 : 0, &readable, nullptr, nullptr, nullptr, &previous);
     if (ready > 0 && keys && FD_ISSET(keysFd_, &readable)) {
-      char key[64];
-      ssize_t got = ::read(keysFd_, key, sizeof key);
-      if (got != 0) {
-        gotKey = got > 0;
-        if (gotKey) break;
-        continue;
+      KeyRead got = readOneKey(keysFd_);
+      if (got == KeyRead::key) {
+        gotKey = true;
+        break;
       }
-      keys = false;  // the terminal hung up: wait for signals alone
+      if (got == KeyRead::gone) keys = false;  // the terminal hung up: wait for signals alone
     }
   }
   if (entered) leaveKeyMode(before);

@@ -1,0 +1,208 @@
+// The per-statement check on its own (install, order of the requests, the
+// pause, withdraw and re-install) on the fakes, and the POSIX watch's signal
+// handlers raised in this very process.
+#include "runtime/keyboard_watch.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <optional>
+
+#include "platform/posix_platform.h"
+#include "runtime/errors.h"
+#include "runtime/text_console.h"
+#include "support/fake_platform.h"
+
+namespace kelvoma {
+namespace {
+
+using Flag = std::atomic<bool> platform::KeyRequests::*;
+constexpr Flag kBreak = &platform::KeyRequests::breakRequest;
+constexpr Flag kPause = &platform::KeyRequests::pauseRequest;
+constexpr Flag kEcho = &platform::KeyRequests::echoRequest;
+
+class KeyboardWatchTest : public ::testing::Test {
+ protected:
+  /// Runs one check; whether it took the break end.
+  bool checkBreaks() {
+    try {
+      watch.check();
+    } catch (const EndOfRun& end) {
+      EXPECT_EQ(end.kind, EndOfRun::Kind::breakKey);
+      return true;
+    }
+    return false;
+  }
+
+  testing::FakePlatform system;
+  TextConsole console{system.facts, system.display, system.output, system.printer};
+  KeyboardWatch watch{system.signals, system.keyboard, console};
+};
+
+TEST_F(KeyboardWatchTest, FirstCheckInstallsAndLaterChecksCostOneLoad) {
+  EXPECT_FALSE(watch.installed());
+  watch.check();
+  EXPECT_TRUE(watch.installed());
+  EXPECT_EQ(system.signals.installs, 1);
+  EXPECT_FALSE(watch.requests().attention.load());
+  for (int i = 0; i < 3; ++i) watch.check();
+  EXPECT_EQ(system.signals.installs, 1);
+  EXPECT_TRUE(system.keyboard.log.empty());
+}
+
+TEST_F(KeyboardWatchTest, PendingRequestsAreTakenEchoThenPauseThenBreak) {
+  const struct {
+    const char* name;
+    std::vector<Flag> pressed;
+    bool echo;    // the print echo afterwards
+    bool breaks;  // the break end was taken
+    int waits;    // paused waits (each ends with a key)
+  } cases[] = {
+      {"echo", {kEcho}, true, false, 0},
+      {"pause", {kPause}, false, false, 1},
+      {"break", {kBreak}, false, true, 0},
+      {"echo and break", {kEcho, kBreak}, true, true, 0},
+      // The pause goes on, then the break takes it off and ends: no wait.
+      {"pause and break", {kPause, kBreak}, false, true, 0},
+      {"all three", {kBreak, kPause, kEcho}, true, true, 0},
+      {"echo and pause", {kPause, kEcho}, true, false, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::FakePlatform fresh;
+    TextConsole freshConsole{fresh.facts, fresh.display, fresh.output, fresh.printer};
+    KeyboardWatch fresher{fresh.signals, fresh.keyboard, freshConsole};
+    fresher.check();  // installs
+    for (Flag flag : c.pressed) fresh.signals.press(flag);
+    bool broke = false;
+    try {
+      fresher.check();
+    } catch (const EndOfRun& end) {
+      broke = end.kind == EndOfRun::Kind::breakKey;
+    }
+    EXPECT_EQ(freshConsole.printEcho(), c.echo);
+    EXPECT_EQ(broke, c.breaks);
+    EXPECT_FALSE(fresher.paused());
+    EXPECT_EQ(static_cast<int>(fresh.keyboard.log.size()), c.waits);
+    EXPECT_FALSE(fresher.requests().attention.load());
+  }
+}
+
+TEST_F(KeyboardWatchTest, WhilePausedRequestsAreTakenAsTheyComeUntilAKey) {
+  watch.check();
+  system.signals.press(kPause);
+  int waits = 0;
+  system.keyboard.onPausedWait = [&](const std::atomic<bool>& attention) {
+    ++waits;
+    EXPECT_TRUE(watch.paused());
+    EXPECT_FALSE(attention.load());
+    if (waits == 1) system.signals.press(kEcho);  // taken, the pause goes on
+    if (waits == 2) system.signals.press(kEcho);  // and switched off again
+    return waits == 3;                            // a key
+  };
+  watch.check();
+  EXPECT_EQ(waits, 3);
+  EXPECT_FALSE(watch.paused());
+  EXPECT_FALSE(console.printEcho());
+  // The pause key while paused resumes too.
+  system.signals.press(kPause);
+  waits = 10;
+  system.keyboard.onPausedWait = [&](const std::atomic<bool>&) {
+    ++waits;
+    system.signals.press(kPause);
+    return false;
+  };
+  watch.check();
+  EXPECT_EQ(waits, 11);
+  EXPECT_FALSE(watch.paused());
+}
+
+TEST_F(KeyboardWatchTest, WithdrawnWatchSeesNothingUntilReinstalled) {
+  watch.withdraw();  // before the first check: nothing to take away
+  watch.reinstall();
+  EXPECT_EQ(system.signals.withdrawals, 0);
+  EXPECT_EQ(system.signals.installs, 0);
+
+  watch.check();
+  watch.withdraw();
+  EXPECT_FALSE(system.signals.installed);
+  system.signals.press(kBreak);  // while withdrawn: lost
+  watch.reinstall();
+  watch.reinstall();
+  EXPECT_EQ(system.signals.installs, 2);
+  EXPECT_FALSE(checkBreaks());
+  system.signals.press(kBreak);
+  EXPECT_TRUE(checkBreaks());
+}
+
+// ------------------------------------------------------------ POSIX handlers
+
+/// Puts the dispositions of the three keys back as they were.
+class PosixWatchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (int i = 0; i < 3; ++i) sigaction(kSignals[i], nullptr, &saved_[i]);
+  }
+  void TearDown() override {
+    for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &saved_[i], nullptr);
+  }
+  static void setDisposition(int signal, void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+  }
+  static void (*disposition(int signal))(int) {
+    struct sigaction now {};
+    sigaction(signal, nullptr, &now);
+    return now.sa_handler;
+  }
+
+  static constexpr int kSignals[3] = {SIGINT, SIGTSTP, SIGQUIT};
+  struct sigaction saved_[3]{};
+};
+
+TEST_F(PosixWatchTest, HandlersRecordTheRequestsAndWithdrawPutsBackWhatWasFound) {
+  setDisposition(SIGINT, SIG_DFL);
+  setDisposition(SIGTSTP, SIG_DFL);
+  setDisposition(SIGQUIT, SIG_IGN);
+  platform::KeyRequests requests;
+  platform::PosixSignals signals;
+  signals.installWatch(requests);
+
+  const struct {
+    int signal;
+    bool paused;
+    Flag recorded;
+  } cases[] = {
+      {SIGINT, false, kBreak}, {SIGINT, true, kPause},  {SIGTSTP, false, kPause},
+      {SIGTSTP, true, kPause}, {SIGQUIT, false, kEcho}, {SIGQUIT, true, kEcho},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "signal " << c.signal << " paused " << c.paused);
+    requests.paused.store(c.paused);
+    ASSERT_EQ(raise(c.signal), 0);
+    for (Flag flag : {kBreak, kPause, kEcho}) {
+      EXPECT_EQ((requests.*flag).load(), flag == c.recorded);
+      (requests.*flag).store(false);
+    }
+    EXPECT_TRUE(requests.attention.exchange(false));
+    EXPECT_EQ(requests.paused.load(), c.paused);  // only read
+  }
+
+  signals.withdrawWatch();
+  EXPECT_EQ(disposition(SIGINT), SIG_DFL);
+  EXPECT_EQ(disposition(SIGTSTP), SIG_DFL);
+  EXPECT_EQ(disposition(SIGQUIT), SIG_IGN);
+  ASSERT_EQ(raise(SIGQUIT), 0);  // ignored, and not recorded
+  EXPECT_FALSE(requests.echoRequest.load());
+
+  // A second install finds the same dispositions again.
+  signals.installWatch(requests);
+  EXPECT_NE(disposition(SIGINT), SIG_DFL);
+  signals.withdrawWatch();
+  EXPECT_EQ(disposition(SIGQUIT), SIG_IGN);
+}
+
+}  // namespace
+}  // namespace kelvoma
