@@ -76,11 +76,21 @@ void endGuardNoteSettings(const termios& noted) {
 void endGuardDisplayInUse(bool inUse) { displayInUse = inUse ? 1 : 0; }
 
 void installEndGuards() {
+  // A stack overflow leaves no stack for the handler: it runs on a stack of
+  // its own, unless one is in place already.
+  alignas(16) static char handlerStack[64 * 1024];
+  stack_t found{};
+  if (sigaltstack(nullptr, &found) == 0 && (found.ss_flags & SS_DISABLE)) {
+    stack_t own{};
+    own.ss_sp = handlerStack;
+    own.ss_size = sizeof handlerStack;
+    sigaltstack(&own, nullptr);
+  }
   struct sigaction guard {};
   guard.sa_handler = onSuddenEnd;
   sigemptyset(&guard.sa_mask);
   for (int signal : kGuardedSignals) sigaddset(&guard.sa_mask, signal);
-  guard.sa_flags = SA_RESETHAND;
+  guard.sa_flags = SA_RESETHAND | SA_ONSTACK;
   for (int signal : kGuardedSignals) {
     struct sigaction found {};
     sigaction(signal, nullptr, &found);
