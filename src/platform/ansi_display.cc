@@ -17,6 +17,12 @@ constexpr std::string_view kHideCursor = "\x1b[?25l";
 constexpr std::string_view kShowCursor = "\x1b[?25h";
 constexpr std::string_view kResetScrollRegion = "\x1b[r";  // also homes the cursor
 constexpr std::string_view kReportCursor = "\x1b[6n";
+constexpr std::string_view kSaveCursor =
+    "\x1b"
+    "7";
+constexpr std::string_view kRestoreCursor =
+    "\x1b"
+    "8";
 
 // SGR colour offsets of the PC colours 0 to 7: black, blue, green, cyan, red,
 // magenta, brown, light grey.
@@ -80,7 +86,7 @@ void AnsiDisplay::flush() {
   // Ending on an explicit position also cancels the deferred wrap the
   // terminal holds after a write into its last column, so that whoever writes
   // at the cursor next (the error report) starts where the console says.
-  moveTo(onTerminal(wantedCursor_.row, wantedCursor_.column));
+  if (!cursorUnknown_) moveTo(onTerminal(wantedCursor_.row, wantedCursor_.column));
   send();
 }
 
@@ -98,6 +104,17 @@ std::optional<CursorPosition> AnsiDisplay::takeBack() {
   terminalCursor_.reset();
   terminalAttribute_.reset();
   return answer;
+}
+
+void AnsiDisplay::takeBackWithoutAsking() {
+  batch_ += kHideCursor;
+  batch_ += kSaveCursor;  // setting the scroll region homes the cursor
+  setScrollRegion();
+  batch_ += kRestoreCursor;
+  send();
+  terminalCursor_.reset();
+  terminalAttribute_.reset();
+  cursorUnknown_ = true;
 }
 
 void AnsiDisplay::restore(int row, int column) { giveBack(row, column); }
@@ -119,6 +136,7 @@ CursorPosition AnsiDisplay::onTerminal(int row, int column) const {
 }
 
 void AnsiDisplay::moveTo(CursorPosition target) {
+  cursorUnknown_ = false;
   if (terminalCursor_ && terminalCursor_->row == target.row &&
       terminalCursor_->column == target.column) {
     return;
@@ -196,9 +214,16 @@ void AnsiDisplay::setScrollRegion() {
 // all in one write; the terminal's state is unknown afterwards.
 void AnsiDisplay::giveBack(int row, int column) {
   batch_ += kResetAttributes;
-  batch_ += kResetScrollRegion;
-  terminalCursor_.reset();
-  moveTo(onTerminal(row, column));
+  if (cursorUnknown_) {
+    batch_ += kSaveCursor;
+    batch_ += kResetScrollRegion;
+    batch_ += kRestoreCursor;
+    terminalCursor_.reset();
+  } else {
+    batch_ += kResetScrollRegion;
+    terminalCursor_.reset();
+    moveTo(onTerminal(row, column));
+  }
   batch_ += kShowCursor;
   send();
   terminalCursor_.reset();

@@ -47,6 +47,10 @@ class AnsiDisplay final : public Display {
   void flush() override;
   void handOver(int row, int column) override;
   std::optional<CursorPosition> takeBack() override;
+  /// Takes the terminal back without asking where the cursor is: the cursor
+  /// stays where the other program left it, and kelvoma leaves it there until
+  /// it draws again.
+  void takeBackWithoutAsking();
   void restore(int row, int column) override;
 
  private:
@@ -77,6 +81,9 @@ class AnsiDisplay final : public Display {
   /// The SGR attribute in effect on the terminal; none when unknown.
   std::optional<std::uint8_t> terminalAttribute_;
   CursorPosition wantedCursor_;  ///< where placeCursor() put the hidden cursor
+  /// Set by takeBackWithoutAsking until something is drawn: the cursor is
+  /// not moved, since where it stands is not known.
+  bool cursorUnknown_ = false;
 };
 
 }  // namespace kelvoma::platform

@@ -187,7 +187,14 @@ class PosixTerminal::TerminalDisplay : public Display {
       tcsetattr(keysFd_, TCSANOW, &silent);
     }
     endGuardDisplayInUse(true);
-    std::optional<CursorPosition> left = ansi_.takeBack();
+    // Keys typed while the interpreter ran would come before the answer and
+    // could not be given back to the terminal's queue: with keys waiting,
+    // kelvoma does not ask, so that they stay for whoever reads next.
+    std::optional<CursorPosition> left;
+    if (quiet && queuedBytes(keysFd_) > 0)
+      ansi_.takeBackWithoutAsking();
+    else
+      left = ansi_.takeBack();
     if (quiet) tcsetattr(keysFd_, TCSANOW, &before);
     return left;
   }

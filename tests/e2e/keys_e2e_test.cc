@@ -213,6 +213,31 @@ TEST_F(KeysTest, KeysTypedDuringTheRunStayForTheShell) {
   EXPECT_EQ(session.waitExit(), 0);
 }
 
+TEST_F(KeysTest, KeysTypedBeforeAndWhileTheInterpreterRunsStayForTheShell) {
+  // The interpreter stand-in says when it runs and waits until it is told to end.
+  scratch.write(
+      "slow.sh",
+      "#!/bin/sh\necho RUNNING\nwhile [ ! -e '" + scratch.file("go") + "' ]; do sleep 0.01; done\n",
+      true);
+  startInShell(R"("$0"; echo "DONE $?"; read x; echo "GOT[$x]")",
+               {"COMSPEC=" + scratch.file("slow.sh")});
+  list.feed("1\r\nA \r\n");
+  ASSERT_TRUE(drained());
+  session.send("abc");
+  list.feed("B\r\n");
+  list.close();
+  ASSERT_TRUE(session.waitForScreenText("RUNNING"));
+  session.send("def");
+  ASSERT_TRUE(session.waitForScreenText("def"));  // the interpreter's terminal echoes it
+  scratch.write("go", "");
+  ASSERT_TRUE(session.waitForScreenText("DONE 0"));
+  session.send("\r");
+  ASSERT_TRUE(session.waitForScreenText("GOT[abcdef]"));
+  EXPECT_EQ(session.waitExit(), 0);
+  // The report stays on the screen: the cursor was not taken back over it.
+  EXPECT_EQ(session.row(1), "New screen is located in:B");
+}
+
 TEST(KeysEchoTest, QuitKeySwitchesThePrintEchoToTheSpooler) {
   const std::string rule(68, static_cast<char>(205));
   const std::string report = "New screen is located in: DEST\r\nIt contains:B.SCR\r\n" + rule +
