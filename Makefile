@@ -3,13 +3,19 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
+FUZZ_BUILD ?= build-fuzz
+# Seconds each fuzz target runs: FUZZ_SECONDS for `make fuzz`, FUZZ_SMOKE_SECONDS in `make test`.
+FUZZ_SECONDS       ?= 60
+FUZZ_SMOKE_SECONDS ?= 3
 PREFIX     ?= /usr/local
 DESTDIR    ?=
 
 # Debian packages the build and the test suite need.
 TEST_PACKAGES = cmake g++ make pkg-config googletest libgtest-dev libgmock-dev \
-                libvterm-dev faketime libfaketime clang libclang-rt-14-dev
+                libvterm-dev faketime libfaketime clang libclang-rt-14-dev groff-base
 BENCH_PACKAGES = hyperfine libbenchmark-dev
+# dpkg-shlibdeps (dpkg-dev) and file find the package's dependencies.
+PACKAGE_PACKAGES = dpkg-dev file
 
 .PHONY: all build demo test unit asan deps bench-deps bench fuzz install package clean format
 
@@ -33,6 +39,7 @@ demo: build
 # suite, then runs it once more under AddressSanitizer and UBSan.
 test: deps build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) fuzz FUZZ_SECONDS=$(FUZZ_SMOKE_SECONDS)
 	$(MAKE) asan
 
 asan: deps
@@ -43,6 +50,14 @@ asan: deps
 deps:
 	@./.ci/install-packages $(TEST_PACKAGES)
 
+# The libFuzzer targets (clang, with AddressSanitizer and UBSan), each run
+# for FUZZ_SECONDS.
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DKELVOMA_FUZZ=ON -DKELVOMA_TESTS=OFF
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_list_reader fuzz_count_field \
+	  fuzz_text_console fuzz_command_line
+	./tests/fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
 bench-deps:
 	@./.ci/install-packages $(BENCH_PACKAGES)
 
@@ -50,6 +65,17 @@ bench: deps bench-deps
 	cmake -S . -B $(BUILD) -DKELVOMA_BENCH=ON
 	cmake --build $(BUILD) -j $(JOBS)
 	./bench/run.sh $(BUILD)
+
+# Installs kelvoma, kelvoma-command beside it, the manual pages and the example
+# list under $(DESTDIR)$(PREFIX).
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" --component kelvoma
+
+# Builds the Debian package $(BUILD)/kelvoma_<version>_<arch>.deb; check it with
+# lintian $(BUILD)/kelvoma_*.deb
+package: build
+	@./.ci/install-packages $(PACKAGE_PACKAGES)
+	cd $(BUILD) && cpack -G DEB
 
 format:
 	clang-format -i $$(git ls-files '*.cc' '*.h')

@@ -8,6 +8,10 @@ namespace kelvoma::testing {
 platform::OpenResult FakeFiles::openForReading(std::string_view name) {
   ++openCount;
   if (openError != 0) return {-1, openError};
+  if (faults) {
+    if (platform::ErrorNumber error = faults->next(FaultInjector::Operation::open))
+      return {-1, error};
+  }
   auto found = contents.find(std::string(name));
   if (found == contents.end()) return {-1, 53};
   int handle = nextHandle_++;
@@ -19,6 +23,10 @@ platform::ReadResult FakeFiles::read(int handle, std::span<std::uint8_t> into) {
   ++readCount;
   if (onRead) onRead(readCount);
   if (readError != 0 && readCount > readsBeforeFailure) return {0, readError};
+  if (faults) {
+    if (platform::ErrorNumber error = faults->next(FaultInjector::Operation::read))
+      return {0, error};
+  }
   OpenFile& file = open_.at(handle);
   std::size_t count = std::min({into.size(), blockSize, file.data.size() - file.position});
   std::memcpy(into.data(), file.data.data() + file.position, count);
@@ -29,6 +37,10 @@ platform::ReadResult FakeFiles::read(int handle, std::span<std::uint8_t> into) {
 platform::ErrorNumber FakeFiles::close(int handle) {
   ++closeCount;
   open_.erase(handle);
+  if (faults) {
+    // The handle is gone all the same, as after a failed close(2).
+    if (platform::ErrorNumber error = faults->next(FaultInjector::Operation::close)) return error;
+  }
   return closeError;
 }
 
@@ -102,6 +114,9 @@ bool FakeKeyboard::waitForKeyOrAttention(const std::atomic<bool>& attention) {
 
 platform::ErrorNumber FakePrinter::write(std::string_view more) {
   if (failWith != 0 && bytes.size() + more.size() > failAfterBytes) return failWith;
+  if (faults) {
+    if (platform::ErrorNumber error = faults->next(FaultInjector::Operation::write)) return error;
+  }
   bytes += more;
   return 0;
 }
@@ -110,6 +125,9 @@ platform::ErrorNumber FakeProcesses::runAndWait(const std::string& path,
                                                 const std::vector<std::string>& arguments) {
   runs.push_back({path, arguments});
   if (startError != 0) return startError;
+  if (faults) {
+    if (platform::ErrorNumber error = faults->next(FaultInjector::Operation::spawn)) return error;
+  }
   if (whileRunning) whileRunning();
   return 0;
 }
@@ -126,6 +144,13 @@ FakePlatform::FakePlatform(int columns, int rows) : display(columns, rows) {
   facts.hasDisplay = true;
   facts.columns = columns;
   facts.rows = rows;
+}
+
+void FakePlatform::injectFaults(FaultInjector& injector) {
+  files.faults = &injector;
+  output.faults = &injector;
+  printer.faults = &injector;
+  processes.faults = &injector;
 }
 
 platform::Platform FakePlatform::platform() {

@@ -15,6 +15,43 @@
 
 namespace kelvoma::testing {
 
+/// Counts the operations that can fail (open, read and close of a file, a
+/// write to the printer or to standard output, the interpreter's start) and
+/// fails the chosen one: the `failAt`th operation of kind `failing`. A clean
+/// run with nothing chosen gives the counts, so that a test can fail each
+/// operation in turn. The fakes consult it when they are given one.
+class FaultInjector {
+ public:
+  enum class Operation { open, read, close, write, output, spawn };
+  static constexpr int kOperations = 6;
+
+  /// Fails the `nth` (from 1) operation of kind `operation` with `error`.
+  void failNth(Operation operation, int nth, platform::ErrorNumber error) {
+    failing_ = operation;
+    failAt_ = nth;
+    error_ = error;
+  }
+  /// Counts one operation; its error number, 0 when it succeeds.
+  platform::ErrorNumber next(Operation operation) {
+    int seen = ++counts_[static_cast<int>(operation)];
+    if (failAt_ != 0 && operation == failing_ && seen == failAt_) {
+      ++failures_;
+      return error_;
+    }
+    return 0;
+  }
+  int count(Operation operation) const { return counts_[static_cast<int>(operation)]; }
+  /// How many operations were failed so far.
+  int failures() const { return failures_; }
+
+ private:
+  int counts_[kOperations] = {};
+  Operation failing_ = Operation::open;
+  int failAt_ = 0;
+  platform::ErrorNumber error_ = 0;
+  int failures_ = 0;
+};
+
 class FakeFiles : public platform::Files {
  public:
   std::map<std::string, std::string> contents;
@@ -29,6 +66,8 @@ class FakeFiles : public platform::Files {
   int readCount = 0;
   /// Called before each read, as if the user acted while the file is read.
   std::function<void(int readNumber)> onRead;
+  /// When set, every open, read and close is counted and may be failed.
+  FaultInjector* faults = nullptr;
 
   platform::OpenResult openForReading(std::string_view name) override;
   platform::ReadResult read(int handle, std::span<std::uint8_t> into) override;
@@ -98,7 +137,13 @@ class FakeDisplay : public platform::Display {
 class FakeOutput : public platform::StandardOutput {
  public:
   std::string bytes;
-  void write(std::string_view more) override { bytes += more; }
+  /// When set, every write is counted; a failed one is lost unreported, as
+  /// a write that the system does not complete.
+  FaultInjector* faults = nullptr;
+  void write(std::string_view more) override {
+    if (faults && faults->next(FaultInjector::Operation::output) != 0) return;
+    bytes += more;
+  }
 };
 
 class FakeSettings : public platform::TerminalSettings {
@@ -133,6 +178,8 @@ class FakePrinter : public platform::Printer {
   platform::ErrorNumber failWith = 0;
   std::size_t failAfterBytes = 0;
   bool closed = false;
+  /// When set, every write is counted and may be failed.
+  FaultInjector* faults = nullptr;
   platform::ErrorNumber write(std::string_view more) override;
   void close() override { closed = true; }
 };
@@ -149,6 +196,8 @@ class FakeProcesses : public platform::Processes {
   std::vector<Run> runs;
   /// Runs as the child would, while the program waits.
   std::function<void()> whileRunning;
+  /// When set, every start is counted and may be failed.
+  FaultInjector* faults = nullptr;
 
   std::vector<std::string> environment() override { return env; }
   std::string bundledInterpreterPath() override { return bundled; }
@@ -192,6 +241,8 @@ struct FakePlatform {
 
   /// The interfaces, with the facts as they stand now.
   platform::Platform platform();
+  /// Lets `injector` count and fail the operations of every fake that can fail.
+  void injectFaults(FaultInjector& injector);
 };
 
 }  // namespace kelvoma::testing

@@ -1,0 +1,104 @@
+// Any bytes as the list file: the count and the lines that follow it, read as
+// the main sequence reads them, end in values or one of the reader's errors,
+// and the outcome does not depend on how the file comes in blocks: a reader
+// fed one byte per read sees exactly what a reader fed large blocks sees.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "picker/list_reader.h"
+#include "runtime/errors.h"
+#include "support/fake_platform.h"
+
+namespace {
+
+using kelvoma::ChannelTable;
+using kelvoma::EndOfRun;
+
+/// Everything a run of the reader gave, in order.
+struct Trace {
+  std::uint32_t countBits = 0;
+  bool countRead = false;
+  std::vector<std::string> lines;
+  std::vector<bool> endBefore;  ///< endOfFile() before each readLine
+  int error = 0;                ///< the error that ended the reading, 0 for none
+  bool operator==(const Trace&) const = default;
+};
+
+void check(bool holds, const char* what) {
+  if (holds) return;
+  std::fprintf(stderr, "broken: %s\n", what);
+  std::abort();
+}
+
+bool isReaderError(int error) {
+  // 62 at the end of data, 6 and 13 from the count, 5 for an overlong value.
+  return error == 62 || error == 6 || error == 13 || error == 5;
+}
+
+Trace readAll(const std::string& bytes, std::size_t blockSize) {
+  kelvoma::testing::FakeFiles files;
+  files.contents["kelvoma.cfg"] = bytes;
+  files.blockSize = blockSize;
+  Trace trace;
+  {
+    ChannelTable channels(files);
+    try {
+      channels.openForInput("kelvoma.cfg", 1);
+      float count = channels.readNumber(1);
+      check(std::isfinite(count), "the count is a finite number");
+      std::memcpy(&trace.countBits, &count, sizeof count);
+      if (count == 0) trace.countBits = 0;  // +0 and -0 are the same count
+      trace.countRead = true;
+      // Every readLine before the end consumes at least one byte, so this ends.
+      for (std::size_t i = 0; i <= bytes.size() + 1; ++i) {
+        bool atEnd = channels.endOfFile(1);
+        check(atEnd == channels.endOfFile(1), "endOfFile moves nothing");
+        trace.endBefore.push_back(atEnd);
+        trace.lines.push_back(channels.readLine(1));
+        check(!atEnd, "a line read at the end is error 62");
+      }
+      check(false, "the reading comes to an end");
+    } catch (const EndOfRun& end) {
+      check(end.kind == EndOfRun::Kind::error, "the reader raises numbered errors only");
+      trace.error = end.error;
+    }
+    channels.closeChannel(1);
+  }
+  check(!files.anyOpen(), "the list file is closed");
+  check(isReaderError(trace.error), "the reading ends in one of the reader's errors");
+  check(trace.countRead || trace.lines.empty(), "no line before the count");
+  if (trace.error == 62 && trace.countRead)
+    check(!trace.endBefore.empty() && trace.endBefore.back(), "62 comes only at the end");
+  for (const std::string& line : trace.lines) {
+    check(line.size() <= kelvoma::kMaxTextLength - 1, "a line holds at most 32,766 bytes");
+    check(line.find('\0') == std::string::npos, "NUL is never part of a line");
+    check(line.find('\x1a') == std::string::npos, "the end mark is never part of a line");
+    for (std::size_t at = line.find('\r'); at != std::string::npos; at = line.find('\r', at + 1))
+      check(at > 0 && line[at - 1] == '\n', "a CR in a line comes right after an LF");
+  }
+  return trace;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string bytes(reinterpret_cast<const char*>(data), size);
+  Trace large = readAll(bytes, 1 << 20);
+  Trace single = readAll(bytes, 1);
+  check(large == single, "one byte per read gives what large blocks give");
+  Trace odd = readAll(bytes, 3);
+  check(large == odd, "three bytes per read give what large blocks give");
+
+  // Nothing at or after the first end mark is ever read.
+  std::size_t mark = bytes.find('\x1a');
+  if (mark != std::string::npos) {
+    std::string cut = bytes.substr(0, mark + 1) + "TAIL\r\n";
+    check(readAll(cut, 1 << 20) == large, "bytes after the end mark change nothing");
+  }
+  return 0;
+}
