@@ -11,7 +11,12 @@
 namespace kelvoma::platform {
 namespace {
 
-constexpr int kGuardedSignals[] = {SIGTERM, SIGHUP, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// The interrupt and quit keys are guarded too: they are the program's own
+// while the keyboard watch is installed, and end it (after the terminal was
+// put back) in the moments around the interpreter run and at the very end,
+// when the watch is withdrawn.
+constexpr int kGuardedSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
+                                   SIGBUS,  SIGFPE, SIGILL, SIGABRT};
 
 // Colours off, scroll region reset with the cursor kept where it is, cursor shown.
 constexpr char kResetDisplay[] =
@@ -95,7 +100,9 @@ void installEndGuards() {
     struct sigaction found {};
     sigaction(signal, nullptr, &found);
     // A signal the caller had ignored stays ignored.
-    if (found.sa_handler == SIG_IGN && (signal == SIGTERM || signal == SIGHUP)) continue;
+    if (found.sa_handler == SIG_IGN &&
+        (signal == SIGTERM || signal == SIGHUP || signal == SIGINT || signal == SIGQUIT))
+      continue;
     sigaction(signal, &guard, nullptr);
   }
 }

@@ -41,7 +41,13 @@ void PosixSignals::installWatch(KeyRequests& requests) {
   for (int signal : kWatchedSignals) sigaddset(&watch.sa_mask, signal);
   // Reads and waits that a key interrupts go on; the check acts later.
   watch.sa_flags = SA_RESTART;
-  for (int i = 0; i < kWatched; ++i) sigaction(kWatchedSignals[i], &watch, &foundActions[i]);
+  for (int i = 0; i < kWatched; ++i) {
+    sigaction(kWatchedSignals[i], nullptr, &foundActions[i]);
+    // A key the caller ignores (a job started in the background by a script)
+    // stays ignored: it is not the program's to take.
+    if (foundActions[i].sa_handler == SIG_IGN) continue;
+    sigaction(kWatchedSignals[i], &watch, nullptr);
+  }
 }
 
 void PosixSignals::withdrawWatch() {

@@ -163,9 +163,10 @@ class PosixWatchTest : public ::testing::Test {
 };
 
 TEST_F(PosixWatchTest, HandlersRecordTheRequestsAndWithdrawPutsBackWhatWasFound) {
+  void (*const own)(int) = [](int) {};
   setDisposition(SIGINT, SIG_DFL);
   setDisposition(SIGTSTP, SIG_DFL);
-  setDisposition(SIGQUIT, SIG_IGN);
+  setDisposition(SIGQUIT, own);
   platform::KeyRequests requests;
   platform::PosixSignals signals;
   signals.installWatch(requests);
@@ -193,15 +194,34 @@ TEST_F(PosixWatchTest, HandlersRecordTheRequestsAndWithdrawPutsBackWhatWasFound)
   signals.withdrawWatch();
   EXPECT_EQ(disposition(SIGINT), SIG_DFL);
   EXPECT_EQ(disposition(SIGTSTP), SIG_DFL);
-  EXPECT_EQ(disposition(SIGQUIT), SIG_IGN);
-  ASSERT_EQ(raise(SIGQUIT), 0);  // ignored, and not recorded
-  EXPECT_FALSE(requests.echoRequest.load());
+  EXPECT_EQ(disposition(SIGQUIT), own);
 
   // A second install finds the same dispositions again.
   signals.installWatch(requests);
   EXPECT_NE(disposition(SIGINT), SIG_DFL);
   signals.withdrawWatch();
+  EXPECT_EQ(disposition(SIGQUIT), own);
+}
+
+TEST_F(PosixWatchTest, KeysTheCallerIgnoresStayIgnored) {
+  // As for a job that a script started in the background.
+  setDisposition(SIGINT, SIG_IGN);
+  setDisposition(SIGTSTP, SIG_DFL);
+  setDisposition(SIGQUIT, SIG_IGN);
+  platform::KeyRequests requests;
+  platform::PosixSignals signals;
+  signals.installWatch(requests);
+  EXPECT_EQ(disposition(SIGINT), SIG_IGN);
   EXPECT_EQ(disposition(SIGQUIT), SIG_IGN);
+  EXPECT_NE(disposition(SIGTSTP), SIG_DFL);
+  ASSERT_EQ(raise(SIGINT), 0);
+  ASSERT_EQ(raise(SIGQUIT), 0);
+  EXPECT_FALSE(requests.breakRequest.load());
+  EXPECT_FALSE(requests.echoRequest.load());
+  EXPECT_FALSE(requests.attention.load());
+  signals.withdrawWatch();
+  EXPECT_EQ(disposition(SIGINT), SIG_IGN);
+  EXPECT_EQ(disposition(SIGTSTP), SIG_DFL);
 }
 
 }  // namespace

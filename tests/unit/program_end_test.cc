@@ -96,5 +96,32 @@ TEST(ProgramEndDeathTest, StackOverflowStillPutsTheDisplayBack) {
             "8\x1b[?25h");
 }
 
+// With the keyboard watch withdrawn (around the interpreter run, at the very
+// end) the interrupt and quit keys still put the display back before they end
+// the program.
+TEST(ProgramEndDeathTest, InterruptKeyWithTheWatchWithdrawnStillPutsTheDisplayBack) {
+  const std::string path = ::testing::TempDir() + "kelvoma-end-key-" + std::to_string(getpid());
+  EXPECT_EXIT(
+      {
+        signal(SIGINT, SIG_DFL);
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        platform::endGuardSetTerminal(fd, -1);
+        platform::endGuardDisplayInUse(true);
+        platform::installEndGuards();
+        raise(SIGINT);
+      },
+      ::testing::KilledBySignal(SIGINT), "");
+  FILE* file = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(file, nullptr);
+  char got[64] = {};
+  std::size_t length = std::fread(got, 1, sizeof got, file);
+  std::fclose(file);
+  std::remove(path.c_str());
+  EXPECT_EQ(std::string(got, length),
+            "\x1b[0m\x1b"
+            "7\x1b[r\x1b"
+            "8\x1b[?25h");
+}
+
 }  // namespace
 }  // namespace kelvoma
