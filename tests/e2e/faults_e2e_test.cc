@@ -312,12 +312,17 @@ TEST_P(SuddenEndTest, TerminalIsPutBack) {
   if (c.moment == Moment::paused) {
     feeder.emplace(session, scratch.file("kelvoma.cfg"));
     ASSERT_TRUE(feeder->opened()) << session.dump();
-    session.send("\x1a");   // the suspend key: a pause request
-    feeder->feed("3\r\n");  // the check before the next statement takes it
-    ASSERT_TRUE(
-        pollUntil(session, [&] { return (session.terminalSettings().c_lflag & ICANON) == 0; }))
-        << "kelvoma did not pause\n"
-        << session.dump();
+    feeder->feed("1000\r\n");
+    session.send("\x1a");  // the suspend key: a pause request
+    // The check before the next statement takes it, whenever the key's signal
+    // lands: lines are fed one by one until kelvoma pauses.
+    auto paused = [&] { return (session.terminalSettings().c_lflag & ICANON) == 0; };
+    bool held = false;
+    for (int line = 0; line < 500 && !held; ++line) {
+      feeder->feed("A\r\n");
+      held = pollUntil(session, paused, 20ms);
+    }
+    ASSERT_TRUE(held) << "kelvoma did not pause\n" << session.dump();
   } else {
     ASSERT_TRUE(pollUntil(session, [&] { return scratch.exists("running"); })) << session.dump();
   }
