@@ -61,6 +61,26 @@ TEST(ProgramEnd, FatalEndReportsWithoutLocationOrPromptAndExitsWithOne) {
   EXPECT_EQ(system.settings.log.back(), "putBack");
 }
 
+// What the end guard writes to the display: colours off, scroll region
+// reset, cursor shown.
+constexpr const char* kDisplayPutBack =
+    "\x1b[0m\x1b"
+    "7\x1b[r\x1b"
+    "8\x1b[?25h";
+
+/// What the end guard wrote to the file standing in for the display; the
+/// file is removed.
+std::string takeGuardOutput(const std::string& path) {
+  std::string got;
+  if (FILE* file = std::fopen(path.c_str(), "rb")) {
+    char buffer[64];
+    got.assign(buffer, std::fread(buffer, 1, sizeof buffer, file));
+    std::fclose(file);
+  }
+  std::remove(path.c_str());
+  return got;
+}
+
 // Deep enough to run out of any stack; the depth comes from outside so
 // that the recursion cannot be folded away.
 volatile int depthSource = 1 << 30;
@@ -83,17 +103,7 @@ TEST(ProgramEndDeathTest, StackOverflowStillPutsTheDisplayBack) {
         std::printf("%d\n", deepen(depthSource));
       },
       ::testing::KilledBySignal(SIGSEGV), "");
-  FILE* file = std::fopen(path.c_str(), "rb");
-  ASSERT_NE(file, nullptr);
-  char got[64] = {};
-  std::size_t length = std::fread(got, 1, sizeof got, file);
-  std::fclose(file);
-  std::remove(path.c_str());
-  // Colours off, scroll region reset, cursor shown.
-  EXPECT_EQ(std::string(got, length),
-            "\x1b[0m\x1b"
-            "7\x1b[r\x1b"
-            "8\x1b[?25h");
+  EXPECT_EQ(takeGuardOutput(path), kDisplayPutBack);
 }
 
 // With the keyboard watch withdrawn (around the interpreter run, at the very
@@ -111,16 +121,7 @@ TEST(ProgramEndDeathTest, InterruptKeyWithTheWatchWithdrawnStillPutsTheDisplayBa
         raise(SIGINT);
       },
       ::testing::KilledBySignal(SIGINT), "");
-  FILE* file = std::fopen(path.c_str(), "rb");
-  ASSERT_NE(file, nullptr);
-  char got[64] = {};
-  std::size_t length = std::fread(got, 1, sizeof got, file);
-  std::fclose(file);
-  std::remove(path.c_str());
-  EXPECT_EQ(std::string(got, length),
-            "\x1b[0m\x1b"
-            "7\x1b[r\x1b"
-            "8\x1b[?25h");
+  EXPECT_EQ(takeGuardOutput(path), kDisplayPutBack);
 }
 
 }  // namespace
