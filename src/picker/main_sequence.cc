@@ -27,20 +27,32 @@ void runMainSequence(Runtime& rt, ChannelTable& channels, RandomGenerator& gener
     rt.statement(site::countingEndTest);
     if (channels.endOfFile(kListChannel)) endProgram();  // the list ran out: a quiet end
     rt.statement(site::countLine);
-    v.linesRead = static_cast<float>(static_cast<long double>(v.linesRead) + 1.0L);
+    // Single arithmetic: linesRead + 1 is exact before it is rounded, so the
+    // float sum is the extended-precision sum rounded to a Single.
+    v.linesRead = v.linesRead + 1.0f;
     rt.statement(site::readEntry);
-    channels.readLineInto(kListChannel, v.chosenEntry);
+    // Only the entry the pick lands on is kept: every other value would be
+    // replaced by the next pass before anything looks at it.
+    if (v.pickIndex == v.linesRead)
+      channels.readLineInto(kListChannel, v.chosenEntry);
+    else
+      channels.readLineView(kListChannel);
     rt.statement(site::testPick);
     if (v.pickIndex == v.linesRead) break;
     rt.statement(site::countingNextPass);
   }
 
-  // Destination loop: read on to the last line.
+  // Destination loop: read on to the last line. The channel keeps the line
+  // it read last, so only that one is copied, as the value of its statement.
   for (;;) {
     rt.statement(site::readDestination);
-    channels.readLineInto(kListChannel, v.destinationLine);
+    channels.readLineView(kListChannel);
     rt.statement(site::destinationEndTest);
-    if (channels.endOfFile(kListChannel)) break;
+    if (channels.endOfFile(kListChannel)) {
+      rt.call(site::readDestination);
+      storeText(v.destinationLine, channels.lastLine(kListChannel));
+      break;
+    }
     rt.statement(site::destinationNextPass);
   }
 

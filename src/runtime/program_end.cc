@@ -113,7 +113,7 @@ int Runtime::finish(const EndOfRun& end, const std::function<void()>& closeChann
     case EndOfRun::Kind::normal:
       break;
     case EndOfRun::Kind::error:
-      writeReportLine(errorReportLine(end.error, kCodeGroup, site_));
+      writeReportLine(errorReportLine(end.error, kCodeGroup, site()));
       status = end.error;
       break;
     case EndOfRun::Kind::fatal:

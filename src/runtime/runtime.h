@@ -55,7 +55,7 @@ class Runtime {
 
   TextConsole& console() { return console_; }
   KeyboardWatch& watch() { return watch_; }
-  std::uint16_t site() const { return site_; }
+  std::uint16_t site() const { return static_cast<std::uint16_t>(site_); }
 
  private:
   int finish(const EndOfRun& end, const std::function<void()>& closeChannels);
@@ -66,7 +66,9 @@ class Runtime {
   platform::Platform& platform_;
   TextConsole console_;
   KeyboardWatch watch_;
-  std::uint16_t site_ = 0;
+  /// Held in a full word: storing a 16-bit constant takes two instructions on
+  /// some processors, and the main sequence stores one per statement.
+  std::uint32_t site_ = 0;
 };
 
 }  // namespace kelvoma
