@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -83,6 +84,18 @@ class Feeder {
   void feed(const std::string& bytes) {
     ASSERT_EQ(::write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
+  /// Feeds `bytes` and waits until kelvoma has read them, so that each piece
+  /// reaches it on its own.
+  void feedPiece(const Session& session, const std::string& bytes) {
+    feed(bytes);
+    ASSERT_TRUE(pollUntil(session,
+                          [&] {
+                            int count = 0;
+                            return ::ioctl(fd_, FIONREAD, &count) == 0 && count == 0;
+                          }))
+        << "kelvoma did not read \"" << escapeBytes(bytes) << "\"\n"
+        << session.dump();
+  }
   void end() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
@@ -94,7 +107,7 @@ class Feeder {
 
 // ------------------------------------------------ a list file that ends early
 
-// The list comes through a FIFO, line by line with pauses between, and the
+// The list comes through a FIFO, line by line, each read before the next, and the
 // FIFO's name is gone before the first byte. A list that ends before its last
 // line is error 62 with the report; a whole one gives the normal run.
 TEST(ListFeedTest, ListEndingEarlyIsInputPastEnd) {
@@ -107,8 +120,7 @@ TEST(ListFeedTest, ListEndingEarlyIsInputPastEnd) {
   ::unlink(scratch.file("kelvoma.cfg").c_str());
   // At noon a count of 3 picks entry 2; the list stops right after it.
   for (const char* piece : {"3\r\n", "A.SCR \r\n", "B.SCR \r\n"}) {
-    feeder.feed(piece);
-    std::this_thread::sleep_for(20ms);
+    ASSERT_NO_FATAL_FAILURE(feeder.feedPiece(session, piece));
   }
   feeder.end();
   ASSERT_TRUE(waitForKeyWait(session));
@@ -131,8 +143,7 @@ TEST(ListFeedTest, ListInPiecesGivesTheNormalRun) {
   // Pieces cut in the middle of line ends and names.
   for (const char* piece :
        {"3", "\r", "\nA.SCR \r", "\nB.S", "CR \r\nC.SCR \r\nSCREEN", ".DAT\r\n"}) {
-    feeder.feed(piece);
-    std::this_thread::sleep_for(10ms);
+    ASSERT_NO_FATAL_FAILURE(feeder.feedPiece(session, piece));
   }
   feeder.end();
   EXPECT_EQ(session.waitExit(), 0) << session.dump();

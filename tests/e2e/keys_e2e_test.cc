@@ -1,14 +1,17 @@
 // The interrupt, suspend and quit keys on a real terminal, while kelvoma reads
 // a list file that arrives slowly through a FIFO: the break end, the pause,
 // the print echo to the spooler, and the keys kelvoma leaves to others.
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <stdexcept>
@@ -78,6 +81,46 @@ bool eventually(const std::function<bool()>& holds,
 bool readsKeys(const Session& session) {
   return (session.terminalSettings().c_lflag & ICANON) == 0;
 }
+
+/// The first line of a file under /proc, or "" when the process is gone.
+std::string procLine(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "";
+  char text[1024];
+  const ssize_t length = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
+  return length > 0 ? std::string(text, static_cast<std::size_t>(length)) : "";
+}
+
+/// Whether a process of the session sleeps in pselect(). The pause switches
+/// the terminal to single keys first and only then counts the keys typed
+/// before it; once it sleeps there, the next key sent is the one that ends it.
+bool sleepsInPselect(const Session& session) {
+  DIR* processes = ::opendir("/proc");
+  if (processes == nullptr) return false;
+  bool found = false;
+  const dirent* entry = nullptr;
+  while (!found && (entry = ::readdir(processes)) != nullptr) {
+    if (entry->d_name[0] < '1' || entry->d_name[0] > '9') continue;
+    const std::string proc = std::string("/proc/") + entry->d_name;
+    const std::string stat = procLine(proc + "/stat");
+    const std::size_t end = stat.rfind(')');  // the command name may hold anything
+    char state = 0;
+    int parent = 0, group = 0, sid = 0;
+    if (end == std::string::npos ||
+        std::sscanf(stat.c_str() + end + 1, " %c %d %d %d", &state, &parent, &group, &sid) != 4 ||
+        sid != session.pid() || state != 'S')
+      continue;
+    long number = -1;
+    found = std::sscanf(procLine(proc + "/syscall").c_str(), "%ld", &number) == 1 &&
+            number == SYS_pselect6;
+  }
+  ::closedir(processes);
+  return found;
+}
+
+/// Paused between two statements and waiting for the key that ends the pause.
+bool pausedForKey(const Session& session) { return readsKeys(session) && sleepsInPselect(session); }
 
 class KeysTest : public testing::Test {
  protected:
@@ -163,7 +206,7 @@ TEST_F(KeysTest, SuspendKeyHoldsTheProgramUntilAKeyOrTheInterruptKey) {
   ASSERT_TRUE(drained());
 
   session.send(kSuspend);
-  ASSERT_TRUE(feedUntil([&] { return readsKeys(session); }));
+  ASSERT_TRUE(feedUntil([&] { return pausedForKey(session); }));
   // Held between two statements: what is fed now is not read.
   list.feed("A\r\nA\r\nA\r\n");
   EXPECT_GT(list.pending(), 0);
@@ -200,7 +243,7 @@ TEST_F(KeysTest, KeysTypedDuringTheRunStayForTheShell) {
   // Nor is what was typed before the pause the key that ends it: the pause
   // holds, and the key that ends it then stays queued behind the others.
   session.send(kSuspend);
-  ASSERT_TRUE(feedUntil([&] { return readsKeys(session); }));
+  ASSERT_TRUE(feedUntil([&] { return pausedForKey(session); }));
   list.feed("A\r\n");
   EXPECT_GT(list.pending(), 0);
   session.send("g");
@@ -271,10 +314,10 @@ TEST(KeysEchoTest, QuitKeySwitchesThePrintEchoToTheSpooler) {
       // has been taken.
       run.send(kQuit);
       run.send(kSuspend);
-      for (int lines = 0; !readsKeys(run); ++lines) {
+      for (int lines = 0; !pausedForKey(run); ++lines) {
         ASSERT_LT(lines, 200) << run.dump();
         slow.feed("C.SCR\r\n");
-        ASSERT_TRUE(eventually([&] { return slow.pending() == 0 || readsKeys(run); }));
+        ASSERT_TRUE(eventually([&] { return slow.pending() == 0 || pausedForKey(run); }));
       }
       run.send("x");
       ASSERT_TRUE(eventually([&] { return !readsKeys(run); }));

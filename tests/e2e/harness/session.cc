@@ -2,6 +2,7 @@
 // through libvterm.
 #include "harness/session.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <glob.h>
 #include <poll.h>
@@ -14,6 +15,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -169,10 +172,104 @@ void closeFrom(int first, int last) {
   for (int fd = first; fd <= last && fd < 4096; ++fd) ::close(fd);
 }
 
+// libfaketime keeps a shared clock state in /dev/shm, named after the pid of
+// the first process that loads it, and removes it only when that process
+// exits normally. A program killed by a signal (or one that execs) leaves it
+// behind, and a later program that gets the same pid then fails at its start
+// ("ft_shm_create(), shm_open failed: File exists"). The harness removes the
+// state of the program's pid before the start (whoever left it) and after the
+// end (before the pid is reaped and can be given out again).
+// Async-signal-safe: it also runs in the forked child.
+void removeClockState(pid_t pid) {
+  char digits[24];
+  int count = 0;
+  for (auto n = static_cast<unsigned long>(pid); count == 0 || n > 0; n /= 10)
+    digits[count++] = static_cast<char>('0' + n % 10);
+  for (const char* prefix : {"/dev/shm/faketime_shm_", "/dev/shm/sem.faketime_sem_"}) {
+    char path[64];
+    size_t length = 0;
+    while (prefix[length] != '\0') {
+      path[length] = prefix[length];
+      ++length;
+    }
+    for (int i = count - 1; i >= 0; --i) path[length++] = digits[i];
+    path[length] = '\0';
+    ::unlink(path);
+  }
+}
+
+// The state letter and the session of a process, from /proc/<pid>/stat.
+bool readStat(pid_t pid, char& state, pid_t& session) {
+  char path[40];
+  std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char stat[1024];
+  const ssize_t length = ::read(fd, stat, sizeof stat - 1);
+  ::close(fd);
+  if (length <= 0) return false;
+  stat[length] = '\0';
+  const char* end = std::strrchr(stat, ')');  // the command name may hold anything
+  int parent = 0, group = 0, in = 0;
+  if (end == nullptr || std::sscanf(end + 1, " %c %d %d %d", &state, &parent, &group, &in) != 4)
+    return false;
+  session = in;
+  return true;
+}
+
+void endSession(pid_t session) {
+  for (int round = 0; round < 100; ++round) {  // a bound against a process that keeps forking
+    std::vector<int> dying;
+    DIR* processes = ::opendir("/proc");
+    if (processes == nullptr) return;
+    while (const dirent* entry = ::readdir(processes)) {
+      char* end = nullptr;
+      const long number = std::strtol(entry->d_name, &end, 10);
+      if (number <= 0 || *end != '\0') continue;
+      const auto pid = static_cast<pid_t>(number);
+      char state = 0;
+      pid_t in = 0;
+      if (pid == session || !readStat(pid, state, in) || in != session || state == 'Z') continue;
+#ifdef SYS_pidfd_open
+      // Through a pidfd, looked at again once held, so that the signal cannot
+      // reach a process that took over the number in between.
+      const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+      if (fd >= 0) {
+        if (readStat(pid, state, in) && in == session && state != 'Z' &&
+            ::syscall(SYS_pidfd_send_signal, fd, SIGKILL, nullptr, 0) == 0) {
+          dying.push_back(fd);
+        } else {
+          ::close(fd);
+        }
+        continue;
+      }
+#endif
+      ::kill(pid, SIGKILL);
+      dying.push_back(-1);
+    }
+    ::closedir(processes);
+    if (dying.empty()) return;
+    for (int fd : dying) {
+      if (fd < 0) {
+        ::usleep(1000);
+        continue;
+      }
+      pollfd ended{fd, POLLIN, 0};
+      ::poll(&ended, 1, static_cast<int>(kDefaultTimeout.count()));
+      ::close(fd);
+    }
+  }
+}
+
+// The status waitExit gives, from what waitid reported.
+int statusOf(const siginfo_t& info) {
+  return info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status;
+}
+
 // Runs in the forked child: only async-signal-safe calls until execve.
 [[noreturn]] void runChild(const char* slavePath, int inFd, int outFd, int errFd,
                            const char* directory, const char* path, char* const argv[],
-                           char* const envp[], int reportFd) {
+                           char* const envp[], int reportFd, bool fakeClock) {
   auto fail = [&](int what) {
     int report[2] = {what, errno};
     [[maybe_unused]] ssize_t n = ::write(reportFd, report, sizeof report);
@@ -196,6 +293,7 @@ void closeFrom(int first, int last) {
   if (directory[0] && ::chdir(directory) < 0) fail(5);
   if (reportFd > 3) closeFrom(3, reportFd - 1);
   closeFrom(reportFd + 1, ~0U >> 1);
+  if (fakeClock) removeClockState(::getpid());
   ::execve(path, argv, envp);
   fail(6);
   ::_exit(127);
@@ -332,9 +430,16 @@ Session::~Session() {
   }
   wakeReader();
   if (reader_.joinable()) reader_.join();
-  if (pid_ > 0 && !status_) {
-    int waitStatus = 0;
-    while (::waitpid(pid_, &waitStatus, 0) < 0 && errno == EINTR) {
+  if (pid_ > 0) {
+    // The program has ended (or is dying of the SIGKILL); it stays unreaped
+    // until what it left in its session is gone.
+    siginfo_t info{};
+    while (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) < 0 &&
+           errno == EINTR) {
+    }
+    endSession(pid_);
+    if (fakeClock_) removeClockState(pid_);
+    while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
     }
   }
   closeFd(master_);
@@ -351,6 +456,7 @@ void Session::start(const Options& options) {
   if (options.rows < 1 || options.columns < 1) throw std::invalid_argument("bad terminal size");
   rows_ = options.rows;
   columns_ = options.columns;
+  fakeClock_ = !options.fakeTime.empty();
 
   const std::vector<std::string> env = childEnvironment(options);
   const std::string path = programPath(options.argv[0], env);
@@ -421,7 +527,7 @@ void Session::start(const Options& options) {
   }
   if (pid == 0) {
     runChild(slavePath, inFd, outFd, errFd, options.workingDirectory.c_str(), path.c_str(),
-             argv.data(), envp.data(), report[1]);
+             argv.data(), envp.data(), report[1], fakeClock_);
   }
   closeRedirections();
   closeFd(report[1]);
@@ -492,8 +598,12 @@ void Session::readerLoop() {
     flushInput();
     std::lock_guard lock(mutex_);
     if (!status_ && (childIndex < 0 || fds[childIndex].revents)) {
-      int waitStatus = 0;
-      if (::waitpid(pid_, &waitStatus, WNOHANG) == pid_) noteExit(waitStatus);
+      siginfo_t info{};
+      // Not reaped yet: see ~Session.
+      if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+          info.si_pid == pid_) {
+        noteExit(statusOf(info));
+      }
     }
     if (status_ && !drained_ && Clock::now() >= drainDeadline_) {
       feed(afterExit_.data(), afterExit_.size());
@@ -531,8 +641,8 @@ void Session::feed(const char* bytes, size_t length) {
   vterm_input_write(emulator_->vt, bytes, length);
 }
 
-void Session::noteExit(int waitStatus) {
-  status_ = WIFSIGNALED(waitStatus) ? 128 + WTERMSIG(waitStatus) : WEXITSTATUS(waitStatus);
+void Session::noteExit(int status) {
+  status_ = status;
   drainMarker_ = "\x1b_kelvoma-e2e-drained-" + std::to_string(pid_) + "\x1b\\";
   if (::write(slave_, drainMarker_.data(), drainMarker_.size()) !=
       static_cast<ssize_t>(drainMarker_.size())) {

@@ -86,7 +86,9 @@ struct Cursor {
 class Session {
  public:
   Session();
-  ~Session();  ///< Kills the program's process group with SIGKILL if it still runs.
+  /// Kills the program's process group with SIGKILL if it still runs, then whatever it left
+  /// running in its session, and waits until all of it is gone.
+  ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
@@ -113,6 +115,8 @@ class Session {
                                              std::chrono::milliseconds timeout = kDefaultTimeout);
 
   bool running() const;
+  /// The program's process id, which is also the id of its session; -1 before start.
+  pid_t pid() const { return pid_; }
   /// The exit status once the program has ended (as waitExit gives it).
   std::optional<int> exitStatus() const;
 
@@ -150,7 +154,7 @@ class Session {
   void readerLoop();
   void handleOutput(const char* bytes, size_t length);
   void feed(const char* bytes, size_t length);
-  void noteExit(int waitStatus);
+  void noteExit(int status);  ///< as waitExit gives it
   void flushInput();
   void wakeReader();
   std::string rowText(int row, bool trim) const;
@@ -163,6 +167,7 @@ class Session {
   int pidfd_ = -1;
   pid_t pid_ = -1;
   bool started_ = false;
+  bool fakeClock_ = false;  // libfaketime is preloaded
   termios initialSettings_{};
 
   mutable std::recursive_mutex mutex_;
