@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -408,8 +409,9 @@ TEST(ListReaderInTheRun, TheEntryAndTheDestinationSurviveEveryBlockBoundary) {
 class ScratchDirectory {
  public:
   ScratchDirectory() {
-    char pattern[] = "/tmp/kelvoma-list-XXXXXX";
-    path_ = mkdtemp(pattern);
+    std::string pattern = std::filesystem::temp_directory_path() / "kelvoma-list-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
     previous_ = std::filesystem::current_path();
     std::filesystem::current_path(path_);
   }
