@@ -83,10 +83,13 @@ for style in crlf cr long; do
     long) line=$long_line end=crlf what="4 KiB lines, CR LF" ;;
   esac
   make_list kelvoma.cfg $((size_mib * 1024 * 1024)) "$line" "$end"
+  # The list was just written: read it once so that every command finds it in
+  # the page cache, and the first one timed is not the one that pays for it.
+  cat kelvoma.cfg >/dev/null
   # With 4 KiB entries the copy command is longer than the interpreter
   # takes: that run ends in error 5 after reading the whole list, so the
   # exit status is not checked (-i).
-  hyperfine -N -i --warmup 1 --runs 10 --style none --export-csv times.csv \
+  hyperfine -N -i --warmup 3 --runs 10 --style none --export-csv times.csv \
     "$kelvoma" 'wc -l kelvoma.cfg' "$awk_last" 'shuf -n 1 kelvoma.cfg' \
     >/dev/null 2>&1
   k=$(median_of times.csv 0) w=$(median_of times.csv 1) a=$(median_of times.csv 2) s=$(median_of times.csv 3)

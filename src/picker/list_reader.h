@@ -19,14 +19,14 @@ namespace kelvoma {
 /// One open channel: the file, its read buffer and the read position. Every
 /// byte read can be put back once, since it stays in the buffer.
 ///
-/// Lines are cut by searching the buffer for the next byte that means
-/// something to a line (CR, LF, NUL, 26): as a block comes in, a bit mask of
-/// those bytes is made for each of its 64-byte chunks, and the search moves
-/// from bit to bit. A line that lies whole in the buffer and holds none of
-/// them but its CR is not copied: the channel hands out a view of it. Lines
-/// that need the byte rules are built in the channel's own line store, which
-/// has room for the longest value from the open onwards, so reading
-/// allocates nothing.
+/// Lines are cut at the bytes that mean something to a line (CR, LF, NUL,
+/// 26). As a block comes in, one pass over it lists where each of them lies,
+/// and a 26 is put after the data; so the next stop is one step along the
+/// list, and the end test of the common case is one compare. A line that
+/// lies whole in the buffer and holds none of them but its CR is not copied:
+/// the channel hands out a view of it. Lines that need the byte rules are
+/// built in the channel's own line store, which has room for the longest
+/// value from the open onwards, so reading allocates nothing.
 class ListChannel {
  public:
   /// Blocks of 64 KiB stay in the processor's near caches between the
@@ -41,26 +41,21 @@ class ListChannel {
   /// The next byte (0 to 255), or -1 at the end of data. A byte 26 is the end
   /// of data and stays the next byte.
   int nextByte() {
-    if (position_ == filled_ && !refill()) return -1;
-    std::uint8_t byte = buffer_[position_];
-    if (byte == kEndMark) {
-      atEnd_ = true;
-      return -1;
-    }
-    ++position_;
+    std::uint8_t byte = *cursor_;
+    if (byte == kEndMark) [[unlikely]]
+      return nextByteAtMark();
+    ++cursor_;
     return byte;
   }
   /// Puts back the byte nextByte() returned last.
-  void putBack() { --position_; }
+  void putBack() { --cursor_; }
 
   bool endOfFile() {
-    if (atEnd_) return true;
-    if (position_ == filled_ && !refill()) return true;
-    if (buffer_[position_] == kEndMark) {
-      atEnd_ = true;
-      return true;
-    }
-    return false;
+    // Only a 26, real or the mark after the data, can mean the end; at the
+    // end the next byte is always one of them.
+    if (*cursor_ != kEndMark) [[likely]]
+      return false;
+    return endOfFileAtMark();
   }
 
   /// One line without its line end; error 62 at the end of data. The view
@@ -70,23 +65,19 @@ class ListChannel {
     // Most lines lie whole in the buffer, with the CR that ends them and the
     // byte after it, and hold no other stop byte. Everything else (a 26 at
     // the position, a line across the end of the buffer, LF, NUL, a line too
-    // long) takes the byte rules.
-    if (position_ < filled_) {
-      std::size_t chunk = position_ / kChunk;
-      std::uint64_t bits = masks_[chunk] & (~std::uint64_t{0} << (position_ % kChunk));
-      while (bits == 0 && chunk + 1 < chunks_) bits = masks_[++chunk];
-      // With no bit left, the sum is past the data and the test fails.
-      std::size_t stop = chunk * kChunk + static_cast<std::size_t>(std::countr_zero(bits));
-      if (stop + 1 < filled_ && buffer_[stop] == kCR && stop - position_ <= kMaxValue) {
-        line_ = {reinterpret_cast<const char*>(buffer_.get() + position_), stop - position_};
-        // A branch, not a select: the next position must not wait for the
-        // load of the byte after the CR.
-        if (buffer_[stop + 1] == kLF) [[likely]]
-          position_ = stop + 2;
-        else
-          position_ = stop + 1;
-        return line_;
-      }
+    // long) takes the byte rules. The next stop comes from the list, not
+    // from the position: the next line's search does not wait for this
+    // line's end to be worked out.
+    const std::uint32_t* next = nextStop_;
+    const std::uint8_t* start = cursor_;
+    const std::uint8_t* stop = block_ + *next;
+    std::size_t length = static_cast<std::size_t>(stop - start);
+    if (stop >= start && *stop == kCR && stop + 1 < end_ && length <= kMaxValue) [[likely]] {
+      line_ = {reinterpret_cast<const char*>(start), length};
+      // The LF of a CR LF is not in the list of stops.
+      nextStop_ = next + 1;
+      cursor_ = stop + 1 + (stop[1] == kLF ? 1 : 0);
+      return line_;
     }
     return readLineByRules();
   }
@@ -100,42 +91,51 @@ class ListChannel {
   static constexpr std::uint8_t kEndMark = 26;
   static constexpr std::uint8_t kCR = 13;
   static constexpr std::uint8_t kLF = 10;
-  static constexpr std::size_t kChunk = 64;
+  /// Room after the data of a block: the 26 after it, and the rest of the
+  /// 64-byte chunk that holds it.
+  static constexpr std::size_t kTail = 64;
+
+  /// The first CR, LF, NUL or 26 at or after `from`, which is at most end_:
+  /// the 26 after the data ends every search. Brings nextStop_ up to it.
+  const std::uint8_t* findStop(const std::uint8_t* from) {
+    if (*from == kLF) return from;  // it may be left out of the list
+    while (block_ + *nextStop_ < from) ++nextStop_;
+    return block_ + *nextStop_;
+  }
 
   /// Reads the next block; false (and at end) when there is none. The line
   /// last read moves to the line store first when it lies in the buffer.
   bool refill();
+  /// nextByte() at a 26: the end of data, or a block read.
+  int nextByteAtMark();
+  /// endOfFile() at a 26.
+  bool endOfFileAtMark();
   /// After a CR: consumes a directly following LF.
   void skipLineFeed();
-  /// The position of the first CR, LF, NUL or 26 in [from, filled_), or
-  /// filled_ when there is none; `from` is below filled_.
-  std::size_t findStop(std::size_t from) {
-    std::size_t chunk = from / kChunk;
-    std::uint64_t bits = masks_[chunk] & (~std::uint64_t{0} << (from % kChunk));
-    while (bits == 0) {
-      if (++chunk == chunks_) return filled_;
-      bits = masks_[chunk];
-    }
-    std::size_t at = chunk * kChunk + static_cast<std::size_t>(std::countr_zero(bits));
-    return at < filled_ ? at : filled_;
-  }
   /// readLine() by the byte rules, for every line.
   std::string_view readLineByRules();
   /// Appends buffer bytes [from, to) to the line store under the length limit.
-  void appendRun(std::size_t from, std::size_t to);
+  void appendRun(const std::uint8_t* from, const std::uint8_t* to);
 
   platform::Files& files_;
   int handle_;
-  /// kBlockSize bytes, a whole number of chunks; the bytes past filled_ are
-  /// those of earlier blocks (zeros at first), and findStop never reports them.
+  /// A NUL, then the block of kBlockSize bytes at block_ and kTail more. The
+  /// byte at end_ is a 26.
   std::unique_ptr<std::uint8_t[]> buffer_;
-  std::size_t position_ = 0;
-  std::size_t filled_ = 0;
+  /// Where each CR, LF, NUL and 26 of the block lies, from the start of the
+  /// block, in order; the 26 at end_ is the last. An LF right after a CR is
+  /// left out, so a CR LF line takes one step: only the byte at a position
+  /// can be such an LF, and findStop looks at it.
+  std::unique_ptr<std::uint32_t[]> stops_;
+  const std::uint8_t* block_ = nullptr;
+  /// The next byte, from block_ up to end_.
+  const std::uint8_t* cursor_ = nullptr;
+  /// The end of the data of the block.
+  const std::uint8_t* end_ = nullptr;
+  /// The first stop at or after cursor_, or an earlier one when bytes were
+  /// taken one by one since (findStop brings it up).
+  const std::uint32_t* nextStop_ = nullptr;
   bool atEnd_ = false;
-  /// For each 64-byte chunk of the block, one bit for each stop byte; made
-  /// in one pass over the block when it is read.
-  std::unique_ptr<std::uint64_t[]> masks_;
-  std::size_t chunks_ = 0;
   /// The line last read: in the buffer or in the line store.
   std::string_view line_;
   /// Room for the longest value, reserved at the open.
@@ -160,6 +160,9 @@ class ChannelTable {
   /// channel reads another line or is closed.
   std::string_view lastLine(int channel) { return open(channel).lastLine(); }
   bool endOfFile(int channel) { return open(channel).endOfFile(); }
+  /// The open channel `channel`, for a loop that reads it many times; error
+  /// 52 when it is not open. The reference holds until the channel is closed.
+  ListChannel& channel(int channel) { return open(channel); }
   /// Closes the channel; a channel that is not open is ignored.
   void closeChannel(int channel);
   /// Closes every open channel and ignores failures: used by the ends.

@@ -22,38 +22,42 @@ void runMainSequence(Runtime& rt, ChannelTable& channels, RandomGenerator& gener
   rt.statement(site::pickIndex);
   v.pickIndex = generator.pickEntryIndex(v.entryCount);
 
-  // Counting loop: read entry lines up to the picked one.
-  for (;;) {
-    rt.statement(site::countingEndTest);
-    if (channels.endOfFile(kListChannel)) endProgram();  // the list ran out: a quiet end
-    rt.statement(site::countLine);
-    // Single arithmetic: linesRead + 1 is exact before it is rounded, so the
-    // float sum is the extended-precision sum rounded to a Single.
-    v.linesRead = v.linesRead + 1.0f;
-    rt.statement(site::readEntry);
-    // Only the entry the pick lands on is kept: every other value would be
-    // replaced by the next pass before anything looks at it.
-    if (v.pickIndex == v.linesRead)
-      channels.readLineInto(kListChannel, v.chosenEntry);
-    else
-      channels.readLineView(kListChannel);
-    rt.statement(site::testPick);
-    if (v.pickIndex == v.linesRead) break;
-    rt.statement(site::countingNextPass);
-  }
-
-  // Destination loop: read on to the last line. The channel keeps the line
-  // it read last, so only that one is copied, as the value of its statement.
-  for (;;) {
-    rt.statement(site::readDestination);
-    channels.readLineView(kListChannel);
-    rt.statement(site::destinationEndTest);
-    if (channels.endOfFile(kListChannel)) {
-      rt.call(site::readDestination);
-      storeText(v.destinationLine, channels.lastLine(kListChannel));
-      break;
+  // Counting loop: read entry lines up to the picked one. The list stays
+  // open through both loops.
+  {
+    ListChannel& list = channels.channel(kListChannel);
+    for (;;) {
+      rt.statement(site::countingEndTest);
+      if (list.endOfFile()) endProgram();  // the list ran out: a quiet end
+      rt.statement(site::countLine);
+      // Single arithmetic: linesRead + 1 is exact before it is rounded, so the
+      // float sum is the extended-precision sum rounded to a Single.
+      v.linesRead = v.linesRead + 1.0f;
+      rt.statement(site::readEntry);
+      // Only the entry the pick lands on is kept: every other value would be
+      // replaced by the next pass before anything looks at it.
+      if (v.pickIndex == v.linesRead)
+        storeText(v.chosenEntry, list.readLine());
+      else
+        list.readLine();
+      rt.statement(site::testPick);
+      if (v.pickIndex == v.linesRead) break;
+      rt.statement(site::countingNextPass);
     }
-    rt.statement(site::destinationNextPass);
+
+    // Destination loop: read on to the last line. The channel keeps the line
+    // it read last, so only that one is copied, as the value of its statement.
+    for (;;) {
+      rt.statement(site::readDestination);
+      list.readLine();
+      rt.statement(site::destinationEndTest);
+      if (list.endOfFile()) {
+        rt.call(site::readDestination);
+        storeText(v.destinationLine, list.lastLine());
+        break;
+      }
+      rt.statement(site::destinationNextPass);
+    }
   }
 
   buildCopyCommand(rt, v.chosenEntry, v.destinationLine, v.copyVerb, v.copyCommand);
