@@ -1,11 +1,15 @@
 #include "e2e_support.h"
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <thread>
 
 namespace kelvoma::e2e {
 
@@ -27,14 +31,47 @@ void Scratch::write(const std::string& name, const std::string& bytes, bool exec
   if (executable) ::chmod(file(name).c_str(), 0755);
 }
 
-bool Scratch::exists(const std::string& name) const {
-  return std::filesystem::exists(file(name));
-}
+bool Scratch::exists(const std::string& name) const { return std::filesystem::exists(file(name)); }
 
 std::string Scratch::recorder() const {
-  write("recorder.sh", "#!/bin/sh\nfor a; do printf '%s\\n' \"$a\"; done > '" + file("args") + "'\n",
-        true);
+  write("recorder.sh",
+        "#!/bin/sh\nfor a; do printf '%s\\n' \"$a\"; done > '" + file("args") + "'\n", true);
   return file("recorder.sh");
+}
+
+SlowList::SlowList(const Scratch& scratch) {
+  const std::string path = scratch.file("kelvoma.cfg");
+  if (::mkfifo(path.c_str(), 0644) != 0) throw std::runtime_error("mkfifo failed");
+  fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd_ < 0) throw std::runtime_error("cannot open the FIFO");
+}
+
+void SlowList::feed(std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t put = ::write(fd_, bytes.data(), bytes.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) throw std::runtime_error("cannot write to the FIFO");
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+}
+
+int SlowList::pending() const {
+  int count = 0;
+  return ::ioctl(fd_, FIONREAD, &count) == 0 ? count : -1;
+}
+
+bool SlowList::drained(std::chrono::milliseconds timeout) const {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (pending() != 0) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+void SlowList::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
 }
 
 Options kelvomaOptions(const Scratch& scratch, std::vector<std::string> env) {

@@ -3,7 +3,9 @@
 // and the print spooler, and the usual way to start kelvoma.
 #pragma once
 
+#include <chrono>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "harness/session.h"
@@ -30,6 +32,28 @@ class Scratch {
 
  private:
   std::string path_;
+};
+
+/// kelvoma.cfg in `scratch` as a FIFO that the test feeds bit by bit. The test
+/// holds it open for writing, so kelvoma's open does not wait and its reads
+/// see the end of the list only when close() is called.
+class SlowList {
+ public:
+  explicit SlowList(const Scratch& scratch);
+  ~SlowList() { close(); }
+  SlowList(const SlowList&) = delete;
+  SlowList& operator=(const SlowList&) = delete;
+
+  void feed(std::string_view bytes);
+  /// Bytes fed and not yet read by kelvoma.
+  int pending() const;
+  /// Waits until kelvoma has read everything fed; the timeout only detects a failure.
+  bool drained(std::chrono::milliseconds timeout = kDefaultTimeout) const;
+  /// The end of the list.
+  void close();
+
+ private:
+  int fd_ = -1;
 };
 
 /// kelvoma in `scratch` at noon, UTF-8, with its own bundled interpreter

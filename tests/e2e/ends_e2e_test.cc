@@ -25,43 +25,6 @@ namespace {
 const std::string kNotFoundLine =
     "File not found in line No line number in module KELVOMA  at address 1000:0020";
 
-/// kelvoma.cfg as a FIFO held open for writing by the test, so that kelvoma
-/// waits in its reads until more is fed or the FIFO is closed.
-class FifoList {
- public:
-  explicit FifoList(const Scratch& scratch) {
-    const std::string path = scratch.file("kelvoma.cfg");
-    if (::mkfifo(path.c_str(), 0644) != 0) throw std::runtime_error("mkfifo failed");
-    fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd_ < 0) throw std::runtime_error("cannot open the FIFO");
-  }
-  ~FifoList() { close(); }
-  FifoList(const FifoList&) = delete;
-  FifoList& operator=(const FifoList&) = delete;
-
-  void feed(const std::string& bytes) {
-    if (::write(fd_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
-      throw std::runtime_error("cannot write to the FIFO");
-  }
-  /// Waits until kelvoma has read everything fed.
-  bool drained() const {
-    const auto deadline = std::chrono::steady_clock::now() + kDefaultTimeout;
-    for (;;) {
-      int count = 0;
-      if (::ioctl(fd_, FIONREAD, &count) == 0 && count == 0) return true;
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  }
-  void close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_ = -1;
-};
-
 TEST(Ends, MissingListOnTheTerminalReportsAndWaitsForANewKey) {
   Scratch scratch;
   Session session;
@@ -82,7 +45,7 @@ TEST(Ends, MissingListOnTheTerminalReportsAndWaitsForANewKey) {
 
 TEST(Ends, KeysTypedBeforeThePromptDoNotEndTheWait) {
   Scratch scratch;
-  FifoList list(scratch);
+  SlowList list(scratch);
   Session session;
   session.start(kelvomaOptions(scratch));
   // Entry 2 is picked; the destination line never comes: a read past the
@@ -179,8 +142,8 @@ TEST(Ends, SuddenEndsLeaveTheTerminalUsable) {
   for (const SuddenEnd& c : cases) {
     SCOPED_TRACE(c.name);
     Scratch scratch;
-    std::unique_ptr<FifoList> list;
-    if (c.moment == Moment::fifoRead) list = std::make_unique<FifoList>(scratch);
+    std::unique_ptr<SlowList> list;
+    if (c.moment == Moment::fifoRead) list = std::make_unique<SlowList>(scratch);
     Session session;
     session.start(kelvomaOptions(scratch));
     if (list) {

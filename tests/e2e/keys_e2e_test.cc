@@ -27,44 +27,6 @@ constexpr char kInterrupt[] = "\x03";
 constexpr char kSuspend[] = "\x1a";
 constexpr char kQuit[] = "\x1c";
 
-/// kelvoma.cfg as a FIFO that the test feeds bit by bit. The test holds it
-/// open for writing, so kelvoma's open does not wait and its reads see the
-/// end of the list only when close() is called.
-class SlowList {
- public:
-  explicit SlowList(const Scratch& scratch) {
-    const std::string path = scratch.file("kelvoma.cfg");
-    if (::mkfifo(path.c_str(), 0644) != 0) throw std::runtime_error("mkfifo failed");
-    fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd_ < 0) throw std::runtime_error("cannot open the FIFO");
-  }
-  ~SlowList() { close(); }
-  SlowList(const SlowList&) = delete;
-  SlowList& operator=(const SlowList&) = delete;
-
-  void feed(std::string_view bytes) {
-    while (!bytes.empty()) {
-      ssize_t put = ::write(fd_, bytes.data(), bytes.size());
-      if (put < 0 && errno == EINTR) continue;
-      if (put < 0) throw std::runtime_error("cannot write to the FIFO");
-      bytes.remove_prefix(static_cast<std::size_t>(put));
-    }
-  }
-  /// Bytes fed and not yet read by kelvoma.
-  int pending() const {
-    int count = 0;
-    return ::ioctl(fd_, FIONREAD, &count) == 0 ? count : -1;
-  }
-  /// The end of the list.
-  void close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_ = -1;
-};
-
 /// Waits until `holds`, looking again every millisecond; the deadline only
 /// detects a failure.
 bool eventually(const std::function<bool()>& holds,
