@@ -1,8 +1,11 @@
 // How fast the list file reader turns bytes into lines and the count field
 // into a number, on a list held in memory (the kernel's copy is left out; the
-// whole-program figures in run.sh include it). Each benchmark reads the list
-// as the main sequence does: endOfFile, then readLine, whose value
-// is looked at but not kept.
+// whole-program figures in run.sh include it). The line benchmarks read the
+// list as the destination loop does: readLine, whose value is looked at but
+// not kept, endOfFile, then skipLines over the plain lines after it; the
+// OneByOne ones call readLine for every line. The argument of each is the way
+// of scanning: 0 plain C++, 1 SSE2, 2 AVX2 (skipped where the processor has
+// none).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -10,7 +13,9 @@
 #include <string>
 
 #include "picker/list_reader.h"
+#include "picker/main_sequence.h"
 #include "runtime/errors.h"
+#include "support/fake_platform.h"
 
 namespace {
 
@@ -42,17 +47,32 @@ std::string makeList(std::size_t size, const std::string& line) {
   return list;
 }
 
-void readLines(benchmark::State& state, const std::string& list) {
+/// Takes the way of scanning of the benchmark's argument; false (and the
+/// benchmark skipped) when the processor does not have it.
+bool takeScanWay(benchmark::State& state) {
+  auto way = static_cast<kelvoma::ScanWay>(state.range(0));
+  if (!kelvoma::scanWayAvailable(way)) {
+    state.SkipWithError("the processor does not have this way of scanning");
+    return false;
+  }
+  kelvoma::chooseScanWay(way);
+  return true;
+}
+
+void readLines(benchmark::State& state, const std::string& list, bool oneByOne = false) {
+  if (!takeScanWay(state)) return;
   MemoryFiles files(list);
   for (auto _ : state) {
     kelvoma::ChannelTable channels(files);
     channels.openForInput("kelvoma.cfg", 1);
     benchmark::DoNotOptimize(channels.readNumber(1));
+    kelvoma::ListChannel& channel = channels.channel(1);
     std::size_t lines = 0;
-    while (!channels.endOfFile(1)) {
-      std::string_view line = channels.readLineView(1);
+    while (!channel.endOfFile()) {
+      std::string_view line = channel.readLine();
       benchmark::DoNotOptimize(line.data());
       ++lines;
+      if (!oneByOne && !channel.endOfFile()) lines += channel.skipLines(SIZE_MAX);
     }
     benchmark::DoNotOptimize(lines);
     channels.closeChannel(1);
@@ -81,6 +101,10 @@ void BM_LinesWithLfAndNul(benchmark::State& state) {
       makeList(kListSize, std::string(18, 'S') + "\n" + std::string(9, 'T') + '\0' + "U\r\n");
   readLines(state, list);
 }
+void BM_LinesCrLfOneByOne(benchmark::State& state) {
+  static const std::string list = makeList(kListSize, kShort + "\r\n");
+  readLines(state, list, true);
+}
 
 /// The count field alone, at its longest: 32,766 bytes of digits, tabs and LFs.
 void BM_CountField(benchmark::State& state) {
@@ -101,11 +125,43 @@ void BM_CountField(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * field.size()));
 }
 
-BENCHMARK(BM_LinesCrLf)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LinesCrOnly)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LinesLongCrLf)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LinesWithLfAndNul)->Unit(benchmark::kMillisecond);
+/// The whole main sequence on the fakes, the per-statement checks and the
+/// Single count included, over 40-byte CR LF lines. `count` decides the loop:
+/// a count beyond the entries runs every line through the counting loop (the
+/// list runs out: a quiet end); a count of 1 picks the first entry and runs
+/// the rest through the destination loop (then the report and the copy).
+void mainSequence(benchmark::State& state, const char* count) {
+  static const std::string entries = makeList(kListSize, kShort + "\r\n").substr(3);
+  const std::string list = count + ("\r\n" + entries) + "C:\\DEST.DAT\r\n";
+  // The list comes from memory as in the benchmarks above; the rest of the
+  // system is the fakes.
+  MemoryFiles files(list);
+  kelvoma::testing::FakePlatform system;
+  kelvoma::platform::Platform platform = system.platform();
+  kelvoma::platform::Platform withList{files,
+                                       platform.clock,
+                                       platform.facts,
+                                       platform.display,
+                                       platform.output,
+                                       platform.settings,
+                                       platform.keyboard,
+                                       platform.printer,
+                                       platform.processes,
+                                       platform.signals};
+  for (auto _ : state) benchmark::DoNotOptimize(kelvoma::runKelvoma(withList));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * list.size()));
+}
+void BM_MainSequenceCounting(benchmark::State& state) { mainSequence(state, "2000000000"); }
+void BM_MainSequenceDestination(benchmark::State& state) { mainSequence(state, "1"); }
+
+BENCHMARK(BM_LinesCrLf)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LinesCrOnly)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LinesLongCrLf)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LinesWithLfAndNul)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LinesCrLfOneByOne)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CountField)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MainSequenceCounting)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MainSequenceDestination)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -4,12 +4,10 @@
 #include <cstring>
 #include <new>
 
-// Test builds check the other paths on x86-64 too: KELVOMA_PORTABLE_LIST_READER
-// takes the plain C++ path, KELVOMA_NO_AVX2_LIST_READER the SSE2 one.
-#if defined(__SSE2__) && !defined(KELVOMA_PORTABLE_LIST_READER)
+#if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__) && !defined(KELVOMA_PORTABLE_LIST_READER)
+#if defined(__x86_64__)
 #include <immintrin.h>
 #endif
 
@@ -27,94 +25,328 @@ constexpr int kNul = 0;
 constexpr int kBlank = 32;
 constexpr int kComma = 44;
 
-/// Appends to `out` where the stops of a chunk lie, counted from `base`.
-inline std::uint32_t* listBits(std::uint64_t bits, std::uint32_t base, std::uint32_t* out) {
-  for (; bits != 0; bits &= bits - 1)
-    *out++ = base + static_cast<std::uint32_t>(std::countr_zero(bits));
-  return out;
-}
+/// Where the bytes that matter to a line lie in a 64-byte chunk, one bit a
+/// byte.
+struct ChunkBits {
+  std::uint64_t cr;
+  std::uint64_t lf;
+  /// NUL or 26.
+  std::uint64_t odd;
+};
 
-// The stop bits of a chunk: CR, LF, NUL and 26, but not an LF right after a
-// CR (a line that ends there takes it with its CR). The byte before the
-// block is never a CR.
+/// What the fast way of skipLines needs of a chunk.
+struct Plain {
+  std::uint64_t cr;
+  /// Whether the chunk holds a NUL, a 26 or an LF that does not come right
+  /// after a CR.
+  bool odd;
+};
 
-/// The stop bits of the 64 bytes at `at`.
-std::uint64_t stopBitsPortable(const std::uint8_t* at) {
-#if defined(__SSE2__) && !defined(KELVOMA_PORTABLE_LIST_READER)
-  std::uint64_t bits = 0;
-  for (int part = 0; part < 4; ++part) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * part));
-    __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * part - 1));
-    __m128i lf = _mm_cmpeq_epi8(v, _mm_set1_epi8(kLF));
-    __m128i stops = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(kNul)), lf),
-        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(kCR)), _mm_cmpeq_epi8(v, _mm_set1_epi8(26))));
-    __m128i lfAfterCR = _mm_and_si128(lf, _mm_cmpeq_epi8(before, _mm_set1_epi8(kCR)));
-    bits |= static_cast<std::uint64_t>(
-                static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_andnot_si128(lfAfterCR, stops))))
-            << (16 * part);
+// Each way of finding the bytes gives, for the 64 bytes at `at`, the ChunkBits
+// (bitsOf), the bits of all four stop bytes together (stopsOf) and the Plain
+// (plainOf, which looks at the byte before `at` too).
+
+struct PortableBits {
+  static ChunkBits bitsOf(const std::uint8_t* at) {
+    ChunkBits bits{0, 0, 0};
+    for (int i = 0; i < 64; ++i) {
+      std::uint64_t bit = std::uint64_t{1} << i;
+      std::uint8_t byte = at[i];
+      if (byte == kCR) bits.cr |= bit;
+      if (byte == kLF) bits.lf |= bit;
+      if (byte == kNul || byte == 26) bits.odd |= bit;
+    }
+    return bits;
   }
-  return bits;
-#else
-  std::uint64_t bits = 0;
-  for (int i = 0; i < 64; ++i) {
-    std::uint8_t byte = at[i];
-    bool stop = byte == kCR || byte == kNul || byte == 26 || (byte == kLF && at[i - 1] != kCR);
-    if (stop) bits |= std::uint64_t{1} << i;
+  static std::uint64_t stopsOf(const std::uint8_t* at) {
+    ChunkBits bits = bitsOf(at);
+    return bits.cr | bits.lf | bits.odd;
   }
-  return bits;
+  static Plain plainOf(const std::uint8_t* at) {
+    ChunkBits bits = bitsOf(at);
+    std::uint64_t crBefore = at[-1] == kCR ? 1 : 0;
+    return {bits.cr, (bits.odd | (bits.lf & ~((bits.cr << 1) | crBefore))) != 0};
+  }
+};
+
+#if defined(__SSE2__)
+#define KELVOMA_HAVE_SSE2_WAY 1
+struct Sse2Bits {
+  static std::uint64_t part(__m128i equal, int at) {
+    return static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(equal)))
+           << (16 * at);
+  }
+  static ChunkBits bitsOf(const std::uint8_t* at) {
+    ChunkBits bits{0, 0, 0};
+    for (int i = 0; i < 4; ++i) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * i));
+      bits.cr |= part(_mm_cmpeq_epi8(v, _mm_set1_epi8(kCR)), i);
+      bits.lf |= part(_mm_cmpeq_epi8(v, _mm_set1_epi8(kLF)), i);
+      bits.odd |= part(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_setzero_si128()),
+                                    _mm_cmpeq_epi8(v, _mm_set1_epi8(26))),
+                       i);
+    }
+    return bits;
+  }
+  static std::uint64_t stopsOf(const std::uint8_t* at) {
+    std::uint64_t stops = 0;
+    for (int i = 0; i < 4; ++i) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * i));
+      stops |= part(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_setzero_si128()),
+                                              _mm_cmpeq_epi8(v, _mm_set1_epi8(kLF))),
+                                 _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(kCR)),
+                                              _mm_cmpeq_epi8(v, _mm_set1_epi8(26)))),
+                    i);
+    }
+    return stops;
+  }
+  static Plain plainOf(const std::uint8_t* at) {
+    std::uint64_t cr = 0;
+    __m128i odd = _mm_setzero_si128();
+    for (int i = 0; i < 4; ++i) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * i));
+      __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * i - 1));
+      cr |= part(_mm_cmpeq_epi8(v, _mm_set1_epi8(kCR)), i);
+      __m128i lone = _mm_andnot_si128(_mm_cmpeq_epi8(before, _mm_set1_epi8(kCR)),
+                                      _mm_cmpeq_epi8(v, _mm_set1_epi8(kLF)));
+      odd =
+          _mm_or_si128(odd, _mm_or_si128(lone, _mm_or_si128(_mm_cmpeq_epi8(v, _mm_setzero_si128()),
+                                                            _mm_cmpeq_epi8(v, _mm_set1_epi8(26)))));
+    }
+    return {cr, _mm_movemask_epi8(odd) != 0};
+  }
+};
 #endif
-}
 
-/// Lists where the stops of the `chunks` 64-byte chunks at `bytes` lie.
-void listStopsPortable(const std::uint8_t* bytes, std::size_t chunks, std::uint32_t* out) {
-  for (std::size_t chunk = 0; chunk < chunks; ++chunk)
-    out =
-        listBits(stopBitsPortable(bytes + 64 * chunk), static_cast<std::uint32_t>(64 * chunk), out);
-}
-
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && \
-    !defined(KELVOMA_PORTABLE_LIST_READER) && !defined(KELVOMA_NO_AVX2_LIST_READER)
-#define KELVOMA_HAVE_AVX2_PATH 1
-/// The stop bits of the 32 bytes at `at`.
-__attribute__((target("avx2"))) inline std::uint32_t stopBits32(const std::uint8_t* at) {
-  // A byte equals the entry of this table for its low four bits only when
-  // it is NUL, LF or CR (a byte from 128 up looks up 0); 26 is compared on
-  // its own.
-  const __m256i table = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, kLF, 0, 0, kCR, 0, 0,  //
-                                         0, 0, 0, 0, 0, 0, 0, 0, 0, 0, kLF, 0, 0, kCR, 0, 0);
-  __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-  __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - 1));
-  __m256i stops = _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_shuffle_epi8(table, v)),
-                                  _mm256_cmpeq_epi8(v, _mm256_set1_epi8(26)));
-  __m256i lfAfterCR = _mm256_and_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(kLF)),
-                                       _mm256_cmpeq_epi8(before, _mm256_set1_epi8(kCR)));
-  return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_andnot_si256(lfAfterCR, stops)));
-}
-
-// The listing also takes BMI1 (tzcnt, blsr), which processors with AVX2
-// have; both are asked of the processor.
-__attribute__((target("avx2,bmi"))) void listStopsAvx2(const std::uint8_t* bytes,
-                                                       std::size_t chunks, std::uint32_t* out) {
-  for (std::size_t chunk = 0; chunk < chunks; ++chunk) {
-    const std::uint8_t* at = bytes + 64 * chunk;
-    std::uint64_t bits = stopBits32(at) | (static_cast<std::uint64_t>(stopBits32(at + 32)) << 32);
-    out = listBits(bits, static_cast<std::uint32_t>(64 * chunk), out);
+/// The first stop byte at or after `from`, by 64-byte chunks counted from
+/// `block`. A stop byte at or after `from` ends the search.
+template <typename Bits>
+[[gnu::always_inline]] inline const std::uint8_t* searchStop(const std::uint8_t* block,
+                                                             const std::uint8_t* from) {
+  auto offset = static_cast<std::size_t>(from - block);
+  const std::uint8_t* chunk = block + (offset & ~std::size_t{63});
+  std::uint64_t stops = Bits::stopsOf(chunk) & (~std::uint64_t{0} << (offset & 63));
+  while (stops == 0) {
+    chunk += 64;
+    stops = Bits::stopsOf(chunk);
   }
+  return chunk + std::countr_zero(stops);
+}
+
+/// What a run of plain lines came to: how many, and where the line after
+/// them starts. The last of them ends at the CR before that.
+struct PlainRun {
+  std::size_t count;
+  const std::uint8_t* next;
+};
+
+/// Where a run of plain lines (ListChannel::skipLines) stands.
+struct RunState {
+  const std::uint8_t* from;
+  /// The lines the run may still take.
+  std::size_t left;
+  /// The chunk of the CR of the last line taken (of `from` before the
+  /// first), and that CR's bit as the highest of lastEnds (0 before the
+  /// first). The line after starts after it, so at or after lastChunk.
+  const std::uint8_t* lastChunk;
+  std::uint64_t lastEnds;
+
+  const std::uint8_t* lastEnd() const {
+    return lastEnds == 0 ? nullptr : lastChunk + (std::bit_width(lastEnds) - 1);
+  }
+  const std::uint8_t* next() const {
+    const std::uint8_t* end = lastEnd();
+    return end == nullptr ? from : end + 1 + (end[1] == kLF ? 1 : 0);
+  }
+};
+
+/// Takes the plain lines that end in the chunk at `chunk`, one at a time,
+/// from the bytes that `inRun` marks. Returns whether the run goes on into
+/// the next chunk.
+template <typename Bits>
+[[gnu::always_inline]] inline bool takeLinesOfChunk(const std::uint8_t* chunk, std::uint64_t inRun,
+                                                    RunState& run) {
+  constexpr std::size_t kMaxValue = ListChannel::kMaxValue;
+  ChunkBits bits = Bits::bitsOf(chunk);
+  std::uint64_t cr = bits.cr & inRun;
+  const std::uint8_t* next = run.next();
+  std::uint64_t crBefore = run.lastEnd() == chunk - 1 ? 1 : 0;
+  // The bytes no plain line holds: NUL, 26, and an LF that does not come
+  // right after the CR of a line. Every one of them lies after the last
+  // line taken.
+  std::uint64_t stops = (bits.odd | (bits.lf & ~((cr << 1) | crBefore))) & inRun;
+  for (; cr != 0; cr &= cr - 1) {
+    int at = std::countr_zero(cr);
+    const std::uint8_t* end = chunk + at;
+    if ((stops & ((std::uint64_t{1} << at) - 1)) != 0) return false;
+    if (static_cast<std::size_t>(end - next) > kMaxValue) return false;
+    // The CR is before the end of the data (the 26 there is no CR), so the
+    // byte after it is in the buffer, and so is the one after an LF.
+    const std::uint8_t* after = end + 1 + (end[1] == kLF ? 1 : 0);
+    if (*after == 26) return false;
+    run.lastChunk = chunk;
+    run.lastEnds = std::uint64_t{1} << at;
+    next = after;
+    if (--run.left == 0) return false;
+  }
+  // The line after goes on into the next chunk (or starts there, after the
+  // LF of a CR at the end of this one). If that chunk is taken whole, its
+  // first line must be within the limit too.
+  return stops == 0 && chunk + 128 - next <= static_cast<std::ptrdiff_t>(kMaxValue);
+}
+
+/// The run of plain lines (ListChannel::skipLines) from `from`, at most
+/// `most` (at least 1) of them. Most chunks are taken whole: their CRs are
+/// counted, and no line is looked at. The chunk of `from`, and any chunk
+/// that holds a byte no plain line holds, ends the last lines it can take
+/// or more, holds a CR in its last two bytes (which a 26 may follow in the
+/// next chunk) or none in a line near the length limit, is taken a line at
+/// a time.
+template <typename Bits>
+[[gnu::always_inline]] inline PlainRun scanPlainLines(const std::uint8_t* block,
+                                                      const std::uint8_t* from, std::size_t most) {
+  constexpr std::size_t kMaxValue = ListChannel::kMaxValue;
+  auto offset = static_cast<std::size_t>(from - block);
+  const std::uint8_t* chunk = block + (offset & ~std::size_t{63});
+  RunState run{from, most, chunk, 0};
+  if (takeLinesOfChunk<Bits>(chunk, ~std::uint64_t{0} << (offset & 63), run)) {
+    for (;;) {
+      chunk += 64;
+      Plain plain = Bits::plainOf(chunk);
+      if (!plain.odd) {
+        // Every line that ends in this chunk is within the limit: the
+        // chunks before it saw to that.
+        if (plain.cr == 0) {
+          // The line goes on. It started at or after lastChunk; the next
+          // chunk's first line must be within the limit too.
+          if (static_cast<std::size_t>(chunk + 128 - run.lastChunk) <= kMaxValue) continue;
+        } else {
+          auto lines = static_cast<std::size_t>(std::popcount(plain.cr));
+          if (lines < run.left && plain.cr < (std::uint64_t{1} << 62)) {
+            run.left -= lines;
+            run.lastChunk = chunk;
+            run.lastEnds = plain.cr;
+            continue;
+          }
+        }
+      }
+      if (!takeLinesOfChunk<Bits>(chunk, ~std::uint64_t{0}, run)) break;
+    }
+  }
+  return {most - run.left, run.next()};
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define KELVOMA_HAVE_AVX2_WAY 1
+struct Avx2Bits {
+  __attribute__((target("avx2"))) static std::uint64_t mask(__m256i low, __m256i high) {
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
+           (static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(high)))
+            << 32);
+  }
+  __attribute__((target("avx2"))) static ChunkBits bitsOf(const std::uint8_t* at) {
+    __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32));
+    __m256i cr = _mm256_set1_epi8(kCR);
+    __m256i lf = _mm256_set1_epi8(kLF);
+    __m256i mark = _mm256_set1_epi8(26);
+    __m256i nul = _mm256_setzero_si256();
+    return {mask(_mm256_cmpeq_epi8(low, cr), _mm256_cmpeq_epi8(high, cr)),
+            mask(_mm256_cmpeq_epi8(low, lf), _mm256_cmpeq_epi8(high, lf)),
+            mask(_mm256_or_si256(_mm256_cmpeq_epi8(low, nul), _mm256_cmpeq_epi8(low, mark)),
+                 _mm256_or_si256(_mm256_cmpeq_epi8(high, nul), _mm256_cmpeq_epi8(high, mark)))};
+  }
+  /// A byte equals the entry of this table for its low four bits only when
+  /// it is NUL, LF or CR (a byte from 128 up looks up 0); 26 is compared on
+  /// its own.
+  __attribute__((target("avx2"))) static __m256i stops32(const std::uint8_t* at) {
+    const __m256i table = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, kLF, 0, 0, kCR, 0, 0,  //
+                                           0, 0, 0, 0, 0, 0, 0, 0, 0, 0, kLF, 0, 0, kCR, 0, 0);
+    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    return _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_shuffle_epi8(table, v)),
+                           _mm256_cmpeq_epi8(v, _mm256_set1_epi8(26)));
+  }
+  __attribute__((target("avx2"))) static std::uint64_t stopsOf(const std::uint8_t* at) {
+    return mask(stops32(at), stops32(at + 32));
+  }
+  /// CR, and NUL, 26 or a lone LF, in the 32 bytes at `at`.
+  __attribute__((target("avx2"))) static __m256i odd32(const std::uint8_t* at, __m256i& cr) {
+    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - 1));
+    cr = _mm256_cmpeq_epi8(v, _mm256_set1_epi8(kCR));
+    __m256i lone = _mm256_andnot_si256(_mm256_cmpeq_epi8(before, _mm256_set1_epi8(kCR)),
+                                       _mm256_cmpeq_epi8(v, _mm256_set1_epi8(kLF)));
+    return _mm256_or_si256(lone, _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_setzero_si256()),
+                                                 _mm256_cmpeq_epi8(v, _mm256_set1_epi8(26))));
+  }
+  __attribute__((target("avx2"))) static Plain plainOf(const std::uint8_t* at) {
+    __m256i crLow, crHigh;
+    __m256i odd = _mm256_or_si256(odd32(at, crLow), odd32(at + 32, crHigh));
+    return {mask(crLow, crHigh), _mm256_testz_si256(odd, odd) == 0};
+  }
+};
+
+// The AVX2 way also takes BMI1 (tzcnt) and POPCNT, which processors with
+// AVX2 have; all three are asked of the processor.
+__attribute__((target("avx2,bmi,popcnt"))) const std::uint8_t* searchStopAvx2(
+    const std::uint8_t* block, const std::uint8_t* from) {
+  return searchStop<Avx2Bits>(block, from);
+}
+__attribute__((target("avx2,bmi,popcnt"))) PlainRun scanPlainLinesAvx2(const std::uint8_t* block,
+                                                                       const std::uint8_t* from,
+                                                                       std::size_t most) {
+  return scanPlainLines<Avx2Bits>(block, from, most);
 }
 
 bool cpuHasAvx2() {
   __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+         __builtin_cpu_supports("popcnt");
 }
-const bool kUseAvx2 = cpuHasAvx2();
 #endif
 
-void listStops(const std::uint8_t* bytes, std::size_t chunks, std::uint32_t* out) {
-#if defined(KELVOMA_HAVE_AVX2_PATH)
-  if (kUseAvx2) return listStopsAvx2(bytes, chunks, out);
+ScanWay bestScanWay() {
+#if defined(KELVOMA_HAVE_AVX2_WAY)
+  if (cpuHasAvx2()) return ScanWay::avx2;
 #endif
-  listStopsPortable(bytes, chunks, out);
+#if defined(KELVOMA_HAVE_SSE2_WAY)
+  return ScanWay::sse2;
+#else
+  return ScanWay::portable;
+#endif
+}
+
+ScanWay chosenScanWay = bestScanWay();
+
+const std::uint8_t* searchStopAnyWay(const std::uint8_t* block, const std::uint8_t* from) {
+  switch (chosenScanWay) {
+#if defined(KELVOMA_HAVE_AVX2_WAY)
+    case ScanWay::avx2:
+      return searchStopAvx2(block, from);
+#endif
+#if defined(KELVOMA_HAVE_SSE2_WAY)
+    case ScanWay::sse2:
+      return searchStop<Sse2Bits>(block, from);
+#endif
+    default:
+      return searchStop<PortableBits>(block, from);
+  }
+}
+
+PlainRun scanPlainLinesAnyWay(const std::uint8_t* block, const std::uint8_t* from,
+                              std::size_t most) {
+  switch (chosenScanWay) {
+#if defined(KELVOMA_HAVE_AVX2_WAY)
+    case ScanWay::avx2:
+      return scanPlainLinesAvx2(block, from, most);
+#endif
+#if defined(KELVOMA_HAVE_SSE2_WAY)
+    case ScanWay::sse2:
+      return scanPlainLines<Sse2Bits>(block, from, most);
+#endif
+    default:
+      return scanPlainLines<PortableBits>(block, from, most);
+  }
 }
 
 }  // namespace
@@ -134,13 +366,9 @@ Text joinTexts(std::string_view left, std::string_view right) {
 ListChannel::ListChannel(platform::Files& files, int handle) : files_(files), handle_(handle) {
   // One byte before the block (a NUL), the block, and the tail.
   buffer_.reset(new (std::nothrow) std::uint8_t[1 + kBlockSize + kTail]());
-  // Every byte of a block and the 26 after it may be a stop.
-  stops_.reset(new (std::nothrow) std::uint32_t[kBlockSize + 1]);
-  if (!buffer_ || !stops_) raiseError(kOutOfMemory);
+  if (!buffer_) raiseError(kOutOfMemory);
   block_ = cursor_ = end_ = buffer_.get() + 1;
   buffer_[1] = kEndMark;
-  stops_[0] = 0;
-  nextStop_ = stops_.get();
   try {
     lineStore_.reserve(kMaxValue);
   } catch (const std::bad_alloc&) {
@@ -159,18 +387,13 @@ bool ListChannel::refill() {
   // The read may have filled the buffer in part: on a failure the data is
   // taken as used up, so the next read tries again.
   std::size_t count = got.error != 0 ? 0 : got.count;
-  // The 26 after the data, and plain bytes to the end of its chunk, so that
-  // nothing of an earlier block is listed.
+  // The 26 after the data, and blanks to the end of its chunk, so that no
+  // search sees a byte of an earlier block.
   std::size_t chunks = count / 64 + 1;
   block[count] = kEndMark;
   std::memset(block + count + 1, ' ', chunks * 64 - count - 1);
-  if (count == 0)
-    stops_[0] = 0;
-  else
-    listStops(block, chunks, stops_.get());
   cursor_ = block;
   end_ = block + count;
-  nextStop_ = stops_.get();
   if (got.error != 0) raiseError(got.error);
   if (count == 0) {
     atEnd_ = true;
@@ -200,12 +423,7 @@ bool ListChannel::endOfFileAtMark() {
 
 void ListChannel::appendRun(const std::uint8_t* from, const std::uint8_t* to) {
   auto length = static_cast<std::size_t>(to - from);
-  if (lineStore_.size() + length > kMaxValue) {
-    // The position may be right after a CR, before an LF the list leaves
-    // out: the next search starts again from the start of the list.
-    nextStop_ = stops_.get();
-    raiseError(kIllegalFunctionCall);
-  }
+  if (lineStore_.size() + length > kMaxValue) raiseError(kIllegalFunctionCall);
   lineStore_.append(reinterpret_cast<const char*>(from), length);
 }
 
@@ -249,7 +467,6 @@ std::string_view ListChannel::readLineByRules() {
     }
   }
   line_ = lineStore_;
-  findStop(cursor_);
   return line_;
 }
 
@@ -290,8 +507,54 @@ float ListChannel::readNumber() {
   } else if (byte == kCR) {
     skipLineFeed();
   }
-  findStop(cursor_);
   return numberFromField(field);
+}
+
+bool scanWayAvailable(ScanWay way) {
+  switch (way) {
+    case ScanWay::portable:
+      return true;
+    case ScanWay::sse2:
+#if defined(KELVOMA_HAVE_SSE2_WAY)
+      return true;
+#else
+      return false;
+#endif
+    case ScanWay::avx2:
+#if defined(KELVOMA_HAVE_AVX2_WAY)
+      return cpuHasAvx2();
+#else
+      return false;
+#endif
+  }
+  return false;
+}
+
+void chooseScanWay(ScanWay way) {
+  if (scanWayAvailable(way)) chosenScanWay = way;
+}
+
+ScanWay scanWay() { return chosenScanWay; }
+
+const std::uint8_t* ListChannel::findStop(const std::uint8_t* from) const {
+  return searchStopAnyWay(block_, from);
+}
+
+std::size_t ListChannel::skipLines(std::size_t most) {
+  // An LF at the position (which only follows a CR of another line) is no
+  // plain line.
+  if (most == 0 || *cursor_ == kLF) return 0;
+  PlainRun run = scanPlainLinesAnyWay(block_, cursor_, most);
+  if (run.count == 0) return 0;
+  // The last line ends at the CR before the next and starts after the line
+  // end before it, or where the run started: plain lines hold no CR and no
+  // LF.
+  const std::uint8_t* end = run.next - (run.next[-1] == kLF ? 2 : 1);
+  const std::uint8_t* start = end;
+  while (start != cursor_ && start[-1] != kCR && start[-1] != kLF) --start;
+  line_ = {reinterpret_cast<const char*>(start), static_cast<std::size_t>(end - start)};
+  cursor_ = run.next;
+  return run.count;
 }
 
 ChannelTable::ChannelTable(platform::Files& files) : files_(files) {}

@@ -16,17 +16,30 @@
 
 namespace kelvoma {
 
+/// The ways the reader can look for the bytes that matter: plain C++, SSE2
+/// and AVX2 (with BMI1 and POPCNT) on x86-64. All give the same results. The
+/// best one the processor has is taken from the start; tests and benchmarks
+/// choose each in turn.
+enum class ScanWay { portable, sse2, avx2 };
+bool scanWayAvailable(ScanWay way);
+/// Takes `way` from here on, when it is available; not while a channel is
+/// being read on another thread.
+void chooseScanWay(ScanWay way);
+ScanWay scanWay();
+
 /// One open channel: the file, its read buffer and the read position. Every
 /// byte read can be put back once, since it stays in the buffer.
 ///
 /// Lines are cut at the bytes that mean something to a line (CR, LF, NUL,
-/// 26). As a block comes in, one pass over it lists where each of them lies,
-/// and a 26 is put after the data; so the next stop is one step along the
-/// list, and the end test of the common case is one compare. A line that
-/// lies whole in the buffer and holds none of them but its CR is not copied:
-/// the channel hands out a view of it. Lines that need the byte rules are
-/// built in the channel's own line store, which has room for the longest
-/// value from the open onwards, so reading allocates nothing.
+/// 26), which a search finds 64 bytes at a time; a 26 put after the data of
+/// each block ends every search, so the end test of the common case is one
+/// compare. A line that lies whole in the buffer and holds none of them but
+/// its CR is not copied: the channel hands out a view of it. Lines that need
+/// the byte rules are built in the channel's own line store, which has room
+/// for the longest value from the open onwards, so reading allocates nothing.
+///
+/// skipLines() goes over many such lines at once, counting the CRs of each
+/// 64 bytes, for loops that only count lines or look for the last one.
 class ListChannel {
  public:
   /// Blocks of 64 KiB stay in the processor's near caches between the
@@ -65,22 +78,25 @@ class ListChannel {
     // Most lines lie whole in the buffer, with the CR that ends them and the
     // byte after it, and hold no other stop byte. Everything else (a 26 at
     // the position, a line across the end of the buffer, LF, NUL, a line too
-    // long) takes the byte rules. The next stop comes from the list, not
-    // from the position: the next line's search does not wait for this
-    // line's end to be worked out.
-    const std::uint32_t* next = nextStop_;
+    // long) takes the byte rules.
     const std::uint8_t* start = cursor_;
-    const std::uint8_t* stop = block_ + *next;
-    std::size_t length = static_cast<std::size_t>(stop - start);
-    if (stop >= start && *stop == kCR && stop + 1 < end_ && length <= kMaxValue) [[likely]] {
+    const std::uint8_t* stop = findStop(start);
+    auto length = static_cast<std::size_t>(stop - start);
+    if (*stop == kCR && stop + 1 < end_ && length <= kMaxValue) [[likely]] {
       line_ = {reinterpret_cast<const char*>(start), length};
-      // The LF of a CR LF is not in the list of stops.
-      nextStop_ = next + 1;
       cursor_ = stop + 1 + (stop[1] == kLF ? 1 : 0);
       return line_;
     }
     return readLineByRules();
   }
+  /// Reads up to `most` lines, as many calls of readLine() would, as long
+  /// as each is a plain line: one that lies whole in the block, holds no CR,
+  /// LF, NUL or 26, ends in a CR (with or without an LF after it) and is
+  /// followed in the block by a byte that is not a 26, so that endOfFile()
+  /// after it is false without a read. Returns how many it read; lastLine()
+  /// is the last of them. Stops at the first line that is not plain, which
+  /// is left for readLine(); reads nothing from the file and raises nothing.
+  std::size_t skipLines(std::size_t most);
   /// The count field; error 62 when the data ends before it.
   float readNumber();
   std::string_view lastLine() const { return line_; }
@@ -96,12 +112,8 @@ class ListChannel {
   static constexpr std::size_t kTail = 64;
 
   /// The first CR, LF, NUL or 26 at or after `from`, which is at most end_:
-  /// the 26 after the data ends every search. Brings nextStop_ up to it.
-  const std::uint8_t* findStop(const std::uint8_t* from) {
-    if (*from == kLF) return from;  // it may be left out of the list
-    while (block_ + *nextStop_ < from) ++nextStop_;
-    return block_ + *nextStop_;
-  }
+  /// the 26 after the data ends every search.
+  const std::uint8_t* findStop(const std::uint8_t* from) const;
 
   /// Reads the next block; false (and at end) when there is none. The line
   /// last read moves to the line store first when it lies in the buffer.
@@ -120,21 +132,14 @@ class ListChannel {
   platform::Files& files_;
   int handle_;
   /// A NUL, then the block of kBlockSize bytes at block_ and kTail more. The
-  /// byte at end_ is a 26.
+  /// byte at end_ is a 26, and the bytes after it to the end of its 64-byte
+  /// chunk (counted from block_) are blanks.
   std::unique_ptr<std::uint8_t[]> buffer_;
-  /// Where each CR, LF, NUL and 26 of the block lies, from the start of the
-  /// block, in order; the 26 at end_ is the last. An LF right after a CR is
-  /// left out, so a CR LF line takes one step: only the byte at a position
-  /// can be such an LF, and findStop looks at it.
-  std::unique_ptr<std::uint32_t[]> stops_;
   const std::uint8_t* block_ = nullptr;
   /// The next byte, from block_ up to end_.
   const std::uint8_t* cursor_ = nullptr;
   /// The end of the data of the block.
   const std::uint8_t* end_ = nullptr;
-  /// The first stop at or after cursor_, or an earlier one when bytes were
-  /// taken one by one since (findStop brings it up).
-  const std::uint32_t* nextStop_ = nullptr;
   bool atEnd_ = false;
   /// The line last read: in the buffer or in the line store.
   std::string_view line_;

@@ -1,9 +1,29 @@
 #include "picker/main_sequence.h"
 
+#include <cmath>
+#include <cstdint>
+
 #include "picker/report.h"
 #include "picker/sites.h"
 
 namespace kelvoma {
+
+namespace {
+constexpr float kCountTop = 16777216.0f;  // 2^24
+}  // namespace
+
+std::size_t passesBeforePick(float linesRead, float pickIndex) {
+  if (linesRead >= kCountTop) return pickIndex == linesRead ? 0 : SIZE_MAX;
+  if (pickIndex > linesRead && pickIndex <= kCountTop && pickIndex == std::floor(pickIndex))
+    return static_cast<std::size_t>(pickIndex - linesRead) - 1;
+  return SIZE_MAX;
+}
+
+float countAfterPasses(float linesRead, std::size_t passes) {
+  if (linesRead >= kCountTop) return linesRead;
+  double count = static_cast<double>(linesRead) + static_cast<double>(passes);
+  return count >= kCountTop ? kCountTop : static_cast<float>(count);
+}
 
 void runMainSequence(Runtime& rt, ChannelTable& channels, RandomGenerator& generator,
                      platform::Clock& clock, ProgramVariables& v) {
@@ -43,6 +63,12 @@ void runMainSequence(Runtime& rt, ChannelTable& channels, RandomGenerator& gener
       rt.statement(site::testPick);
       if (v.pickIndex == v.linesRead) break;
       rt.statement(site::countingNextPass);
+      // The passes over plain lines that come before the pick, at once: each
+      // would find no end, read its line, count it and find no pick. The
+      // checks of their statements are left out; a key pressed meanwhile is
+      // taken at the next statement, as if it had come a little later.
+      v.linesRead =
+          countAfterPasses(v.linesRead, list.skipLines(passesBeforePick(v.linesRead, v.pickIndex)));
     }
 
     // Destination loop: read on to the last line. The channel keeps the line
@@ -57,6 +83,9 @@ void runMainSequence(Runtime& rt, ChannelTable& channels, RandomGenerator& gener
         break;
       }
       rt.statement(site::destinationNextPass);
+      // In the same way, the passes over plain lines that the end of the
+      // data does not follow.
+      list.skipLines(SIZE_MAX);
     }
   }
 

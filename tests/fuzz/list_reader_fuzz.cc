@@ -2,6 +2,8 @@
 // the main sequence reads them, end in values or one of the reader's errors,
 // and the outcome does not depend on how the file comes in blocks: a reader
 // fed one byte per read sees exactly what a reader fed large blocks sees.
+// Nor does it depend on the way of scanning, or on skipLines taking runs of
+// plain lines between the reads.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +20,11 @@ namespace {
 
 using kelvoma::ChannelTable;
 using kelvoma::EndOfRun;
+using kelvoma::ScanWay;
+
+/// Stands for a line skipLines went over without showing it: no line is a
+/// CR alone.
+const std::string kSkipped = "\r";
 
 /// Everything a run of the reader gave, in order.
 struct Trace {
@@ -40,7 +47,9 @@ bool isReaderError(int error) {
   return error == 62 || error == 6 || error == 13 || error == 5;
 }
 
-Trace readAll(const std::string& bytes, std::size_t blockSize) {
+/// Reads the list; with `skipEvery`, calls skipLines after each readLine,
+/// for at most 1 to skipEvery lines in turn (0: never).
+Trace readAll(const std::string& bytes, std::size_t blockSize, std::size_t skipEvery = 0) {
   kelvoma::testing::FakeFiles files;
   files.contents["kelvoma.cfg"] = bytes;
   files.blockSize = blockSize;
@@ -61,6 +70,16 @@ Trace readAll(const std::string& bytes, std::size_t blockSize) {
         trace.endBefore.push_back(atEnd);
         trace.lines.push_back(channels.readLine(1));
         check(!atEnd, "a line read at the end is error 62");
+        if (skipEvery == 0) continue;
+        std::size_t most = 1 + i % skipEvery;
+        kelvoma::ListChannel& list = channels.channel(1);
+        std::size_t taken = list.skipLines(most);
+        check(taken <= most, "skipLines takes at most what it is asked for");
+        if (taken == 0) continue;
+        trace.endBefore.insert(trace.endBefore.end(), taken, false);
+        trace.lines.insert(trace.lines.end(), taken - 1, kSkipped);
+        trace.lines.push_back(std::string(list.lastLine()));
+        check(!channels.endOfFile(1), "no run of plain lines ends at the end");
       }
       check(false, "the reading comes to an end");
     } catch (const EndOfRun& end) {
@@ -75,6 +94,7 @@ Trace readAll(const std::string& bytes, std::size_t blockSize) {
   if (trace.error == 62 && trace.countRead)
     check(!trace.endBefore.empty() && trace.endBefore.back(), "62 comes only at the end");
   for (const std::string& line : trace.lines) {
+    if (line == kSkipped) continue;
     check(line.size() <= kelvoma::kMaxTextLength - 1, "a line holds at most 32,766 bytes");
     check(line.find('\0') == std::string::npos, "NUL is never part of a line");
     check(line.find('\x1a') == std::string::npos, "the end mark is never part of a line");
@@ -82,6 +102,21 @@ Trace readAll(const std::string& bytes, std::size_t blockSize) {
       check(at > 0 && line[at - 1] == '\n', "a CR in a line comes right after an LF");
   }
   return trace;
+}
+
+/// A trace with skipped lines is the trace of line by line reading, where
+/// each line skipped over is a plain one.
+bool sameLines(const Trace& skipping, const Trace& each) {
+  if (skipping.lines.size() != each.lines.size() || skipping.endBefore != each.endBefore ||
+      skipping.error != each.error || skipping.countBits != each.countBits ||
+      skipping.countRead != each.countRead)
+    return false;
+  for (std::size_t i = 0; i < each.lines.size(); ++i) {
+    if (skipping.lines[i] == kSkipped ? each.lines[i].find('\n') != std::string::npos
+                                      : skipping.lines[i] != each.lines[i])
+      return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -93,6 +128,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(large == single, "one byte per read gives what large blocks give");
   Trace odd = readAll(bytes, 3);
   check(large == odd, "three bytes per read give what large blocks give");
+  for (std::size_t skipEvery : {1, 3, 1000000}) {
+    check(sameLines(readAll(bytes, 1 << 20, skipEvery), large), "skipLines takes plain lines only");
+    check(sameLines(readAll(bytes, 67, skipEvery), large), "skipLines takes plain lines only");
+  }
+  const ScanWay best = kelvoma::scanWay();
+  for (ScanWay way : {ScanWay::portable, ScanWay::sse2, ScanWay::avx2}) {
+    if (way == best || !kelvoma::scanWayAvailable(way)) continue;
+    kelvoma::chooseScanWay(way);
+    bool same = readAll(bytes, 1 << 20) == large && sameLines(readAll(bytes, 1 << 20, 3), large);
+    kelvoma::chooseScanWay(best);
+    check(same, "every way of scanning gives the same");
+  }
 
   // Nothing at or after the first end mark is ever read.
   std::size_t mark = bytes.find('\x1a');

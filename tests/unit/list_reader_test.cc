@@ -41,6 +41,30 @@ int errorOf(Call&& call) {
 /// sizes, around the 64-byte chunk, and larger than any file here.
 const std::vector<std::size_t> kBlockSizes = {1, 2, 3, 7, 63, 64, 65, 512, 1 << 20};
 
+/// How a reading takes the lines: readLine for each, or skipLines after
+/// each readLine, taking at most one line, or a few, or as many as it can.
+enum class Taking { eachLine, skipOne, skipSome, skipAll };
+const std::vector<Taking> kTakings = {Taking::eachLine, Taking::skipOne, Taking::skipSome,
+                                      Taking::skipAll};
+
+std::string nameOf(Taking taking) {
+  switch (taking) {
+    case Taking::eachLine:
+      return "readLine";
+    case Taking::skipOne:
+      return "skipLines(1)";
+    case Taking::skipSome:
+      return "skipLines(2 to 5)";
+    case Taking::skipAll:
+      return "skipLines(all)";
+  }
+  return "";
+}
+
+/// Stands for a line that skipLines went over without showing it: no line
+/// is a CR alone.
+const std::string kSkipped = "\r";
+
 /// What the main sequence sees: the count, then endOfFile before each line
 /// and the lines, until endOfFile is true or an error ends the reading.
 struct Reading {
@@ -49,7 +73,7 @@ struct Reading {
   int error = 0;
 };
 
-Reading readList(const std::string& bytes, std::size_t blockSize) {
+Reading readListOneWay(const std::string& bytes, std::size_t blockSize, Taking taking) {
   FakeFiles files;
   files.contents["kelvoma.cfg"] = bytes;
   files.blockSize = blockSize;
@@ -58,9 +82,53 @@ Reading readList(const std::string& bytes, std::size_t blockSize) {
   reading.error = errorOf([&] {
     channels.openForInput("kelvoma.cfg", 1);
     reading.count = channels.readNumber(1);
-    while (!channels.endOfFile(1)) reading.lines.push_back(channels.readLine(1));
+    while (!channels.endOfFile(1)) {
+      reading.lines.push_back(channels.readLine(1));
+      if (taking == Taking::eachLine) continue;
+      std::size_t most = taking == Taking::skipOne    ? 1
+                         : taking == Taking::skipSome ? 2 + reading.lines.size() % 4
+                                                      : SIZE_MAX;
+      ListChannel& list = channels.channel(1);
+      std::size_t taken = list.skipLines(most);
+      ASSERT_LE(taken, most);
+      if (taken == 0) continue;
+      reading.lines.insert(reading.lines.end(), taken - 1, kSkipped);
+      reading.lines.push_back(std::string(list.lastLine()));
+      // A run of plain lines is never followed by the end.
+      ASSERT_FALSE(channels.endOfFile(1));
+    }
   });
   return reading;
+}
+
+/// The reading, which every way of scanning the processor has gives alike.
+Reading readList(const std::string& bytes, std::size_t blockSize,
+                 Taking taking = Taking::eachLine) {
+  const ScanWay best = scanWay();
+  Reading reading = readListOneWay(bytes, blockSize, taking);
+  for (ScanWay way : {ScanWay::portable, ScanWay::sse2, ScanWay::avx2}) {
+    if (way == best || !scanWayAvailable(way)) continue;
+    chooseScanWay(way);
+    Reading other = readListOneWay(bytes, blockSize, taking);
+    chooseScanWay(best);
+    EXPECT_EQ(other.lines, reading.lines) << "scan way " << static_cast<int>(way);
+    EXPECT_EQ(other.error, reading.error) << "scan way " << static_cast<int>(way);
+    EXPECT_EQ(other.count, reading.count) << "scan way " << static_cast<int>(way);
+  }
+  return reading;
+}
+
+/// The lines a reading gave are `expected`, where lines it skipped over
+/// stand for plain ones (no LF in them).
+void expectLines(const Reading& reading, const std::vector<std::string>& expected) {
+  ASSERT_EQ(reading.lines.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE("line " + std::to_string(i + 1));
+    if (reading.lines[i] == kSkipped)
+      EXPECT_EQ(expected[i].find('\n'), std::string::npos);
+    else
+      EXPECT_EQ(reading.lines[i], expected[i]);
+  }
 }
 
 struct LineCase {
@@ -110,6 +178,16 @@ TEST(ListReader, LinesFollowTheByteRulesAtEveryBlockSize) {
       Reading reading = readList("1\r\n" + c.bytes, blockSize);
       EXPECT_EQ(reading.error, 0);
       EXPECT_EQ(reading.lines, c.lines);
+      // skipLines takes the same lines, also when it meets the case after
+      // plain lines.
+      std::string twice = "1\r\n" + c.bytes + "\r\nplain\r\nplain\r" + c.bytes;
+      Reading each = readList(twice, blockSize);
+      for (Taking taking : kTakings) {
+        SCOPED_TRACE(nameOf(taking));
+        Reading skipping = readList(twice, blockSize, taking);
+        EXPECT_EQ(skipping.error, each.error);
+        expectLines(skipping, each.lines);
+      }
     }
   }
 }
@@ -126,10 +204,37 @@ TEST(ListReader, LongLinesAndLineEndsOnEveryChunkBoundary) {
   }
   list += "\x1a";
   for (std::size_t blockSize : kBlockSizes) {
-    SCOPED_TRACE("blocks of " + std::to_string(blockSize));
-    Reading reading = readList(list, blockSize);
-    EXPECT_EQ(reading.error, 0);
-    EXPECT_EQ(reading.lines, expected);
+    for (Taking taking : kTakings) {
+      SCOPED_TRACE("blocks of " + std::to_string(blockSize) + ", " + nameOf(taking));
+      Reading reading = readList(list, blockSize, taking);
+      EXPECT_EQ(reading.error, 0);
+      expectLines(reading, expected);
+    }
+  }
+}
+
+TEST(ListReader, SkippingStopsWhereAPlainLineEnds) {
+  // Plain lines, then a last line whose CR falls on each byte of a chunk,
+  // then what ends the run: the end of the data, a 26, or a line that takes
+  // the byte rules.
+  const std::vector<std::string> endings = {
+      "\r", "\r\n", "\r\x1a", "\r\n\x1a", "\r\x1a\r\n", "\r" + bytes({0}), "\r\n\nx\r", "\r\r\n"};
+  for (const std::string& ending : endings) {
+    for (std::size_t pad = 0; pad < 67; ++pad) {
+      std::string list = "1\r\n";
+      for (int i = 0; i < 20; ++i) list += "ab\r\n";
+      list += std::string(pad, 'p') + ending;
+      for (std::size_t blockSize : {std::size_t{65}, std::size_t{1} << 20}) {
+        Reading each = readList(list, blockSize);
+        for (Taking taking : kTakings) {
+          SCOPED_TRACE("pad " + std::to_string(pad) + ", ending " + std::to_string(ending.size()) +
+                       " bytes, blocks of " + std::to_string(blockSize) + ", " + nameOf(taking));
+          Reading skipping = readList(list, blockSize, taking);
+          EXPECT_EQ(skipping.error, each.error);
+          expectLines(skipping, each.lines);
+        }
+      }
+    }
   }
 }
 
@@ -141,6 +246,22 @@ TEST(ListReader, TheLengthLimitIs32766Bytes) {
     EXPECT_EQ(reading.error, 0);
     ASSERT_EQ(reading.lines.size(), 1u);
     EXPECT_EQ(reading.lines[0], longest);
+    // Lines around the limit after plain ones, which skipLines goes over.
+    std::vector<std::size_t> lengths = {32700, 32765, 32766, 32767};
+    // Every place of the CR in its 64-byte chunk, for a list in one block.
+    if (blockSize > 65536)
+      for (std::size_t length = 32768; length < 32768 + 64; ++length) lengths.push_back(length);
+    for (std::size_t length : lengths) {
+      for (Taking taking : kTakings) {
+        SCOPED_TRACE(std::to_string(length) + " bytes, " + nameOf(taking));
+        std::string list = "1\r\na\r\nb\r\n" + std::string(length, 'x') + "\r\nc\r\nd\r\n";
+        Reading each = readList(list, blockSize);
+        EXPECT_EQ(each.error, length > 32766 ? kIllegalFunctionCall : 0);
+        Reading skipping = readList(list, blockSize, taking);
+        EXPECT_EQ(skipping.error, each.error);
+        expectLines(skipping, each.lines);
+      }
+    }
     // NULs are not part of the value and do not count.
     reading = readList("1\r\n" + longest + std::string(10, '\0') + "\r\n", blockSize);
     EXPECT_EQ(reading.error, 0);

@@ -3,7 +3,10 @@
 // the exit status, the interpreter call and the keyboard requests.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <limits>
 #include <string>
+#include <vector>
 
 #include "picker/main_sequence.h"
 #include "picker/sites.h"
@@ -113,6 +116,89 @@ TEST_F(ProgramTest, OutcomeByPick) {
     }
     EXPECT_TRUE(system.display.restored);
     EXPECT_EQ(system.settings.log.back(), "putBack");
+  }
+}
+
+TEST_F(ProgramTest, ThePickInALongListIsTheEntryOfThatNumber) {
+  // Entries E0001 to E3000; some hold an LF or a NUL, which the counting
+  // loop reads line by line, between runs of plain lines it takes at once.
+  std::string list = "3000\r\n";
+  for (int entry = 1; entry <= 3000; ++entry) {
+    char name[16];
+    std::snprintf(name, sizeof name, "E%04d", entry);
+    list += name;
+    list += entry % 97 == 0 ? "\n" : entry % 89 == 0 ? std::string(1, '\0') : "";
+    list += entry % 2 == 0 ? " \r\n" : " \r";
+  }
+  list += "DEST\r\n";
+  for (platform::TimeOfDay clock :
+       {platform::TimeOfDay{0, 0, 0, 0}, platform::TimeOfDay{7, 30, 15, 50},
+        platform::TimeOfDay{12, 0, 0, 0}, platform::TimeOfDay{23, 59, 59, 99}}) {
+    RandomGenerator generator;
+    generator.reseedGenerator(static_cast<double>(timeOfDaySeconds(clock)));
+    auto pick = static_cast<int>(generator.pickEntryIndex(3000));
+    char name[16];
+    std::snprintf(name, sizeof name, "E%04d", pick);
+    std::string expected = std::string("copy ") + name + (pick % 97 == 0 ? "\n" : "") + " DEST";
+    for (std::size_t blockSize : {std::size_t{7}, std::size_t{4096}, std::size_t{1} << 20}) {
+      SCOPED_TRACE("entry " + std::to_string(pick) + ", blocks of " + std::to_string(blockSize));
+      system = FakePlatform();
+      redirectStdout();
+      system.clock.now = clock;
+      system.files.blockSize = blockSize;
+      EXPECT_EQ(run(list), 0);
+      EXPECT_EQ(command(), expected);
+    }
+  }
+}
+
+TEST(CountingInBulk, AsManyPassesAsSingleArithmeticOneByOneGives) {
+  constexpr float kTop = 16777216.0f;  // 2^24: adding 1 no longer changes it
+  // Pass by pass, as the counting loop counts: the passes before the one
+  // whose count is the pick, SIZE_MAX when none is; and the count after n.
+  auto passesOneByOne = [](float count, float pick) -> std::size_t {
+    for (std::size_t passes = 0;; ++passes) {
+      float next = count + 1.0f;
+      if (next == pick) return passes;
+      if (next == count) return SIZE_MAX;  // it stays there
+      count = next;
+    }
+  };
+  auto countOneByOne = [](float count, std::size_t passes) {
+    for (std::size_t n = 0; n < passes && count + 1.0f != count; ++n) count = count + 1.0f;
+    return count;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    float count, pick;
+  };
+  // The passes that never come to the pick start near 2^24, where the
+  // count stops, so that counting them one by one takes little time.
+  for (Case c : std::vector<Case>{{0, 1},
+                                  {0, 2},
+                                  {0, 3000},
+                                  {41, 42},
+                                  {kTop - 20, kTop - 1},
+                                  {kTop - 20, kTop},
+                                  {kTop - 1, kTop},
+                                  {kTop, kTop},
+                                  {kTop - 9, kTop - 9},
+                                  {kTop - 9, kTop - 10},
+                                  {kTop - 9, 0},
+                                  {kTop - 9, -3},
+                                  {kTop - 9, kTop - 2.5f},
+                                  {kTop - 9, nan},
+                                  {kTop - 9, kTop + 2},
+                                  {kTop - 9, 1e30f}}) {
+    SCOPED_TRACE(std::to_string(c.count) + " counted, pick " + std::to_string(c.pick));
+    EXPECT_EQ(passesBeforePick(c.count, c.pick), passesOneByOne(c.count, c.pick));
+  }
+  for (float count : {0.0f, 1.0f, kTop - 5, kTop - 1, kTop}) {
+    for (std::size_t passes : {std::size_t{0}, std::size_t{1}, std::size_t{4}, std::size_t{5},
+                               std::size_t{6}, std::size_t{1} << 30, SIZE_MAX}) {
+      SCOPED_TRACE(std::to_string(count) + " counted, " + std::to_string(passes) + " passes");
+      EXPECT_EQ(countAfterPasses(count, passes), countOneByOne(count, passes));
+    }
   }
 }
 
