@@ -137,8 +137,15 @@ template <typename Bits>
 /// them starts. The last of them ends at the CR before that.
 struct PlainRun {
   std::size_t count;
+  /// The start of the last line, when there is one.
+  const std::uint8_t* lastStart;
   const std::uint8_t* next;
 };
+
+/// Where the line after the line end at `end` starts.
+inline const std::uint8_t* afterLineEnd(const std::uint8_t* end) {
+  return end + 1 + (end[1] == kLF ? 1 : 0);
+}
 
 /// Where a run of plain lines (ListChannel::skipLines) stands.
 struct RunState {
@@ -150,13 +157,29 @@ struct RunState {
   /// first). The line after starts after it, so at or after lastChunk.
   const std::uint8_t* lastChunk;
   std::uint64_t lastEnds;
+  /// lastChunk and lastEnds as they were before the last lines were taken.
+  const std::uint8_t* earlierChunk = nullptr;
+  std::uint64_t earlierEnds = 0;
 
+  /// The lines with these ends in `chunk` are taken.
+  void took(const std::uint8_t* chunk, std::uint64_t ends) {
+    earlierChunk = lastChunk;
+    earlierEnds = lastEnds;
+    lastChunk = chunk;
+    lastEnds = ends;
+  }
   const std::uint8_t* lastEnd() const {
     return lastEnds == 0 ? nullptr : lastChunk + (std::bit_width(lastEnds) - 1);
   }
   const std::uint8_t* next() const {
     const std::uint8_t* end = lastEnd();
-    return end == nullptr ? from : end + 1 + (end[1] == kLF ? 1 : 0);
+    return end == nullptr ? from : afterLineEnd(end);
+  }
+  /// The start of the last line taken: after the end before it.
+  const std::uint8_t* lastStart() const {
+    std::uint64_t before = lastEnds & ~(std::uint64_t{1} << (std::bit_width(lastEnds) - 1));
+    if (before != 0) return afterLineEnd(lastChunk + (std::bit_width(before) - 1));
+    return RunState{from, 0, earlierChunk, earlierEnds}.next();
   }
 };
 
@@ -182,10 +205,9 @@ template <typename Bits>
     if (static_cast<std::size_t>(end - next) > kMaxValue) return false;
     // The CR is before the end of the data (the 26 there is no CR), so the
     // byte after it is in the buffer, and so is the one after an LF.
-    const std::uint8_t* after = end + 1 + (end[1] == kLF ? 1 : 0);
+    const std::uint8_t* after = afterLineEnd(end);
     if (*after == 26) return false;
-    run.lastChunk = chunk;
-    run.lastEnds = std::uint64_t{1} << at;
+    run.took(chunk, std::uint64_t{1} << at);
     next = after;
     if (--run.left == 0) return false;
   }
@@ -224,8 +246,7 @@ template <typename Bits>
           auto lines = static_cast<std::size_t>(std::popcount(plain.cr));
           if (lines < run.left && plain.cr < (std::uint64_t{1} << 62)) {
             run.left -= lines;
-            run.lastChunk = chunk;
-            run.lastEnds = plain.cr;
+            run.took(chunk, plain.cr);
             continue;
           }
         }
@@ -233,7 +254,8 @@ template <typename Bits>
       if (!takeLinesOfChunk<Bits>(chunk, ~std::uint64_t{0}, run)) break;
     }
   }
-  return {most - run.left, run.next()};
+  if (run.left == most) return {0, nullptr, from};
+  return {most - run.left, run.lastStart(), run.next()};
 }
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -546,13 +568,10 @@ std::size_t ListChannel::skipLines(std::size_t most) {
   if (most == 0 || *cursor_ == kLF) return 0;
   PlainRun run = scanPlainLinesAnyWay(block_, cursor_, most);
   if (run.count == 0) return 0;
-  // The last line ends at the CR before the next and starts after the line
-  // end before it, or where the run started: plain lines hold no CR and no
-  // LF.
+  // The last line ends at the CR before the next.
   const std::uint8_t* end = run.next - (run.next[-1] == kLF ? 2 : 1);
-  const std::uint8_t* start = end;
-  while (start != cursor_ && start[-1] != kCR && start[-1] != kLF) --start;
-  line_ = {reinterpret_cast<const char*>(start), static_cast<std::size_t>(end - start)};
+  line_ = {reinterpret_cast<const char*>(run.lastStart),
+           static_cast<std::size_t>(end - run.lastStart)};
   cursor_ = run.next;
   return run.count;
 }
