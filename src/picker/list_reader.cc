@@ -41,6 +41,11 @@ struct Plain {
   /// after a CR.
   bool odd;
 };
+/// The same of two chunks.
+struct Pair {
+  std::uint64_t cr[2];
+  bool odd;
+};
 
 // Each way of finding the bytes gives, for the 64 bytes at `at`, the ChunkBits
 // (bitsOf), the bits of all four stop bytes together (stopsOf) and the Plain
@@ -66,6 +71,10 @@ struct PortableBits {
     ChunkBits bits = bitsOf(at);
     std::uint64_t crBefore = at[-1] == kCR ? 1 : 0;
     return {bits.cr, (bits.odd | (bits.lf & ~((bits.cr << 1) | crBefore))) != 0};
+  }
+  static Pair pairOf(const std::uint8_t* at) {
+    Plain first = plainOf(at), second = plainOf(at + 64);
+    return {{first.cr, second.cr}, first.odd || second.odd};
   }
 };
 
@@ -114,6 +123,10 @@ struct Sse2Bits {
                                                             _mm_cmpeq_epi8(v, _mm_set1_epi8(26)))));
     }
     return {cr, _mm_movemask_epi8(odd) != 0};
+  }
+  static Pair pairOf(const std::uint8_t* at) {
+    Plain first = plainOf(at), second = plainOf(at + 64);
+    return {{first.cr, second.cr}, first.odd || second.odd};
   }
 };
 #endif
@@ -184,11 +197,12 @@ struct RunState {
 };
 
 /// Takes the plain lines that end in the chunk at `chunk`, one at a time,
-/// from the bytes that `inRun` marks. Returns whether the run goes on into
-/// the next chunk.
+/// from the bytes that `inRun` marks, into `run`. Returns whether the run
+/// goes on into the next chunk. Few chunks come here: out of line, it leaves
+/// the loop over the others its registers.
 template <typename Bits>
-[[gnu::always_inline]] inline bool takeLinesOfChunk(const std::uint8_t* chunk, std::uint64_t inRun,
-                                                    RunState& run) {
+[[gnu::noinline]] bool takeLinesOfChunk(const std::uint8_t* chunk, std::uint64_t inRun,
+                                        RunState& run) {
   constexpr std::size_t kMaxValue = ListChannel::kMaxValue;
   ChunkBits bits = Bits::bitsOf(chunk);
   std::uint64_t cr = bits.cr & inRun;
@@ -217,6 +231,30 @@ template <typename Bits>
   return stops == 0 && chunk + 128 - next <= static_cast<std::ptrdiff_t>(kMaxValue);
 }
 
+/// Line ends only in the first 62 bytes of a chunk: the byte after the CR
+/// of the last line, or after its LF, is then in the chunk too.
+constexpr std::uint64_t kEndsBeforeTheLastTwoBytes = (std::uint64_t{1} << 62) - 1;
+
+/// Takes the lines that end in a plain chunk (no NUL, 26 or lone LF), whose
+/// CRs are `cr`, all at once when it can: when they are fewer than the run
+/// may still take and lie within `ends`, or, when there are none, when the
+/// line that goes on through the chunk stays well within the limit.
+[[gnu::always_inline]] inline bool takesWhole(const std::uint8_t* chunk, std::uint64_t cr,
+                                              std::uint64_t ends, RunState& run) {
+  if (cr == 0) {
+    // The line goes on. It started at or after lastChunk; the next chunk's
+    // first line must be within the limit too.
+    return static_cast<std::size_t>(chunk + 128 - run.lastChunk) <= ListChannel::kMaxValue;
+  }
+  // Every line that ends in this chunk is within the limit: the chunks
+  // before it saw to that.
+  auto lines = static_cast<std::size_t>(std::popcount(cr));
+  if (lines >= run.left || (cr & ~ends) != 0) return false;
+  run.left -= lines;
+  run.took(chunk, cr);
+  return true;
+}
+
 /// The run of plain lines (ListChannel::skipLines) from `from`, at most
 /// `most` (at least 1) of them. Most chunks are taken whole: their CRs are
 /// counted, and no line is looked at. The chunk of `from`, and any chunk
@@ -227,31 +265,54 @@ template <typename Bits>
 template <typename Bits>
 [[gnu::always_inline]] inline PlainRun scanPlainLines(const std::uint8_t* block,
                                                       const std::uint8_t* from, std::size_t most) {
-  constexpr std::size_t kMaxValue = ListChannel::kMaxValue;
   auto offset = static_cast<std::size_t>(from - block);
   const std::uint8_t* chunk = block + (offset & ~std::size_t{63});
   RunState run{from, most, chunk, 0};
-  if (takeLinesOfChunk<Bits>(chunk, ~std::uint64_t{0} << (offset & 63), run)) {
+  // The state goes to takeLinesOfChunk as a copy, so that the loop keeps its
+  // own in registers.
+  RunState taken = run;
+  bool goesOn = takeLinesOfChunk<Bits>(chunk, ~std::uint64_t{0} << (offset & 63), taken);
+  run = taken;
+  if (goesOn) {
     for (;;) {
       chunk += 64;
-      Plain plain = Bits::plainOf(chunk);
-      if (!plain.odd) {
-        // Every line that ends in this chunk is within the limit: the
-        // chunks before it saw to that.
-        if (plain.cr == 0) {
-          // The line goes on. It started at or after lastChunk; the next
-          // chunk's first line must be within the limit too.
-          if (static_cast<std::size_t>(chunk + 128 - run.lastChunk) <= kMaxValue) continue;
-        } else {
-          auto lines = static_cast<std::size_t>(std::popcount(plain.cr));
-          if (lines < run.left && plain.cr < (std::uint64_t{1} << 62)) {
+      // Two chunks at a time while both are plain; one when the pair is not.
+      Pair pair = Bits::pairOf(chunk);
+      if (!pair.odd) {
+        // The common pairs first: both end lines (short lines), or neither
+        // does (long ones).
+        if (pair.cr[0] != 0 && pair.cr[1] != 0) {
+          auto lines =
+              static_cast<std::size_t>(std::popcount(pair.cr[0]) + std::popcount(pair.cr[1]));
+          if (lines < run.left && (pair.cr[1] & ~kEndsBeforeTheLastTwoBytes) == 0) {
             run.left -= lines;
-            run.took(chunk, plain.cr);
+            run.earlierChunk = chunk;
+            run.earlierEnds = pair.cr[0];
+            run.lastChunk = chunk + 64;
+            run.lastEnds = pair.cr[1];
+            chunk += 64;
             continue;
           }
+        } else if ((pair.cr[0] | pair.cr[1]) == 0 &&
+                   static_cast<std::size_t>(chunk + 192 - run.lastChunk) <=
+                       ListChannel::kMaxValue) {
+          chunk += 64;
+          continue;
         }
+        // A 26 right after a CR at the end of the first chunk would be in
+        // the second, which holds none.
+        if (takesWhole(chunk, pair.cr[0], ~std::uint64_t{0}, run)) {
+          chunk += 64;
+          if (takesWhole(chunk, pair.cr[1], kEndsBeforeTheLastTwoBytes, run)) continue;
+        }
+      } else {
+        Plain plain = Bits::plainOf(chunk);
+        if (!plain.odd && takesWhole(chunk, plain.cr, kEndsBeforeTheLastTwoBytes, run)) continue;
       }
-      if (!takeLinesOfChunk<Bits>(chunk, ~std::uint64_t{0}, run)) break;
+      taken = run;
+      goesOn = takeLinesOfChunk<Bits>(chunk, ~std::uint64_t{0}, taken);
+      run = taken;
+      if (!goesOn) break;
     }
   }
   if (run.left == most) return {0, nullptr, from};
@@ -305,6 +366,12 @@ struct Avx2Bits {
     __m256i crLow, crHigh;
     __m256i odd = _mm256_or_si256(odd32(at, crLow), odd32(at + 32, crHigh));
     return {mask(crLow, crHigh), _mm256_testz_si256(odd, odd) == 0};
+  }
+  __attribute__((target("avx2"))) static Pair pairOf(const std::uint8_t* at) {
+    __m256i cr0, cr1, cr2, cr3;
+    __m256i odd = _mm256_or_si256(_mm256_or_si256(odd32(at, cr0), odd32(at + 32, cr1)),
+                                  _mm256_or_si256(odd32(at + 64, cr2), odd32(at + 96, cr3)));
+    return {{mask(cr0, cr1), mask(cr2, cr3)}, _mm256_testz_si256(odd, odd) == 0};
   }
 };
 

@@ -107,9 +107,10 @@ class ListChannel {
   static constexpr std::uint8_t kEndMark = 26;
   static constexpr std::uint8_t kCR = 13;
   static constexpr std::uint8_t kLF = 10;
-  /// Room after the data of a block: the 26 after it, and the rest of the
-  /// 64-byte chunk that holds it.
-  static constexpr std::size_t kTail = 64;
+  /// Room after the data of a block: the 26 after it, the rest of the
+  /// 64-byte chunk that holds it, and the chunk after, which skipLines may
+  /// look at with it.
+  static constexpr std::size_t kTail = 128;
 
   /// The first CR, LF, NUL or 26 at or after `from`, which is at most end_:
   /// the 26 after the data ends every search.

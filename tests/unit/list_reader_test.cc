@@ -214,13 +214,13 @@ TEST(ListReader, LongLinesAndLineEndsOnEveryChunkBoundary) {
 }
 
 TEST(ListReader, SkippingStopsWhereAPlainLineEnds) {
-  // Plain lines, then a last line whose CR falls on each byte of a chunk,
+  // Plain lines, then a last line whose CR falls on each byte of two chunks,
   // then what ends the run: the end of the data, a 26, or a line that takes
   // the byte rules.
   const std::vector<std::string> endings = {
       "\r", "\r\n", "\r\x1a", "\r\n\x1a", "\r\x1a\r\n", "\r" + bytes({0}), "\r\n\nx\r", "\r\r\n"};
   for (const std::string& ending : endings) {
-    for (std::size_t pad = 0; pad < 67; ++pad) {
+    for (std::size_t pad = 0; pad < 131; ++pad) {
       std::string list = "1\r\n";
       for (int i = 0; i < 20; ++i) list += "ab\r\n";
       list += std::string(pad, 'p') + ending;
@@ -246,20 +246,27 @@ TEST(ListReader, TheLengthLimitIs32766Bytes) {
     EXPECT_EQ(reading.error, 0);
     ASSERT_EQ(reading.lines.size(), 1u);
     EXPECT_EQ(reading.lines[0], longest);
-    // Lines around the limit after plain ones, which skipLines goes over.
-    std::vector<std::size_t> lengths = {32700, 32765, 32766, 32767};
-    // Every place of the CR in its 64-byte chunk, for a list in one block.
-    if (blockSize > 65536)
-      for (std::size_t length = 32768; length < 32768 + 64; ++length) lengths.push_back(length);
-    for (std::size_t length : lengths) {
-      for (Taking taking : kTakings) {
-        SCOPED_TRACE(std::to_string(length) + " bytes, " + nameOf(taking));
-        std::string list = "1\r\na\r\nb\r\n" + std::string(length, 'x') + "\r\nc\r\nd\r\n";
-        Reading each = readList(list, blockSize);
-        EXPECT_EQ(each.error, length > 32766 ? kIllegalFunctionCall : 0);
-        Reading skipping = readList(list, blockSize, taking);
-        EXPECT_EQ(skipping.error, each.error);
-        expectLines(skipping, each.lines);
+    // Lines around the limit between plain ones, which skipLines goes over.
+    // The long line starts at offset 9 of the block, or on a chunk boundary
+    // (64), right where skipLines starts.
+    for (std::size_t first : {4, 59}) {
+      std::vector<std::size_t> lengths = {32700, 32765, 32766, 32767};
+      // Every place of the CR in two 64-byte chunks, for a list in one block.
+      if (blockSize > 65536 && first == 4)
+        for (std::size_t length = 32768; length < 32768 + 128; ++length) lengths.push_back(length);
+      for (std::size_t length : lengths) {
+        for (Taking taking : kTakings) {
+          SCOPED_TRACE(std::to_string(length) + " bytes after a line of " + std::to_string(first) +
+                       ", " + nameOf(taking));
+          std::string list =
+              "1\r\n" + std::string(first, 'a') + "\r\n" + std::string(length, 'x') + "\r\n";
+          for (int i = 0; i < 40; ++i) list += "c\r\n";
+          Reading each = readList(list, blockSize);
+          EXPECT_EQ(each.error, length > 32766 ? kIllegalFunctionCall : 0);
+          Reading skipping = readList(list, blockSize, taking);
+          EXPECT_EQ(skipping.error, each.error);
+          expectLines(skipping, each.lines);
+        }
       }
     }
     // NULs are not part of the value and do not count.
