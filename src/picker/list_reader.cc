@@ -354,13 +354,18 @@ struct Avx2Bits {
   }
   /// CR, and NUL, 26 or a lone LF, in the 32 bytes at `at`.
   __attribute__((target("avx2"))) static __m256i odd32(const std::uint8_t* at, __m256i& cr) {
+    // A byte equals the entry of this table for its low four bits only when
+    // it is NUL or 26 (a byte from 128 up looks up 0; 0x80 is no byte below
+    // 128).
+    constexpr char k = static_cast<char>(0x80);
+    const __m256i table = _mm256_setr_epi8(0, k, k, k, k, k, k, k, k, k, 26, k, k, k, k, k,  //
+                                           0, k, k, k, k, k, k, k, k, k, 26, k, k, k, k, k);
     __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
     __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - 1));
     cr = _mm256_cmpeq_epi8(v, _mm256_set1_epi8(kCR));
     __m256i lone = _mm256_andnot_si256(_mm256_cmpeq_epi8(before, _mm256_set1_epi8(kCR)),
                                        _mm256_cmpeq_epi8(v, _mm256_set1_epi8(kLF)));
-    return _mm256_or_si256(lone, _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_setzero_si256()),
-                                                 _mm256_cmpeq_epi8(v, _mm256_set1_epi8(26))));
+    return _mm256_or_si256(lone, _mm256_cmpeq_epi8(v, _mm256_shuffle_epi8(table, v)));
   }
   __attribute__((target("avx2"))) static Plain plainOf(const std::uint8_t* at) {
     __m256i crLow, crHigh;

@@ -169,8 +169,8 @@ TEST(ListReader, LinesFollowTheByteRulesAtEveryBlockSize) {
       {"CR CR: an empty line between", "a\r\rb", {"a", "", "b"}},
       {"CR LF LF: the second LF starts the next line", "a\r\n\nb\r\n", {"a", "\nb"}},
       {"bytes 1 to 255 other than the stop bytes are data",
-       "\x01\x09\x0b\x0c\x1b\x7f\xff\r\n",
-       {"\x01\x09\x0b\x0c\x1b\x7f\xff"}},
+       "\x01\x09\x0b\x0c\x10\x1b\x2a\x7f\x80\x8a\x8d\x9a\xff\r\n",
+       {"\x01\x09\x0b\x0c\x10\x1b\x2a\x7f\x80\x8a\x8d\x9a\xff"}},
   };
   for (const LineCase& c : cases) {
     for (std::size_t blockSize : kBlockSizes) {
