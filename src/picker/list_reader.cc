@@ -131,19 +131,18 @@ struct Sse2Bits {
 };
 #endif
 
-/// The first stop byte at or after `from`, by 64-byte chunks counted from
-/// `block`. A stop byte at or after `from` ends the search.
+/// The first chunk from `chunk` on that holds a stop byte, of those that
+/// `inFirst` marks in the first one, and all the stop bytes of that chunk.
 template <typename Bits>
-[[gnu::always_inline]] inline const std::uint8_t* searchStop(const std::uint8_t* block,
-                                                             const std::uint8_t* from) {
-  auto offset = static_cast<std::size_t>(from - block);
-  const std::uint8_t* chunk = block + (offset & ~std::size_t{63});
-  std::uint64_t stops = Bits::stopsOf(chunk) & (~std::uint64_t{0} << (offset & 63));
-  while (stops == 0) {
+[[gnu::always_inline]] inline ChunkStops searchStop(const std::uint8_t* chunk,
+                                                    std::uint64_t inFirst) {
+  std::uint64_t stops = Bits::stopsOf(chunk);
+  if ((stops & inFirst) != 0) return {chunk, stops};
+  do {
     chunk += 64;
     stops = Bits::stopsOf(chunk);
-  }
-  return chunk + std::countr_zero(stops);
+  } while (stops == 0);
+  return {chunk, stops};
 }
 
 /// What a run of plain lines came to: how many, and where the line after
@@ -382,9 +381,9 @@ struct Avx2Bits {
 
 // The AVX2 way also takes BMI1 (tzcnt) and POPCNT, which processors with
 // AVX2 have; all three are asked of the processor.
-__attribute__((target("avx2,bmi,popcnt"))) const std::uint8_t* searchStopAvx2(
-    const std::uint8_t* block, const std::uint8_t* from) {
-  return searchStop<Avx2Bits>(block, from);
+__attribute__((target("avx2,bmi,popcnt"))) ChunkStops searchStopAvx2(const std::uint8_t* chunk,
+                                                                     std::uint64_t inFirst) {
+  return searchStop<Avx2Bits>(chunk, inFirst);
 }
 __attribute__((target("avx2,bmi,popcnt"))) PlainRun scanPlainLinesAvx2(const std::uint8_t* block,
                                                                        const std::uint8_t* from,
@@ -412,18 +411,18 @@ ScanWay bestScanWay() {
 
 ScanWay chosenScanWay = bestScanWay();
 
-const std::uint8_t* searchStopAnyWay(const std::uint8_t* block, const std::uint8_t* from) {
+ChunkStops searchStopAnyWay(const std::uint8_t* chunk, std::uint64_t inFirst) {
   switch (chosenScanWay) {
 #if defined(KELVOMA_HAVE_AVX2_WAY)
     case ScanWay::avx2:
-      return searchStopAvx2(block, from);
+      return searchStopAvx2(chunk, inFirst);
 #endif
 #if defined(KELVOMA_HAVE_SSE2_WAY)
     case ScanWay::sse2:
-      return searchStop<Sse2Bits>(block, from);
+      return searchStop<Sse2Bits>(chunk, inFirst);
 #endif
     default:
-      return searchStop<PortableBits>(block, from);
+      return searchStop<PortableBits>(chunk, inFirst);
   }
 }
 
@@ -488,6 +487,7 @@ bool ListChannel::refill() {
   std::memset(block + count + 1, ' ', chunks * 64 - count - 1);
   cursor_ = block;
   end_ = block + count;
+  stops_ = {nullptr, 0};
   if (got.error != 0) raiseError(got.error);
   if (count == 0) {
     atEnd_ = true;
@@ -630,14 +630,22 @@ void chooseScanWay(ScanWay way) {
 
 ScanWay scanWay() { return chosenScanWay; }
 
-const std::uint8_t* ListChannel::findStop(const std::uint8_t* from) const {
-  return searchStopAnyWay(block_, from);
+const std::uint8_t* ListChannel::searchStops(const std::uint8_t* chunk, std::uint64_t atOrAfter) {
+  ChunkStops found = searchStopAnyWay(chunk, atOrAfter);
+  stops_ = found;
+  if (found.chunk == chunk) found.stops &= atOrAfter;
+  return found.chunk + std::countr_zero(found.stops);
 }
 
 std::size_t ListChannel::skipLines(std::size_t most) {
-  // An LF at the position (which only follows a CR of another line) is no
-  // plain line.
-  if (most == 0 || *cursor_ == kLF) return 0;
+  if (most == 0) return 0;
+  // A line whose first stop byte is not its CR is no plain line: the stop
+  // bytes kept from the last search mostly tell at once.
+  auto offset = static_cast<std::size_t>(cursor_ - block_);
+  if (block_ + (offset & ~std::size_t{63}) == stops_.chunk) {
+    std::uint64_t ahead = stops_.stops & (~std::uint64_t{0} << (offset & 63));
+    if (ahead != 0 && stops_.chunk[std::countr_zero(ahead)] != kCR) return 0;
+  }
   PlainRun run = scanPlainLinesAnyWay(block_, cursor_, most);
   if (run.count == 0) return 0;
   // The last line ends at the CR before the next.

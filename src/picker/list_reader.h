@@ -16,6 +16,13 @@
 
 namespace kelvoma {
 
+/// A 64-byte chunk of a block (counted from the block's start) and where its
+/// CRs, LFs, NULs and 26s are, one bit a byte.
+struct ChunkStops {
+  const std::uint8_t* chunk;
+  std::uint64_t stops;
+};
+
 /// The ways the reader can look for the bytes that matter: plain C++, SSE2
 /// and AVX2 (with BMI1 and POPCNT) on x86-64. All give the same results. The
 /// best one the processor has is taken from the start; tests and benchmarks
@@ -113,8 +120,20 @@ class ListChannel {
   static constexpr std::size_t kTail = 128;
 
   /// The first CR, LF, NUL or 26 at or after `from`, which is at most end_:
-  /// the 26 after the data ends every search.
-  const std::uint8_t* findStop(const std::uint8_t* from) const;
+  /// the 26 after the data ends every search. The stop bytes of the chunk
+  /// where the last search ended are kept: the byte rules look for several
+  /// in one chunk, and readLine for the next line's.
+  const std::uint8_t* findStop(const std::uint8_t* from) {
+    auto offset = static_cast<std::size_t>(from - block_);
+    const std::uint8_t* chunk = block_ + (offset & ~std::size_t{63});
+    std::uint64_t atOrAfter = ~std::uint64_t{0} << (offset & 63);
+    if (chunk == stops_.chunk && (stops_.stops & atOrAfter) != 0) [[likely]]
+      return chunk + std::countr_zero(stops_.stops & atOrAfter);
+    return searchStops(chunk, atOrAfter);
+  }
+  /// findStop() by a search from `chunk`, the chunk of the position, whose
+  /// bytes from the position on `atOrAfter` marks.
+  const std::uint8_t* searchStops(const std::uint8_t* chunk, std::uint64_t atOrAfter);
 
   /// Reads the next block; false (and at end) when there is none. The line
   /// last read moves to the line store first when it lies in the buffer.
@@ -142,6 +161,9 @@ class ListChannel {
   /// The end of the data of the block.
   const std::uint8_t* end_ = nullptr;
   bool atEnd_ = false;
+  /// The chunk where the last search for a stop byte ended, and its stop
+  /// bytes; none after a block is read.
+  ChunkStops stops_{nullptr, 0};
   /// The line last read: in the buffer or in the line store.
   std::string_view line_;
   /// Room for the longest value, reserved at the open.
