@@ -83,8 +83,10 @@ for style in crlf cr long; do
     long) line=$long_line end=crlf what="4 KiB lines, CR LF" ;;
   esac
   make_list kelvoma.cfg $((size_mib * 1024 * 1024)) "$line" "$end"
-  # The list was just written: read it once so that every command finds it in
-  # the page cache, and the first one timed is not the one that pays for it.
+  # The list was just written: wait until the kernel has written it back
+  # (that work would otherwise go on while the first command is timed), and
+  # read it once so that every command finds it in the page cache.
+  sync kelvoma.cfg
   cat kelvoma.cfg >/dev/null
   # With 4 KiB entries the copy command is longer than the interpreter
   # takes: that run ends in error 5 after reading the whole list, so the
