@@ -46,6 +46,9 @@ struct Pair {
   std::uint64_t cr[2];
   bool odd;
 };
+inline Pair bothOf(Plain first, Plain second) {
+  return {{first.cr, second.cr}, first.odd || second.odd};
+}
 
 // Each way of finding the bytes gives, for the 64 bytes at `at`, the ChunkBits
 // (bitsOf), the bits of all four stop bytes together (stopsOf) and the Plain
@@ -72,10 +75,7 @@ struct PortableBits {
     std::uint64_t crBefore = at[-1] == kCR ? 1 : 0;
     return {bits.cr, (bits.odd | (bits.lf & ~((bits.cr << 1) | crBefore))) != 0};
   }
-  static Pair pairOf(const std::uint8_t* at) {
-    Plain first = plainOf(at), second = plainOf(at + 64);
-    return {{first.cr, second.cr}, first.odd || second.odd};
-  }
+  static Pair pairOf(const std::uint8_t* at) { return bothOf(plainOf(at), plainOf(at + 64)); }
 };
 
 #if defined(__SSE2__)
@@ -124,10 +124,7 @@ struct Sse2Bits {
     }
     return {cr, _mm_movemask_epi8(odd) != 0};
   }
-  static Pair pairOf(const std::uint8_t* at) {
-    Plain first = plainOf(at), second = plainOf(at + 64);
-    return {{first.cr, second.cr}, first.odd || second.odd};
-  }
+  static Pair pairOf(const std::uint8_t* at) { return bothOf(plainOf(at), plainOf(at + 64)); }
 };
 #endif
 
@@ -641,11 +638,8 @@ std::size_t ListChannel::skipLines(std::size_t most) {
   if (most == 0) return 0;
   // A line whose first stop byte is not its CR is no plain line: the stop
   // bytes kept from the last search mostly tell at once.
-  auto offset = static_cast<std::size_t>(cursor_ - block_);
-  if (block_ + (offset & ~std::size_t{63}) == stops_.chunk) {
-    std::uint64_t ahead = stops_.stops & (~std::uint64_t{0} << (offset & 63));
-    if (ahead != 0 && stops_.chunk[std::countr_zero(ahead)] != kCR) return 0;
-  }
+  const std::uint8_t* kept = keptStop(cursor_);
+  if (kept != nullptr && *kept != kCR) return 0;
   PlainRun run = scanPlainLinesAnyWay(block_, cursor_, most);
   if (run.count == 0) return 0;
   // The last line ends at the CR before the next.

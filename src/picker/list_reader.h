@@ -124,12 +124,18 @@ class ListChannel {
   /// where the last search ended are kept: the byte rules look for several
   /// in one chunk, and readLine for the next line's.
   const std::uint8_t* findStop(const std::uint8_t* from) {
+    if (const std::uint8_t* kept = keptStop(from)) [[likely]]
+      return kept;
     auto offset = static_cast<std::size_t>(from - block_);
-    const std::uint8_t* chunk = block_ + (offset & ~std::size_t{63});
-    std::uint64_t atOrAfter = ~std::uint64_t{0} << (offset & 63);
-    if (chunk == stops_.chunk && (stops_.stops & atOrAfter) != 0) [[likely]]
-      return chunk + std::countr_zero(stops_.stops & atOrAfter);
-    return searchStops(chunk, atOrAfter);
+    return searchStops(block_ + (offset & ~std::size_t{63}), ~std::uint64_t{0} << (offset & 63));
+  }
+  /// The first stop byte at or after `from` when the kept stop bytes are
+  /// those of its chunk and hold one; null otherwise.
+  const std::uint8_t* keptStop(const std::uint8_t* from) const {
+    auto offset = static_cast<std::size_t>(from - block_);
+    if (block_ + (offset & ~std::size_t{63}) != stops_.chunk) return nullptr;
+    std::uint64_t ahead = stops_.stops & (~std::uint64_t{0} << (offset & 63));
+    return ahead == 0 ? nullptr : stops_.chunk + std::countr_zero(ahead);
   }
   /// findStop() by a search from `chunk`, the chunk of the position, whose
   /// bytes from the position on `atOrAfter` marks.
