@@ -1,0 +1,93 @@
+#include "platform/posix/foreground.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+
+#include "platform/posix/end_guard.h"
+
+namespace kelvoma::platform {
+namespace {
+
+std::atomic<bool> ownGroup{false};
+
+/// Whether a SIGTTOU sent to kelvoma would stop it: not ignored, not blocked.
+bool stopSignalStops() {
+  struct sigaction found {};
+  sigset_t blocked;
+  if (sigaction(SIGTTOU, nullptr, &found) != 0 || found.sa_handler == SIG_IGN) return false;
+  if (sigprocmask(SIG_BLOCK, nullptr, &blocked) != 0 || sigismember(&blocked, SIGTTOU)) return false;
+  return found.sa_handler == SIG_DFL;
+}
+
+/// Holds SIGTTOU off for the lifetime of the object: a change of the
+/// foreground group from a group that is not (or no longer) in the
+/// foreground is then made instead of stopping kelvoma.
+class StopSignalHeld {
+ public:
+  StopSignalHeld() {
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &stop, &previous_);
+  }
+  ~StopSignalHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+  StopSignalHeld(const StopSignalHeld&) = delete;
+  StopSignalHeld& operator=(const StopSignalHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
+/// Stops kelvoma's group while it is in the background of its terminal, as
+/// the kernel does for a program that reads the terminal there. A group no
+/// shell can resume (an orphaned group, whose stop the kernel drops) is not
+/// waited for: after a few rounds kelvoma goes on.
+void waitForTheForeground(int fd) {
+  for (int round = 0; round < 50; ++round) {
+    const pid_t foreground = tcgetpgrp(fd);
+    if (foreground < 0 || foreground == getpgrp() || !stopSignalStops()) return;
+    ::kill(0, SIGTTOU);
+    timespec tick{0, 10'000'000};
+    nanosleep(&tick, nullptr);
+  }
+}
+
+}  // namespace
+
+ForegroundHold::ForegroundHold() {
+  do ttyFd_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  while (ttyFd_ < 0 && errno == EINTR);
+  if (ttyFd_ < 0) return;  // no controlling terminal: no job control either
+  waitForTheForeground(ttyFd_);
+  const pid_t group = getpgrp();
+  if (tcgetpgrp(ttyFd_) != group || group == getpid()) return;  // a job of its own already
+  StopSignalHeld held;
+  if (setpgid(0, 0) != 0) return;
+  if (tcsetpgrp(ttyFd_, getpid()) != 0) {
+    setpgid(0, group);  // back where it was: the keys reach it as before
+    return;
+  }
+  previousGroup_ = group;
+  ownGroup.store(true);
+  endGuardHandBackForeground(ttyFd_, group);
+}
+
+ForegroundHold::~ForegroundHold() {
+  if (previousGroup_ > 0) {
+    endGuardHandBackForeground(-1, -1);
+    StopSignalHeld held;
+    tcsetpgrp(ttyFd_, previousGroup_);
+    ownGroup.store(false);
+  }
+  if (ttyFd_ >= 0) ::close(ttyFd_);
+}
+
+bool foregroundGroupIsOwn() { return ownGroup.load(); }
+
+}  // namespace kelvoma::platform
