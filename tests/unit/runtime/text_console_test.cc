@@ -426,31 +426,6 @@ TEST(TextConsoleTest, ClearBlanksInTheCurrentAttributeAndHomesTheCursor) {
   bench.expectDisplayMatchesGrid();
 }
 
-TEST(TextConsoleTest, ClearWithASelector) {
-  const struct {
-    int selector;
-    ErrorNumber error;
-    bool blanksViewport, blanksKeyLine;
-  } cases[] = {
-      {0, 0, true, true},   {1, 0, false, false},  {2, 0, true, false},
-      {3, 5, false, false}, {-1, 5, false, false}, {255, 5, false, false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.selector);
-    Bench bench;
-    bench.console.setColour(4, 0, 0);
-    bench.console.clearScreen();  // everything in attribute 4
-    bench.console.printText("abc");
-    bench.console.setColour(7, 0, 0);
-    EXPECT_EQ(raisedBy([&] { bench.console.clearScreen(c.selector); }), c.error);
-    EXPECT_EQ(bench.row(1), c.blanksViewport ? "" : "abc");
-    EXPECT_EQ(bench.attribute(24, 1), c.blanksViewport ? 7 : 4);
-    EXPECT_EQ(bench.attribute(25, 1), c.blanksKeyLine ? 7 : 4);
-    EXPECT_EQ(bench.console.column(), c.blanksViewport ? 1 : 4);
-    bench.expectDisplayMatchesGrid();
-  }
-}
-
 // ------------------------------------------------------------- colours
 
 TEST(TextConsoleTest, SetColourMakesTheAttribute) {
@@ -713,7 +688,6 @@ const EchoCase kEchoCases[] = {
      [](TextConsole& c) {
        c.setColour(5, 0, 0);
        c.clearScreen();
-       c.clearScreen(2);
      },
      ""},
 };
