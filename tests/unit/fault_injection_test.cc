@@ -64,16 +64,14 @@ std::string reportStart(ErrorNumber number) {
          " in line No line number in module KELVOMA  at address 1000:";
 }
 
-struct Point {
-  Operation operation;
-  const char* name;
-  std::vector<ErrorNumber> errors;  // 0: the failure is not reported
-};
-
 TEST(FaultInjectionTest, EveryFailurePointEndsWithItsErrorAndPutsTheTerminalBack) {
   // Each operation with every error number the system's failures give it
   // (the errno table).
-  const std::vector<Point> points = {
+  const struct {
+    Operation operation;
+    const char* name;
+    std::vector<ErrorNumber> errors;  // 0: the failure is not reported
+  } points[] = {
       {Operation::open, "open", {53, 76, 75, 70, 7, 57, 68}},
       {Operation::read, "read", {70, 57, 7, 75}},
       {Operation::close, "close", {70, 57, 7, 75}},
@@ -92,7 +90,7 @@ TEST(FaultInjectionTest, EveryFailurePointEndsWithItsErrorAndPutsTheTerminalBack
     ASSERT_GT(clean.faults.count(onConsole ? Operation::write : Operation::output), 0);
 
     int runs = 0;
-    for (const Point& point : points) {
+    for (const auto& point : points) {
       for (int nth = 1; nth <= clean.faults.count(point.operation); ++nth) {
         for (ErrorNumber error : point.errors) {
           SCOPED_TRACE(std::string(point.name) + " " + std::to_string(nth) + " fails with " +
