@@ -46,7 +46,6 @@ class Runtime {
   std::string interpreterPath();
 
   TextConsole& console() { return console_; }
-  KeyboardWatch& watch() { return watch_; }
   std::uint16_t site() const { return static_cast<std::uint16_t>(site_); }
 
  private:

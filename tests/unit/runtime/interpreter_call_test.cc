@@ -35,7 +35,7 @@ TEST(InterpreterCall, StartFailureIsRaisedAfterTheTakeOver) {
     platform::Platform platform = system.platform();
     Runtime runtime(platform);
     runtime.console().clearScreen();
-    runtime.watch().check();  // installs the watch
+    runtime.statement(0x10);  // the first check installs the watch
     try {
       runtime.runThroughInterpreter("copy A D");
       ADD_FAILURE() << "no error raised";

@@ -37,11 +37,11 @@ class KeyboardWatchTest : public ::testing::Test {
 };
 
 TEST_F(KeyboardWatchTest, FirstCheckInstallsAndLaterChecksCostOneLoad) {
-  EXPECT_FALSE(watch.installed());
+  EXPECT_FALSE(system.signals.installed);
   watch.check();
-  EXPECT_TRUE(watch.installed());
+  EXPECT_TRUE(system.signals.installed);
   EXPECT_EQ(system.signals.installs, 1);
-  EXPECT_FALSE(watch.requests().attention.load());
+  EXPECT_FALSE(system.signals.requests->attention.load());
   for (int i = 0; i < 3; ++i) watch.check();
   EXPECT_EQ(system.signals.installs, 1);
   EXPECT_TRUE(system.keyboard.log.empty());
@@ -81,7 +81,7 @@ TEST_F(KeyboardWatchTest, PendingRequestsAreTakenEchoThenPauseThenBreak) {
     EXPECT_EQ(broke, c.breaks);
     EXPECT_FALSE(fresher.paused());
     EXPECT_EQ(static_cast<int>(fresh.keyboard.log.size()), c.waits);
-    EXPECT_FALSE(fresher.requests().attention.load());
+    EXPECT_FALSE(fresh.signals.requests->attention.load());
   }
 }
 
