@@ -16,7 +16,6 @@ namespace kelvoma {
 using platform::ErrorNumber;
 
 using platform::kBadFileNumber;
-using platform::kDeviceIoError;
 using platform::kFileAlreadyOpen;
 using platform::kFileNotFound;
 using platform::kIllegalFunctionCall;

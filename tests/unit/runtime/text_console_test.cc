@@ -553,19 +553,30 @@ TEST(TextConsoleTest, CursorHandOverAndTakeBack) {
 }
 
 TEST(TextConsoleTest, RestoreOnlyWhenTheConsoleWasUsed) {
-  {
+  const struct {
+    const char* name;
+    std::function<void(TextConsole&)> act;
+    bool restored;
+    int cursorRow, cursorColumn;  // where the display's cursor stands afterwards
+  } cases[] = {
+      {"never used", [](TextConsole&) {}, false, 1, 1},
+      {"used",
+       [](TextConsole& c) {
+         c.clearScreen();
+         c.printTextLine("a");
+         c.printText("bc");
+       },
+       true, 2, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     Bench bench;
+    c.act(bench.console);
     bench.console.restoreConsole();
-    EXPECT_FALSE(bench.system.display.restored);
+    EXPECT_EQ(bench.system.display.restored, c.restored);
+    EXPECT_EQ(bench.system.display.cursorRow, c.cursorRow);
+    EXPECT_EQ(bench.system.display.cursorColumn, c.cursorColumn);
   }
-  Bench bench;
-  bench.console.clearScreen();
-  bench.console.printTextLine("a");
-  bench.console.printText("bc");
-  bench.console.restoreConsole();
-  EXPECT_TRUE(bench.system.display.restored);
-  EXPECT_EQ(bench.system.display.cursorRow, 2);
-  EXPECT_EQ(bench.system.display.cursorColumn, 3);
 }
 
 // ------------------------------------------------------------- redirected output
