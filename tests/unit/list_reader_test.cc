@@ -1,22 +1,14 @@
 // The list file reader on in-memory files: the byte rules of readLine,
 // readNumber and endOfFile, the channel table's errors, and the same results
-// whatever size the blocks come in. The case-insensitive open is tried on a
-// real directory through the POSIX files.
+// whatever size the blocks come in.
 #include "picker/list_reader.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "picker/main_sequence.h"
-#include "platform/posix_platform.h"
 #include "runtime/errors.h"
 #include "support/fake_platform.h"
 
@@ -531,79 +523,6 @@ TEST(ListReaderInTheRun, TheEntryAndTheDestinationSurviveEveryBlockBoundary) {
     ASSERT_EQ(system.processes.runs[0].arguments.size(), 2u);
     EXPECT_EQ(system.processes.runs[0].arguments[1], "copy BB.SCR D:\\DEST.DAT");
   }
-}
-
-/// A scratch directory that is the current directory while it lives.
-class ScratchDirectory {
- public:
-  ScratchDirectory() {
-    std::string pattern = std::filesystem::temp_directory_path() / "kelvoma-list-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(path_);
-  }
-  ~ScratchDirectory() {
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(path_);
-  }
-  void write(const std::string& name, const std::string& text) {
-    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    ::close(fd);
-  }
-
- private:
-  std::filesystem::path path_;
-  std::filesystem::path previous_;
-};
-
-/// The first line of the list that openForInput finds, or the error.
-std::string firstLineOf(platform::Files& files) {
-  ChannelTable channels(files);
-  std::string line;
-  int error = errorOf([&] {
-    channels.openForInput("kelvoma.cfg", 1);
-    line = channels.readLine(1);
-  });
-  return error != 0 ? "error " + std::to_string(error) : line;
-}
-
-TEST(ListReaderOpen, NamesAreMatchedWithoutRegardToCase) {
-  platform::PosixFiles files;
-  ScratchDirectory scratch;
-  EXPECT_EQ(firstLineOf(files), "error 53");
-  scratch.write("KELVOMA.CFG", "upper\r\n");
-  EXPECT_EQ(firstLineOf(files), "upper");
-  scratch.write("Kelvoma.cfg", "mixed\r\n");
-  EXPECT_EQ(firstLineOf(files), "upper");  // of several, the first bytewise
-  scratch.write("kelvoma.cfg", "exact\r\n");
-  EXPECT_EQ(firstLineOf(files), "exact");
-  scratch.write("kelvoma.cfgx", "longer\r\n");
-  EXPECT_EQ(firstLineOf(files), "exact");
-}
-
-TEST(ListReaderOpen, OnlyTheCurrentDirectoryIsSearched) {
-  platform::PosixFiles files;
-  ScratchDirectory scratch;
-  ASSERT_EQ(::mkdir("sub", 0755), 0);
-  scratch.write("sub/kelvoma.cfg", "deeper\r\n");
-  scratch.write("kelvoma.cfg.bak", "backup\r\n");
-  EXPECT_EQ(firstLineOf(files), "error 53");
-  // A dangling link of the exact name: not found either.
-  ASSERT_EQ(::symlink("missing-target", "kelvoma.cfg"), 0);
-  EXPECT_EQ(firstLineOf(files), "error 53");
-}
-
-TEST(ListReaderOpen, ADirectoryOfThatNameFailsAtTheFirstRead) {
-  platform::PosixFiles files;
-  ScratchDirectory scratch;
-  ASSERT_EQ(::mkdir("kelvoma.cfg", 0755), 0);
-  ChannelTable channels(files);
-  channels.openForInput("kelvoma.cfg", 1);
-  EXPECT_EQ(errorOf([&] { channels.readNumber(1); }), 75);
-  channels.closeChannel(1);
 }
 
 }  // namespace

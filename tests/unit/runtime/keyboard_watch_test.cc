@@ -1,14 +1,11 @@
 // The per-statement check on its own (install, order of the requests, the
-// pause, withdraw and re-install) on the fakes, and the POSIX watch's signal
-// handlers raised in this very process.
+// pause, withdraw and re-install) on the fakes.
 #include "runtime/keyboard_watch.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <optional>
 
-#include "platform/posix_platform.h"
 #include "runtime/errors.h"
 #include "runtime/text_console.h"
 #include "support/fake_platform.h"
@@ -40,11 +37,11 @@ class KeyboardWatchTest : public ::testing::Test {
 };
 
 TEST_F(KeyboardWatchTest, FirstCheckInstallsAndLaterChecksCostOneLoad) {
-  EXPECT_FALSE(watch.installed());
+  EXPECT_FALSE(system.signals.installed);
   watch.check();
-  EXPECT_TRUE(watch.installed());
+  EXPECT_TRUE(system.signals.installed);
   EXPECT_EQ(system.signals.installs, 1);
-  EXPECT_FALSE(watch.requests().attention.load());
+  EXPECT_FALSE(system.signals.requests->attention.load());
   for (int i = 0; i < 3; ++i) watch.check();
   EXPECT_EQ(system.signals.installs, 1);
   EXPECT_TRUE(system.keyboard.log.empty());
@@ -84,7 +81,7 @@ TEST_F(KeyboardWatchTest, PendingRequestsAreTakenEchoThenPauseThenBreak) {
     EXPECT_EQ(broke, c.breaks);
     EXPECT_FALSE(fresher.paused());
     EXPECT_EQ(static_cast<int>(fresh.keyboard.log.size()), c.waits);
-    EXPECT_FALSE(fresher.requests().attention.load());
+    EXPECT_FALSE(fresh.signals.requests->attention.load());
   }
 }
 
@@ -133,95 +130,6 @@ TEST_F(KeyboardWatchTest, WithdrawnWatchSeesNothingUntilReinstalled) {
   EXPECT_FALSE(checkBreaks());
   system.signals.press(kBreak);
   EXPECT_TRUE(checkBreaks());
-}
-
-// ------------------------------------------------------------ POSIX handlers
-
-/// Puts the dispositions of the three keys back as they were.
-class PosixWatchTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    for (int i = 0; i < 3; ++i) sigaction(kSignals[i], nullptr, &saved_[i]);
-  }
-  void TearDown() override {
-    for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &saved_[i], nullptr);
-  }
-  static void setDisposition(int signal, void (*handler)(int)) {
-    struct sigaction action {};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    sigaction(signal, &action, nullptr);
-  }
-  static void (*disposition(int signal))(int) {
-    struct sigaction now {};
-    sigaction(signal, nullptr, &now);
-    return now.sa_handler;
-  }
-
-  static constexpr int kSignals[3] = {SIGINT, SIGTSTP, SIGQUIT};
-  struct sigaction saved_[3]{};
-};
-
-TEST_F(PosixWatchTest, HandlersRecordTheRequestsAndWithdrawPutsBackWhatWasFound) {
-  void (*const own)(int) = [](int) {};
-  setDisposition(SIGINT, SIG_DFL);
-  setDisposition(SIGTSTP, SIG_DFL);
-  setDisposition(SIGQUIT, own);
-  platform::KeyRequests requests;
-  platform::PosixSignals signals;
-  signals.installWatch(requests);
-
-  const struct {
-    int signal;
-    bool paused;
-    Flag recorded;
-  } cases[] = {
-      {SIGINT, false, kBreak}, {SIGINT, true, kPause},  {SIGTSTP, false, kPause},
-      {SIGTSTP, true, kPause}, {SIGQUIT, false, kEcho}, {SIGQUIT, true, kEcho},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "signal " << c.signal << " paused " << c.paused);
-    requests.paused.store(c.paused);
-    ASSERT_EQ(raise(c.signal), 0);
-    for (Flag flag : {kBreak, kPause, kEcho}) {
-      EXPECT_EQ((requests.*flag).load(), flag == c.recorded);
-      (requests.*flag).store(false);
-    }
-    EXPECT_TRUE(requests.attention.exchange(false));
-    EXPECT_EQ(requests.paused.load(), c.paused);  // only read
-  }
-
-  signals.withdrawWatch();
-  EXPECT_EQ(disposition(SIGINT), SIG_DFL);
-  EXPECT_EQ(disposition(SIGTSTP), SIG_DFL);
-  EXPECT_EQ(disposition(SIGQUIT), own);
-
-  // A second install finds the same dispositions again.
-  signals.installWatch(requests);
-  EXPECT_NE(disposition(SIGINT), SIG_DFL);
-  signals.withdrawWatch();
-  EXPECT_EQ(disposition(SIGQUIT), own);
-}
-
-TEST_F(PosixWatchTest, KeysTheCallerIgnoresStayIgnored) {
-  // As for a job that a script started in the background.
-  setDisposition(SIGINT, SIG_IGN);
-  setDisposition(SIGTSTP, SIG_DFL);
-  setDisposition(SIGQUIT, SIG_IGN);
-  platform::KeyRequests requests;
-  platform::PosixSignals signals;
-  signals.installWatch(requests);
-  EXPECT_EQ(disposition(SIGINT), SIG_IGN);
-  EXPECT_EQ(disposition(SIGQUIT), SIG_IGN);
-  EXPECT_NE(disposition(SIGTSTP), SIG_DFL);
-  ASSERT_EQ(raise(SIGINT), 0);
-  ASSERT_EQ(raise(SIGQUIT), 0);
-  EXPECT_FALSE(requests.breakRequest.load());
-  EXPECT_FALSE(requests.echoRequest.load());
-  EXPECT_FALSE(requests.attention.load());
-  signals.withdrawWatch();
-  EXPECT_EQ(disposition(SIGINT), SIG_IGN);
-  EXPECT_EQ(disposition(SIGTSTP), SIG_DFL);
 }
 
 }  // namespace

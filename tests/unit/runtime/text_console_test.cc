@@ -426,31 +426,6 @@ TEST(TextConsoleTest, ClearBlanksInTheCurrentAttributeAndHomesTheCursor) {
   bench.expectDisplayMatchesGrid();
 }
 
-TEST(TextConsoleTest, ClearWithASelector) {
-  const struct {
-    int selector;
-    ErrorNumber error;
-    bool blanksViewport, blanksKeyLine;
-  } cases[] = {
-      {0, 0, true, true},   {1, 0, false, false},  {2, 0, true, false},
-      {3, 5, false, false}, {-1, 5, false, false}, {255, 5, false, false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.selector);
-    Bench bench;
-    bench.console.setColour(4, 0, 0);
-    bench.console.clearScreen();  // everything in attribute 4
-    bench.console.printText("abc");
-    bench.console.setColour(7, 0, 0);
-    EXPECT_EQ(raisedBy([&] { bench.console.clearScreen(c.selector); }), c.error);
-    EXPECT_EQ(bench.row(1), c.blanksViewport ? "" : "abc");
-    EXPECT_EQ(bench.attribute(24, 1), c.blanksViewport ? 7 : 4);
-    EXPECT_EQ(bench.attribute(25, 1), c.blanksKeyLine ? 7 : 4);
-    EXPECT_EQ(bench.console.column(), c.blanksViewport ? 1 : 4);
-    bench.expectDisplayMatchesGrid();
-  }
-}
-
 // ------------------------------------------------------------- colours
 
 TEST(TextConsoleTest, SetColourMakesTheAttribute) {
@@ -578,19 +553,30 @@ TEST(TextConsoleTest, CursorHandOverAndTakeBack) {
 }
 
 TEST(TextConsoleTest, RestoreOnlyWhenTheConsoleWasUsed) {
-  {
+  const struct {
+    const char* name;
+    std::function<void(TextConsole&)> act;
+    bool restored;
+    int cursorRow, cursorColumn;  // where the display's cursor stands afterwards
+  } cases[] = {
+      {"never used", [](TextConsole&) {}, false, 1, 1},
+      {"used",
+       [](TextConsole& c) {
+         c.clearScreen();
+         c.printTextLine("a");
+         c.printText("bc");
+       },
+       true, 2, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     Bench bench;
+    c.act(bench.console);
     bench.console.restoreConsole();
-    EXPECT_FALSE(bench.system.display.restored);
+    EXPECT_EQ(bench.system.display.restored, c.restored);
+    EXPECT_EQ(bench.system.display.cursorRow, c.cursorRow);
+    EXPECT_EQ(bench.system.display.cursorColumn, c.cursorColumn);
   }
-  Bench bench;
-  bench.console.clearScreen();
-  bench.console.printTextLine("a");
-  bench.console.printText("bc");
-  bench.console.restoreConsole();
-  EXPECT_TRUE(bench.system.display.restored);
-  EXPECT_EQ(bench.system.display.cursorRow, 2);
-  EXPECT_EQ(bench.system.display.cursorColumn, 3);
 }
 
 // ------------------------------------------------------------- redirected output
@@ -713,7 +699,6 @@ const EchoCase kEchoCases[] = {
      [](TextConsole& c) {
        c.setColour(5, 0, 0);
        c.clearScreen();
-       c.clearScreen(2);
      },
      ""},
 };

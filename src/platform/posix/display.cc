@@ -1,12 +1,20 @@
-#include "ansi_display.h"
+#include "platform/posix/display.h"
+
+#include <poll.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <iterator>
 #include <utility>
 #include <vector>
 
-#include "cp437.h"
+#include "platform/cp437.h"
+#include "platform/posix/end_guard.h"
 
 namespace kelvoma::platform {
 namespace {
@@ -213,18 +221,15 @@ void AnsiDisplay::setScrollRegion() {
 // Withdraws colours and scroll region and shows the cursor at (row, column),
 // all in one write; the terminal's state is unknown afterwards.
 void AnsiDisplay::giveBack(int row, int column) {
-  batch_ += kResetAttributes;
   if (cursorUnknown_) {
-    batch_ += kSaveCursor;
-    batch_ += kResetScrollRegion;
-    batch_ += kRestoreCursor;
-    terminalCursor_.reset();
+    batch_ += kPutBackInPlace;
   } else {
+    batch_ += kResetAttributes;
     batch_ += kResetScrollRegion;
     terminalCursor_.reset();
     moveTo(onTerminal(row, column));
+    batch_ += kShowCursor;
   }
-  batch_ += kShowCursor;
   send();
   terminalCursor_.reset();
   terminalAttribute_.reset();
@@ -234,6 +239,143 @@ void AnsiDisplay::send() {
   if (batch_.empty()) return;
   writer_.write(batch_);
   batch_.clear();
+}
+
+// ------------------------------------------------------------ on the terminal
+
+namespace {
+
+int monotonicMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int>(now.tv_sec * 1000 + now.tv_nsec / 1000000);
+}
+
+constexpr int kCursorReportWaitMs = 200;
+
+/// Reads a cursor position report (ESC [ row ; column R) within a bounded
+/// time; bytes before it are keys typed meanwhile and are dropped.
+std::optional<CursorPosition> readCursorReport(int fd) {
+  if (fd < 0) return std::nullopt;
+  std::string got;
+  int deadline = monotonicMs() + kCursorReportWaitMs;
+  for (;;) {
+    int left = deadline - monotonicMs();
+    if (left <= 0) return std::nullopt;
+    pollfd wait{fd, POLLIN, 0};
+    int ready = ::poll(&wait, 1, left);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return std::nullopt;
+    char byte;
+    ssize_t n = ::read(fd, &byte, 1);
+    if (n <= 0) {
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      return std::nullopt;
+    }
+    got.push_back(byte);
+    if (byte != 'R') continue;
+    std::size_t start = got.rfind("\x1b[");
+    if (start == std::string::npos) continue;
+    int row = 0, column = 0;
+    if (std::sscanf(got.c_str() + start, "\x1b[%d;%dR", &row, &column) == 2 && row > 0 &&
+        column > 0)
+      return CursorPosition{row, column};
+  }
+}
+
+class FdWriter : public TerminalWriter {
+ public:
+  explicit FdWriter(int fd) : fd_(fd) {}
+  void write(std::string_view bytes) override { writeAll(fd_, bytes); }
+
+ private:
+  int fd_;
+};
+
+/// Draws nothing: there is no terminal.
+class NoDisplay : public Display {
+ public:
+  void begin(int, int) override {}
+  void putText(int, int, std::span<const std::uint8_t>, std::uint8_t) override {}
+  void blankRows(int, int, std::uint8_t) override {}
+  void scrollViewport(std::uint8_t) override {}
+  void placeCursor(int, int) override {}
+  void bell() override {}
+  void flush() override {}
+  void handOver(int, int) override {}
+  std::optional<CursorPosition> takeBack() override { return std::nullopt; }
+  void restore(int, int) override {}
+};
+
+/// The ECMA-48 display on the terminal. Asking for the cursor position is
+/// done with echo and line editing off, so the answer neither shows nor
+/// waits for a line end; the end guard learns when the display is in use.
+class TerminalDisplay : public Display {
+ public:
+  TerminalDisplay(int displayFd, int keysFd, int columns, int rows, bool utf8)
+      : writer_(displayFd),
+        keysFd_(keysFd),
+        ansi_(writer_, columns, rows, utf8, [keysFd] { return readCursorReport(keysFd); }) {}
+
+  void begin(int width, int height) override {
+    endGuardDisplayInUse(true);
+    ansi_.begin(width, height);
+  }
+  void putText(int row, int column, std::span<const std::uint8_t> bytes,
+               std::uint8_t attribute) override {
+    ansi_.putText(row, column, bytes, attribute);
+  }
+  void blankRows(int first, int last, std::uint8_t attribute) override {
+    ansi_.blankRows(first, last, attribute);
+  }
+  void scrollViewport(std::uint8_t attribute) override { ansi_.scrollViewport(attribute); }
+  void placeCursor(int row, int column) override { ansi_.placeCursor(row, column); }
+  void bell() override { ansi_.bell(); }
+  void flush() override { ansi_.flush(); }
+  void handOver(int row, int column) override {
+    ansi_.handOver(row, column);
+    endGuardDisplayInUse(false);
+  }
+  std::optional<CursorPosition> takeBack() override {
+    termios before{};
+    bool quiet = keysFd_ >= 0 && tcgetattr(keysFd_, &before) == 0;
+    if (quiet) {
+      termios silent = before;
+      silent.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+      silent.c_cc[VMIN] = 0;
+      silent.c_cc[VTIME] = 0;
+      tcsetattr(keysFd_, TCSANOW, &silent);
+    }
+    endGuardDisplayInUse(true);
+    // Keys typed while the interpreter ran would come before the answer and
+    // could not be given back to the terminal's queue: with keys waiting,
+    // kelvoma does not ask, so that they stay for whoever reads next.
+    std::optional<CursorPosition> left;
+    if (quiet && queuedBytes(keysFd_) > 0)
+      ansi_.takeBackWithoutAsking();
+    else
+      left = ansi_.takeBack();
+    if (quiet) tcsetattr(keysFd_, TCSANOW, &before);
+    return left;
+  }
+  void restore(int row, int column) override {
+    ansi_.restore(row, column);
+    endGuardDisplayInUse(false);
+  }
+
+ private:
+  FdWriter writer_;
+  int keysFd_;
+  AnsiDisplay ansi_;
+};
+
+}  // namespace
+
+std::unique_ptr<Display> makeDisplay(const PosixTerminal& terminal) {
+  if (!terminal.facts().hasDisplay) return std::make_unique<NoDisplay>();
+  return std::make_unique<TerminalDisplay>(terminal.displayFd(), terminal.keysFd(),
+                                           terminal.facts().columns, terminal.facts().rows,
+                                           terminal.utf8());
 }
 
 }  // namespace kelvoma::platform

@@ -1,4 +1,4 @@
-#include "platform/posix_errors.h"
+#include "platform/posix/errno_table.h"
 
 #include <cerrno>
 
@@ -9,26 +9,26 @@ ErrorNumber openErrorNumber(int errnum) {
     case ENOTDIR:
     case ELOOP:
     case ENAMETOOLONG:
-      return 76;  // Path not found
+      return kPathNotFound;
     case EACCES:
     case EPERM:
     case EISDIR:
-      return 75;  // Path/File access error
+      return kPathFileAccessError;
     case EAGAIN:
 #if EWOULDBLOCK != EAGAIN
     case EWOULDBLOCK:
 #endif
     case ETXTBSY:
-      return 70;  // Permission denied: a lock
+      return kPermissionDenied;  // a lock
     case ENOMEM:
-      return 7;  // Out of memory
+      return kOutOfMemory;
     case EIO:
-      return 57;  // Device I/O error
+      return kDeviceIoError;
     case ENXIO:
     case ENODEV:
-      return 68;  // Device unavailable
+      return kDeviceUnavailable;
     default:
-      return 53;  // File not found: ENOENT, EMFILE, ENFILE and the rest
+      return kFileNotFound;  // ENOENT, EMFILE, ENFILE and the rest
   }
 }
 
@@ -38,20 +38,20 @@ ErrorNumber readErrorNumber(int errnum) {
 #if EWOULDBLOCK != EAGAIN
     case EWOULDBLOCK:
 #endif
-      return 70;
+      return kPermissionDenied;
     case EIO:
-      return 57;
+      return kDeviceIoError;
     case ENOMEM:
-      return 7;
+      return kOutOfMemory;
     default:
-      return 75;  // EISDIR among them: a directory named like the list file
+      return kPathFileAccessError;  // EISDIR among them: a directory named like the list file
   }
 }
 
 ErrorNumber startErrorNumber(int errnum) {
-  return errnum == ENOMEM || errnum == EAGAIN ? 7 : 5;  // Out of memory : Illegal function call
+  return errnum == ENOMEM || errnum == EAGAIN ? kOutOfMemory : kIllegalFunctionCall;
 }
 
-ErrorNumber printerErrorNumber(int /*errnum*/) { return 57; }
+ErrorNumber printerErrorNumber(int /*errnum*/) { return kDeviceIoError; }
 
 }  // namespace kelvoma::platform

@@ -1,19 +1,32 @@
-// The Display of a terminal: draws the console's grid with ECMA-48 control
-// sequences (cursor position, SGR colours, a scroll region for the text
-// viewport, cursor hide and show) and gathers everything into one write per
-// flush. Rows and columns count from 1; the grid stands at the top left.
+// The display on a POSIX terminal: AnsiDisplay draws the console's grid with
+// ECMA-48 control sequences (cursor position, SGR colours, a scroll region
+// for the text viewport, cursor hide and show) and gathers everything into
+// one write per flush. Grid rows and columns count from 1 and stand at the
+// top left of the terminal; the terminal's own rows and columns count from 1
+// too, and cells the terminal lacks are not drawn.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
-#include "platform.h"
+#include "platform/display.h"
+#include "platform/posix/terminal.h"
 
 namespace kelvoma::platform {
+
+/// What puts a terminal back for the shell wherever its cursor stands:
+/// colours off, the scroll region reset with the cursor kept where it is,
+/// the cursor shown. The display sends it when it hands over without knowing
+/// the cursor; the end guard sends it when the program dies.
+inline constexpr std::string_view kPutBackInPlace =
+    "\x1b[0m\x1b"
+    "7\x1b[r\x1b"
+    "8\x1b[?25h";
 
 /// Where the display's bytes go: the terminal.
 class TerminalWriter {
@@ -85,5 +98,10 @@ class AnsiDisplay final : public Display {
   /// not moved, since where it stands is not known.
   bool cursorUnknown_ = false;
 };
+
+/// The display of `terminal`: an AnsiDisplay on its display descriptor that
+/// reads cursor reports from its keys descriptor and tells the end guard
+/// while it is in use; one that draws nothing when there is no terminal.
+std::unique_ptr<Display> makeDisplay(const PosixTerminal& terminal);
 
 }  // namespace kelvoma::platform

@@ -1,12 +1,13 @@
-#include "platform/end_guard.h"
+#include "platform/posix/end_guard.h"
 
 #include <signal.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 
-#include "platform/posix_platform.h"
+#include "platform/posix/display.h"
 
 namespace kelvoma::platform {
 namespace {
@@ -17,12 +18,6 @@ namespace {
 // when the watch is withdrawn.
 constexpr int kGuardedSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
                                    SIGBUS,  SIGFPE, SIGILL, SIGABRT};
-
-// Colours off, scroll region reset with the cursor kept where it is, cursor shown.
-constexpr char kResetDisplay[] =
-    "\x1b[0m\x1b"
-    "7\x1b[r\x1b"
-    "8\x1b[?25h";
 
 volatile sig_atomic_t displayFd = -1;
 volatile sig_atomic_t settingsFd = -1;
@@ -45,7 +40,7 @@ void guarded(Update update) {
 extern "C" void onSuddenEnd(int signal) {
   int saved = errno;
   if (displayInUse && displayFd >= 0) {
-    ssize_t ignored = ::write(displayFd, kResetDisplay, sizeof kResetDisplay - 1);
+    ssize_t ignored = ::write(displayFd, kPutBackInPlace.data(), kPutBackInPlace.size());
     (void)ignored;
   }
   if (haveSettings && settingsFd >= 0) tcsetattr(settingsFd, TCSANOW, &notedSettings);

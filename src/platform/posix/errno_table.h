@@ -1,7 +1,8 @@
-// The one place where errno values become kelvoma's error numbers.
+// The errno table: the one place where the system's errno values become
+// kelvoma's error numbers, one function per kind of operation.
 #pragma once
 
-#include "platform/platform.h"
+#include "platform/error_numbers.h"
 
 namespace kelvoma::platform {
 

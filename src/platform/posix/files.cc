@@ -1,5 +1,5 @@
-// The list file on a POSIX file system: opened read-only and close-on-exec
-// (the command interpreter never inherits it), read in large blocks.
+#include "platform/posix/files.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix_errors.h"
-#include "platform/posix_platform.h"
+#include "platform/posix/errno_table.h"
 
 namespace kelvoma::platform {
 namespace {

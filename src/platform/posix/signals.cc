@@ -1,12 +1,8 @@
-// The keyboard watch on a terminal: the interrupt key (SIGINT) stands for
-// Ctrl+Break, the suspend key (SIGTSTP) for the pause key and the quit key
-// (SIGQUIT) for Ctrl+PrtSc. The handlers only record requests, in lock-free
-// atomics, and read whether the program is paused.
+#include "platform/posix/signals.h"
+
 #include <signal.h>
 
 #include <atomic>
-
-#include "platform/posix_platform.h"
 
 namespace kelvoma::platform {
 namespace {
