@@ -42,8 +42,7 @@ struct ChunkScanner {
   /// `most` (at least 1) of them: lines that hold no CR, LF, NUL or 26, end
   /// in a CR (with or without an LF after it), hold at most kMaxLineValue
   /// bytes and are followed by a byte that is not a 26.
-  PlainRun (*scanPlainLines)(const std::uint8_t* block, const std::uint8_t* from,
-                             std::size_t most);
+  PlainRun (*scanPlainLines)(const std::uint8_t* block, const std::uint8_t* from, std::size_t most);
 };
 
 enum class ScanWay { portable, sse2, avx2 };

@@ -1,7 +1,6 @@
 // The choice of the search of chunk_scan.h: the best way the processor has,
 // or the one a test or benchmark asks for.
 #include "picker/chunk_scan.h"
-
 #include "picker/chunk_scan_ways.h"
 
 namespace kelvoma {

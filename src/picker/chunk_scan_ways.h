@@ -57,12 +57,11 @@ inline int lowestBit(std::uint64_t bits) { return __builtin_ctzll(bits); }
 /// One more than the number of the highest set bit; 0 for 0.
 inline int bitWidth(std::uint64_t bits) { return bits == 0 ? 0 : 64 - __builtin_clzll(bits); }
 
-
 /// The first chunk from `chunk` on that holds a stop byte, of those that
 /// `inFirst` marks in the first one, and all the stop bytes of that chunk.
 template <typename Bits>
 [[gnu::always_inline]] inline ChunkStops searchStopWith(const std::uint8_t* chunk,
-                                                    std::uint64_t inFirst) {
+                                                        std::uint64_t inFirst) {
   std::uint64_t stops = Bits::stopsOf(chunk);
   if ((stops & inFirst) != 0) return {chunk, stops};
   do {
@@ -120,7 +119,7 @@ struct RunState {
 template <typename Bits>
 [[gnu::noinline]] bool takeLinesOfChunk(const std::uint8_t* chunk, std::uint64_t inRun,
                                         RunState& run) {
-    ChunkBits bits = Bits::bitsOf(chunk);
+  ChunkBits bits = Bits::bitsOf(chunk);
   std::uint64_t cr = bits.cr & inRun;
   const std::uint8_t* next = run.next();
   std::uint64_t crBefore = run.lastEnd() == chunk - 1 ? 1 : 0;
@@ -198,8 +197,7 @@ template <typename Bits>
         // The common pairs first: both end lines (short lines), or neither
         // does (long ones).
         if (pair.cr[0] != 0 && pair.cr[1] != 0) {
-          auto lines =
-              static_cast<std::size_t>(popCount(pair.cr[0]) + popCount(pair.cr[1]));
+          auto lines = static_cast<std::size_t>(popCount(pair.cr[0]) + popCount(pair.cr[1]));
           if (lines < run.left && (pair.cr[1] & ~kEndsBeforeTheLastTwoBytes) == 0) {
             run.left -= lines;
             run.earlierChunk = chunk;
@@ -210,8 +208,7 @@ template <typename Bits>
             continue;
           }
         } else if ((pair.cr[0] | pair.cr[1]) == 0 &&
-                   static_cast<std::size_t>(chunk + 192 - run.lastChunk) <=
-                       kMaxLineValue) {
+                   static_cast<std::size_t>(chunk + 192 - run.lastChunk) <= kMaxLineValue) {
           chunk += 64;
           continue;
         }

@@ -205,5 +205,4 @@ float readCountField(ListChannel& channel) {
   return numberFromField(field);
 }
 
-
 }  // namespace kelvoma

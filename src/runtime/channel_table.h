@@ -36,7 +36,8 @@ class ChannelTable {
   /// The open channel `number`; error 52 when it is not open. The reference
   /// holds until the channel is closed.
   Channel& channel(int number) {
-    if (number < kFirstNumber || number > kLastNumber || !channels_[number]) raiseError(kBadFileNumber);
+    if (number < kFirstNumber || number > kLastNumber || !channels_[number])
+      raiseError(kBadFileNumber);
     return *channels_[number];
   }
   /// Closes the channel; a channel that is not open is ignored.

@@ -20,8 +20,8 @@
 
 namespace {
 
-using kelvoma::ListChannelTable;
 using kelvoma::EndOfRun;
+using kelvoma::ListChannelTable;
 using kelvoma::ScanWay;
 
 /// Stands for a line skipLines went over without showing it: no line is a

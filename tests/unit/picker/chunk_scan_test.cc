@@ -23,7 +23,8 @@ class Block {
     std::size_t chunks = data.size() / 64 + 1;
     bytes_.assign(1 + chunks * 64 + 128, ' ');
     bytes_[0] = 0;
-    for (std::size_t i = 0; i < data.size(); ++i) bytes_[1 + i] = static_cast<std::uint8_t>(data[i]);
+    for (std::size_t i = 0; i < data.size(); ++i)
+      bytes_[1 + i] = static_cast<std::uint8_t>(data[i]);
     bytes_[1 + data.size()] = 26;
     for (std::size_t i = 1 + chunks * 64; i < bytes_.size(); ++i)
       bytes_[i] = "\r\nx\r\0\x1a"[i % 6];

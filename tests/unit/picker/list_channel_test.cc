@@ -283,7 +283,8 @@ TEST(ListChannel, AFailedReadLeavesTheValueAsItWas) {
   Text value;
   storeText(value, channels.channel(1).readLine());
   EXPECT_EQ(value, "first");
-  EXPECT_EQ(errorOf([&] { storeText(value, channels.channel(1).readLine()); }), kIllegalFunctionCall);
+  EXPECT_EQ(errorOf([&] { storeText(value, channels.channel(1).readLine()); }),
+            kIllegalFunctionCall);
   EXPECT_EQ(value, "first");
 }
 

@@ -1,6 +1,8 @@
 // Whole runs of kelvoma on the in-memory platform: which entry is copied
 // where, the quiet ends, the error report with its location and key prompt,
 // the exit status, the interpreter call and the keyboard requests.
+#include "picker/main_sequence.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "picker/main_sequence.h"
 #include "picker/random_choice.h"
 #include "picker/sites.h"
 #include "runtime/runtime.h"
@@ -185,7 +186,8 @@ TEST_F(MainSequenceTest, TheCountStopsAtTheTopOfASingle) {
       float random = probe.nextRandom();
       if (random < 0.25f) continue;
       float candidate = (c.pick + 1) / random;
-      for (int step = 0; step < 64 && count == 0; ++step, candidate = std::nextafter(candidate, 0.0f)) {
+      for (int step = 0; step < 64 && count == 0;
+           ++step, candidate = std::nextafter(candidate, 0.0f)) {
         RandomGenerator generator;
         generator.reseedGenerator(static_cast<double>(timeOfDaySeconds(clock)));
         if (generator.pickEntryIndex(candidate) == c.pick) count = candidate;

@@ -109,7 +109,6 @@ TEST(CountField, WhereItEndsAndWhatItLeavesUnread) {
   }
 }
 
-
 /// The error number the field raises, 0 when it raises none.
 int errorOf(std::string_view field) {
   try {

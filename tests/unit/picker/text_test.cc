@@ -16,8 +16,8 @@ TEST(Text, JoiningStopsAtTheLimit) {
     std::size_t left, right;
     ErrorNumber error;
   } cases[] = {
-      {0, 0, 0},     {32767, 0, 0},     {0, 32767, 0},     {32766, 1, 0},
-      {32767, 1, 5}, {1, 32767, 5},     {16384, 16384, 5}, {32767, 32767, 5},
+      {0, 0, 0},     {32767, 0, 0}, {0, 32767, 0},     {32766, 1, 0},
+      {32767, 1, 5}, {1, 32767, 5}, {16384, 16384, 5}, {32767, 32767, 5},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.left) + " + " + std::to_string(c.right));
