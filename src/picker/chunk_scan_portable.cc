@@ -10,9 +10,13 @@ struct PortableBits {
     for (int i = 0; i < 64; ++i) {
       std::uint64_t bit = std::uint64_t{1} << i;
       std::uint8_t byte = at[i];
-      if (byte == kCR) bits.cr |= bit;
-      if (byte == kLF) bits.lf |= bit;
-      if (byte == kNul || byte == 26) bits.odd |= bit;
+      // Most bytes are none of them.
+      if (byte == kCR) [[unlikely]]
+        bits.cr |= bit;
+      if (byte == kLF) [[unlikely]]
+        bits.lf |= bit;
+      if (byte == kNul || byte == kEndMark) [[unlikely]]
+        bits.odd |= bit;
     }
     return bits;
   }
