@@ -37,7 +37,7 @@ class Runtime {
     site_ = site;
   }
   /// A further call site inside the same statement.
-  void call(std::uint16_t site) { site_ = site; }
+  void enterSite(std::uint16_t site) { site_ = site; }
 
   /// Runs `command` through the command interpreter and waits for it.
   void runThroughInterpreter(std::string_view command);

@@ -1,6 +1,8 @@
-// The number rules of the count field, from the field text to a Single:
-// decimal numbers with E and D exponents, the based forms, the type marks,
-// the eighteen significant digits, overflow and rounding through a double.
+// The count field: where its text ends in the list file and what it leaves
+// unread, at every block size; and the number rules, from the field text to
+// a Single: decimal numbers with E and D exponents, the based forms, the type
+// marks, the eighteen significant digits, overflow and rounding through a
+// double.
 #include "picker/number_field.h"
 
 #include <gtest/gtest.h>
@@ -11,10 +13,101 @@
 #include <string>
 #include <vector>
 
+#include "picker/list_channel.h"
 #include "runtime/errors.h"
+#include "support/fake_platform.h"
 
 namespace kelvoma {
 namespace {
+
+std::string bytes(std::initializer_list<int> values) {
+  std::string text;
+  for (int value : values) text.push_back(static_cast<char>(value));
+  return text;
+}
+
+/// The count, then the lines up to the end, or the error that ends them.
+struct CountReading {
+  float count = 0;
+  std::vector<std::string> lines;
+  int error = 0;
+};
+
+CountReading readCountAndLines(const std::string& list, std::size_t blockSize) {
+  testing::FakeFiles files;
+  files.contents["kelvoma.cfg"] = list;
+  files.blockSize = blockSize;
+  ListChannelTable channels(files);
+  channels.openForInput("kelvoma.cfg", 1);
+  ListChannel& channel = channels.channel(1);
+  CountReading reading;
+  try {
+    reading.count = readCountField(channel);
+    while (!channel.endOfFile()) reading.lines.emplace_back(channel.readLine());
+  } catch (const EndOfRun& end) {
+    reading.error = end.error;
+  }
+  return reading;
+}
+
+struct CountCase {
+  const char* name;
+  std::string bytes;
+  float count;
+  std::vector<std::string> lines;  ///< what readLine returns afterwards
+  int error = 0;
+};
+
+TEST(CountField, WhereItEndsAndWhatItLeavesUnread) {
+  const std::vector<CountCase> cases = {
+      {"CR LF after the count", "3\r\nA\r\n", 3, {"A"}},
+      {"CR alone after the count", "3\rA\r", 3, {"A"}},
+      {"a blank and a word", "3 word\r\nA\r\n", 3, {"word", "A"}},
+      {"blanks, then CR LF", "3   \r\nA\r\n", 3, {"A"}},
+      {"blanks, then a comma", "3  ,rest\r\n", 3, {"rest"}},
+      {"blanks and the end of data", "3  ", 3, {}},
+      {"a tab does not end the field", "3\tword\r\nA\r\n", 3, {"A"}},
+      {"a tab between digits joins them", "1\t2\r\n", 12, {}},
+      {"a comma", "3,\r\nA\r\n", 3, {"", "A"}},
+      {"a comma and more", "3,x\r\n", 3, {"x"}},
+      {"blanks before the count", "   7\r\n", 7, {}},
+      {"an empty first line", "\r\nA\r\n", 0, {"A"}},
+      {"a first line that starts with a comma", ",A\r\n", 0, {"A"}},
+      {"a first line that begins with a letter", "X3\r\nA\r\n", 0, {"A"}},
+      {"LF-ended lines join the count", "3\n12.SCR\nx y\r\n", 312, {"y"}},
+      {"a CR right after an LF is dropped", "3\n\r4\r\nA\r\n", 34, {"A"}},
+      {"a NUL between LF and CR lets the CR end the field", bytes({'3', 10, 0, 13, 'A'}), 3, {"A"}},
+      {"NUL in the count is dropped", bytes({'1', 0, '2', 13, 10}), 12, {}},
+      {"a file of one count field only", "3\n4\n5", 345, {}},
+      {"byte 26 ends the field",
+       "42\x1a"
+       "9\r\n",
+       42,
+       {}},
+      {"a lone NUL gives 0", bytes({0}), 0, {}},
+      {"an empty file", "", 0, {}, kInputPastEnd},
+      {"blanks only", "     ", 0, {}, kInputPastEnd},
+      {"byte 26 first",
+       "\x1a"
+       "3\r\n",
+       0,
+       {},
+       kInputPastEnd},
+      {"a field of 32,767 bytes", std::string(32767, '1') + "\r\n", 0, {}, kIllegalFunctionCall},
+      {"a huge first line of digits", std::string(200000, '9'), 0, {}, kIllegalFunctionCall},
+      {"too large for a Single", "1E39\r\n", 0, {}, kOverflow},
+      {"a type mark that does not fit", "40000%\r\n", 0, {}, kTypeMismatch},
+  };
+  for (const CountCase& c : cases) {
+    for (std::size_t blockSize : {1, 2, 3, 7, 64, 65, 1 << 20}) {
+      SCOPED_TRACE(std::string(c.name) + ", blocks of " + std::to_string(blockSize));
+      CountReading reading = readCountAndLines(c.bytes, blockSize);
+      EXPECT_EQ(reading.error, c.error);
+      EXPECT_EQ(reading.count, c.count);
+      EXPECT_EQ(reading.lines, c.lines);
+    }
+  }
+}
 
 /// The error number the field raises, 0 when it raises none.
 int errorOf(std::string_view field) {
@@ -31,7 +124,7 @@ struct Case {
   float value;
 };
 
-TEST(NumberField, Values) {
+TEST(CountField, Values) {
   const std::vector<Case> cases = {
       // Decimal forms.
       {"3", 3},
@@ -110,7 +203,7 @@ TEST(NumberField, Values) {
   }
 }
 
-TEST(NumberField, TypeMarksThatDoNotFitAreATypeMismatch) {
+TEST(CountField, TypeMarksThatDoNotFitAreATypeMismatch) {
   for (const char* field : {"32768%", "-32769%", "2.5%", "1E2%", "1E%", "3.%", "2147483648&",
                             "-2147483649&", "2.0&", "1D1&", "&H10000%", "99999999999999999999%"}) {
     SCOPED_TRACE(field);
@@ -118,7 +211,7 @@ TEST(NumberField, TypeMarksThatDoNotFitAreATypeMismatch) {
   }
 }
 
-TEST(NumberField, TooLargeIsAnOverflow) {
+TEST(CountField, TooLargeIsAnOverflow) {
   for (const char* field :
        {"1E39", "-1E39", "3.5E38", "1E309", "1E400000000000", "1D99999", "&H100000000",
         "&777777777777", "9999999999999999999999999999999999999999"}) {
@@ -135,7 +228,7 @@ TEST(NumberField, TooLargeIsAnOverflow) {
   EXPECT_EQ(numberFromField("0E999999"), 0.0f);
 }
 
-TEST(NumberField, DigitsAfterTheEighteenthCountOnlyForTheMagnitude) {
+TEST(CountField, DigitsAfterTheEighteenthCountOnlyForTheMagnitude) {
   // Nineteen and more digits before the point: the extra ones are taken as
   // zeros; after the point they are dropped.
   EXPECT_EQ(numberFromField("1234567890123456789"), 1234567890123456780.0f);
@@ -149,7 +242,7 @@ TEST(NumberField, DigitsAfterTheEighteenthCountOnlyForTheMagnitude) {
   EXPECT_EQ(numberFromField("0.1000000000000000009"), 0.1f);
 }
 
-TEST(NumberField, RoundsToTheNearestSingleThroughADouble) {
+TEST(CountField, RoundsToTheNearestSingleThroughADouble) {
   // 16777217 lies halfway between two Singles: ties go to even.
   EXPECT_EQ(numberFromField("16777217"), 16777216.0f);
   EXPECT_EQ(numberFromField("16777219"), 16777220.0f);

@@ -1,14 +1,17 @@
-// The list file reader on in-memory files: the byte rules of readLine,
-// readNumber and endOfFile, the channel table's errors, and the same results
-// whatever size the blocks come in.
-#include "picker/list_reader.h"
+// A list channel on in-memory files: the byte rules of readLine, endOfFile
+// and skipLines, the length limit, the failures of the file, and the same
+// results whatever size the blocks come in and whichever way of scanning
+// the processor has.
+#include "picker/list_channel.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "picker/main_sequence.h"
+#include "picker/chunk_scan.h"
+#include "picker/number_field.h"
 #include "runtime/errors.h"
 #include "support/fake_platform.h"
 
@@ -70,12 +73,12 @@ Reading readListOneWay(const std::string& bytes, std::size_t blockSize, Taking t
   files.contents["kelvoma.cfg"] = bytes;
   files.blockSize = blockSize;
   Reading reading;
-  ChannelTable channels(files);
+  ListChannelTable channels(files);
   reading.error = errorOf([&] {
     channels.openForInput("kelvoma.cfg", 1);
-    reading.count = channels.readNumber(1);
-    while (!channels.endOfFile(1)) {
-      reading.lines.push_back(channels.readLine(1));
+    reading.count = readCountField(channels.channel(1));
+    while (!channels.channel(1).endOfFile()) {
+      reading.lines.push_back(std::string(channels.channel(1).readLine()));
       if (taking == Taking::eachLine) continue;
       std::size_t most = taking == Taking::skipOne    ? 1
                          : taking == Taking::skipSome ? 2 + reading.lines.size() % 4
@@ -87,7 +90,7 @@ Reading readListOneWay(const std::string& bytes, std::size_t blockSize, Taking t
       reading.lines.insert(reading.lines.end(), taken - 1, kSkipped);
       reading.lines.push_back(std::string(list.lastLine()));
       // A run of plain lines is never followed by the end.
-      ASSERT_FALSE(channels.endOfFile(1));
+      ASSERT_FALSE(channels.channel(1).endOfFile());
     }
   });
   return reading;
@@ -135,7 +138,7 @@ std::string bytes(std::initializer_list<int> values) {
   return text;
 }
 
-TEST(ListReader, LinesFollowTheByteRulesAtEveryBlockSize) {
+TEST(ListChannel, LinesFollowTheByteRulesAtEveryBlockSize) {
   const std::vector<LineCase> cases = {
       {"CR LF ends a line", "a\r\nb\r\n", {"a", "b"}},
       {"CR alone ends a line", "a\rb\r", {"a", "b"}},
@@ -184,7 +187,7 @@ TEST(ListReader, LinesFollowTheByteRulesAtEveryBlockSize) {
   }
 }
 
-TEST(ListReader, LongLinesAndLineEndsOnEveryChunkBoundary) {
+TEST(ListChannel, LongLinesAndLineEndsOnEveryChunkBoundary) {
   // Lines of every length from 0 to 200, so that CR and LF fall on each
   // offset of the 64-byte chunks and of the small blocks.
   std::string list = "1\r\n";
@@ -205,7 +208,7 @@ TEST(ListReader, LongLinesAndLineEndsOnEveryChunkBoundary) {
   }
 }
 
-TEST(ListReader, SkippingStopsWhereAPlainLineEnds) {
+TEST(ListChannel, SkippingStopsWhereAPlainLineEnds) {
   // Plain lines, then a last line whose CR falls on each byte of two chunks,
   // then what ends the run: the end of the data, a 26, or a line that takes
   // the byte rules.
@@ -230,7 +233,7 @@ TEST(ListReader, SkippingStopsWhereAPlainLineEnds) {
   }
 }
 
-TEST(ListReader, TheLengthLimitIs32766Bytes) {
+TEST(ListChannel, TheLengthLimitIs32766Bytes) {
   for (std::size_t blockSize : {std::size_t{7}, std::size_t{512}, std::size_t{1} << 20}) {
     SCOPED_TRACE("blocks of " + std::to_string(blockSize));
     std::string longest(32766, 'x');
@@ -271,123 +274,77 @@ TEST(ListReader, TheLengthLimitIs32766Bytes) {
   }
 }
 
-TEST(ListReader, AFailedReadLeavesTheValueAsItWas) {
+TEST(ListChannel, AFailedReadLeavesTheValueAsItWas) {
   FakeFiles files;
   files.contents["kelvoma.cfg"] = "1\r\nfirst\r\n" + std::string(40000, 'x') + "\r\n";
-  ChannelTable channels(files);
+  ListChannelTable channels(files);
   channels.openForInput("kelvoma.cfg", 1);
-  channels.readNumber(1);
+  readCountField(channels.channel(1));
   Text value;
-  channels.readLineInto(1, value);
+  storeText(value, channels.channel(1).readLine());
   EXPECT_EQ(value, "first");
-  EXPECT_EQ(errorOf([&] { channels.readLineInto(1, value); }), kIllegalFunctionCall);
+  EXPECT_EQ(errorOf([&] { storeText(value, channels.channel(1).readLine()); }),
+            kIllegalFunctionCall);
   EXPECT_EQ(value, "first");
 }
 
-TEST(ListReader, TheLastLineOutlivesTheNextBlock) {
+TEST(ListChannel, TheLastLineOutlivesTheNextBlock) {
   // The line read last is still there after endOfFile has read the next
   // block over it, as the destination loop needs it to be.
   FakeFiles files;
   files.contents["kelvoma.cfg"] = "1\r\n" + std::string(100, 'a') + "\r\n" + "b";
   files.blockSize = 105;  // the first block ends right after the CR LF
-  ChannelTable channels(files);
+  ListChannelTable channels(files);
   channels.openForInput("kelvoma.cfg", 1);
-  channels.readNumber(1);
-  EXPECT_EQ(channels.readLineView(1), std::string(100, 'a'));
+  readCountField(channels.channel(1));
+  EXPECT_EQ(channels.channel(1).readLine(), std::string(100, 'a'));
   int readsBefore = files.readCount;
-  EXPECT_FALSE(channels.endOfFile(1));
+  EXPECT_FALSE(channels.channel(1).endOfFile());
   EXPECT_GT(files.readCount, readsBefore);
-  EXPECT_EQ(channels.lastLine(1), std::string(100, 'a'));
-  EXPECT_EQ(channels.readLine(1), "b");
-  EXPECT_TRUE(channels.endOfFile(1));
+  EXPECT_EQ(channels.channel(1).lastLine(), std::string(100, 'a'));
+  EXPECT_EQ(channels.channel(1).readLine(), "b");
+  EXPECT_TRUE(channels.channel(1).endOfFile());
 }
 
-struct CountCase {
-  const char* name;
-  std::string bytes;
-  float count;
-  std::vector<std::string> lines;  ///< what readLine returns afterwards
-};
-
-TEST(ListReader, TheCountFieldAndWhatItLeavesUnread) {
-  const std::vector<CountCase> cases = {
-      {"CR LF after the count", "3\r\nA\r\n", 3, {"A"}},
-      {"CR alone after the count", "3\rA\r", 3, {"A"}},
-      {"a blank and a word", "3 word\r\nA\r\n", 3, {"word", "A"}},
-      {"blanks, then CR LF", "3   \r\nA\r\n", 3, {"A"}},
-      {"blanks, then a comma", "3  ,rest\r\n", 3, {"rest"}},
-      {"blanks and the end of data", "3  ", 3, {}},
-      {"a tab does not end the field", "3\tword\r\nA\r\n", 3, {"A"}},
-      {"a tab between digits joins them", "1\t2\r\n", 12, {}},
-      {"a comma", "3,\r\nA\r\n", 3, {"", "A"}},
-      {"a comma and more", "3,x\r\n", 3, {"x"}},
-      {"blanks before the count", "   7\r\n", 7, {}},
-      {"an empty first line", "\r\nA\r\n", 0, {"A"}},
-      {"a first line that starts with a comma", ",A\r\n", 0, {"A"}},
-      {"a first line that begins with a letter", "X3\r\nA\r\n", 0, {"A"}},
-      {"LF-ended lines join the count", "3\n12.SCR\nx y\r\n", 312, {"y"}},
-      {"a CR right after an LF is dropped", "3\n\r4\r\nA\r\n", 34, {"A"}},
-      {"a NUL between LF and CR lets the CR end the field", bytes({'3', 10, 0, 13, 'A'}), 3, {"A"}},
-      {"NUL in the count is dropped", bytes({'1', 0, '2', 13, 10}), 12, {}},
-      {"a file of one count field only", "3\n4\n5", 345, {}},
-      {"byte 26 ends the field",
-       "42\x1a"
-       "9\r\n",
-       42,
-       {}},
-      {"a lone NUL gives 0", bytes({0}), 0, {}},
-  };
-  for (const CountCase& c : cases) {
-    for (std::size_t blockSize : kBlockSizes) {
-      SCOPED_TRACE(std::string(c.name) + ", blocks of " + std::to_string(blockSize));
-      Reading reading = readList(c.bytes, blockSize);
-      EXPECT_EQ(reading.error, 0);
-      EXPECT_EQ(reading.count, c.count);
-      EXPECT_EQ(reading.lines, c.lines);
-    }
-  }
-}
-
-TEST(ListReader, EndOfFileLooksAheadWithoutConsuming) {
+TEST(ListChannel, EndOfFileLooksAheadWithoutConsuming) {
   FakeFiles files;
   files.contents["kelvoma.cfg"] = "2\r\n\r\nlast";
   files.blockSize = 1;
-  ChannelTable channels(files);
+  ListChannelTable channels(files);
   channels.openForInput("kelvoma.cfg", 1);
-  EXPECT_FALSE(channels.endOfFile(1));  // before the count
-  EXPECT_EQ(channels.readNumber(1), 2.0f);
-  EXPECT_FALSE(channels.endOfFile(1));  // before an empty line
-  EXPECT_FALSE(channels.endOfFile(1));
-  EXPECT_EQ(channels.readLine(1), "");
-  EXPECT_EQ(channels.readLine(1), "last");
+  EXPECT_FALSE(channels.channel(1).endOfFile());  // before the count
+  EXPECT_EQ(readCountField(channels.channel(1)), 2.0f);
+  EXPECT_FALSE(channels.channel(1).endOfFile());  // before an empty line
+  EXPECT_FALSE(channels.channel(1).endOfFile());
+  EXPECT_EQ(channels.channel(1).readLine(), "");
+  EXPECT_EQ(channels.channel(1).readLine(), "last");
   int reads = files.readCount;
-  EXPECT_TRUE(channels.endOfFile(1));
-  EXPECT_TRUE(channels.endOfFile(1));
-  EXPECT_EQ(errorOf([&] { channels.readLine(1); }), kInputPastEnd);
-  EXPECT_EQ(errorOf([&] { channels.readLineView(1); }), kInputPastEnd);
+  EXPECT_TRUE(channels.channel(1).endOfFile());
+  EXPECT_TRUE(channels.channel(1).endOfFile());
+  EXPECT_EQ(errorOf([&] { channels.channel(1).readLine(); }), kInputPastEnd);
   // Once at the end, no further read goes to the file.
   EXPECT_LE(files.readCount, reads + 1);
   int atEnd = files.readCount;
-  channels.endOfFile(1);
+  channels.channel(1).endOfFile();
   EXPECT_EQ(files.readCount, atEnd);
 }
 
-TEST(ListReader, NothingAtOrAfterByte26IsEverRead) {
+TEST(ListChannel, NothingAtOrAfterByte26IsEverRead) {
   FakeFiles files;
   files.contents["kelvoma.cfg"] = "1\r\nA\r\n\x1a" + std::string(5000, 'z');
   files.blockSize = 6;  // the 26 is the first byte of the second block
-  ChannelTable channels(files);
+  ListChannelTable channels(files);
   channels.openForInput("kelvoma.cfg", 1);
-  channels.readNumber(1);
-  EXPECT_EQ(channels.readLine(1), "A");
-  EXPECT_TRUE(channels.endOfFile(1));
+  readCountField(channels.channel(1));
+  EXPECT_EQ(channels.channel(1).readLine(), "A");
+  EXPECT_TRUE(channels.channel(1).endOfFile());
   int reads = files.readCount;
-  EXPECT_TRUE(channels.endOfFile(1));
-  EXPECT_EQ(errorOf([&] { channels.readLine(1); }), kInputPastEnd);
+  EXPECT_TRUE(channels.channel(1).endOfFile());
+  EXPECT_EQ(errorOf([&] { channels.channel(1).readLine(); }), kInputPastEnd);
   EXPECT_EQ(files.readCount, reads);
 }
 
-TEST(ListReader, BadInputGivesTheReadersErrorAndNothingElse) {
+TEST(ListChannel, BadInputGivesTheReadersErrorAndNothingElse) {
   std::string garbage;
   for (int i = 0; i < 70000; ++i) garbage.push_back(static_cast<char>((i * 7919 + i / 3) % 256));
   struct Case {
@@ -396,17 +353,7 @@ TEST(ListReader, BadInputGivesTheReadersErrorAndNothingElse) {
     int error;
   };
   const std::vector<Case> cases = {
-      {"an empty file", "", kInputPastEnd},
-      {"blanks only", "     ", kInputPastEnd},
-      {"byte 26 first",
-       "\x1a"
-       "3\r\n",
-       kInputPastEnd},
-      {"a count field of 32,767 bytes", std::string(32767, '1') + "\r\n", kIllegalFunctionCall},
-      {"a huge first line of digits", std::string(200000, '9'), kIllegalFunctionCall},
       {"a huge entry line", "1\r\n" + std::string(100000, 'x') + "\r\n", kIllegalFunctionCall},
-      {"a count too large for a Single", "1E39\r\n", kOverflow},
-      {"a count mark that does not fit", "40000%\r\n", kTypeMismatch},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -423,36 +370,21 @@ TEST(ListReader, BadInputGivesTheReadersErrorAndNothingElse) {
   }
 }
 
-TEST(ListReader, FailuresOfTheFileBecomeTheirErrors) {
-  // Open refusals: the platform's number is raised and no channel opens.
-  for (int refusal : {53, 76, 70, 75, 7}) {
-    FakeFiles files;
-    files.contents["kelvoma.cfg"] = "1\r\n";
-    files.openError = static_cast<platform::ErrorNumber>(refusal);
-    ChannelTable channels(files);
-    EXPECT_EQ(errorOf([&] { channels.openForInput("kelvoma.cfg", 1); }), refusal);
-    EXPECT_EQ(errorOf([&] { channels.endOfFile(1); }), kBadFileNumber);
-  }
-  // A missing file.
-  {
-    FakeFiles files;
-    ChannelTable channels(files);
-    EXPECT_EQ(errorOf([&] { channels.openForInput("kelvoma.cfg", 1); }), kFileNotFound);
-  }
+TEST(ListChannel, ReadFailuresBecomeTheirErrors) {
   // Read failures, in each of the three reading operations, also at a later
   // block.
   struct ReadCase {
     const char* name;
     int goodReads;
-    std::function<void(ChannelTable&)> call;
+    std::function<void(ListChannelTable&)> call;
   };
   const std::vector<ReadCase> reads = {
-      {"readNumber", 0, [](ChannelTable& c) { c.readNumber(1); }},
-      {"endOfFile", 0, [](ChannelTable& c) { c.endOfFile(1); }},
+      {"readCountField", 0, [](ListChannelTable& c) { readCountField(c.channel(1)); }},
+      {"endOfFile", 0, [](ListChannelTable& c) { c.channel(1).endOfFile(); }},
       {"readLine at a later block", 1,
-       [](ChannelTable& c) {
-         c.readNumber(1);
-         c.readLine(1);
+       [](ListChannelTable& c) {
+         readCountField(c.channel(1));
+         c.channel(1).readLine();
        }},
   };
   for (int refusal : {70, 75, 57}) {
@@ -463,65 +395,10 @@ TEST(ListReader, FailuresOfTheFileBecomeTheirErrors) {
       files.blockSize = 4;
       files.readError = static_cast<platform::ErrorNumber>(refusal);
       files.readsBeforeFailure = r.goodReads;
-      ChannelTable channels(files);
+      ListChannelTable channels(files);
       channels.openForInput("kelvoma.cfg", 1);
       EXPECT_EQ(errorOf([&] { r.call(channels); }), refusal);
     }
-  }
-}
-
-TEST(ListReader, ChannelNumbersAndClosing) {
-  FakeFiles files;
-  files.contents["kelvoma.cfg"] = "1\r\nA\r\n";
-  ChannelTable channels(files);
-  for (int channel : {0, -1, 256}) {
-    EXPECT_EQ(errorOf([&] { channels.openForInput("kelvoma.cfg", channel); }), kBadFileNumber);
-    EXPECT_EQ(errorOf([&] { channels.closeChannel(channel); }), 0);
-  }
-  EXPECT_EQ(files.openCount, 0);
-  for (int channel : {1, 2, 255}) {
-    EXPECT_EQ(errorOf([&] { channels.readNumber(channel); }), kBadFileNumber);
-    EXPECT_EQ(errorOf([&] { channels.readLine(channel); }), kBadFileNumber);
-    EXPECT_EQ(errorOf([&] { channels.endOfFile(channel); }), kBadFileNumber);
-  }
-  channels.openForInput("kelvoma.cfg", 255);
-  EXPECT_EQ(errorOf([&] { channels.openForInput("kelvoma.cfg", 255); }), kFileAlreadyOpen);
-  EXPECT_EQ(files.openCount, 1);
-  EXPECT_EQ(channels.readNumber(255), 1.0f);
-  channels.closeChannel(255);
-  EXPECT_FALSE(files.anyOpen());
-  EXPECT_EQ(errorOf([&] { channels.closeChannel(255); }), 0);  // not open: ignored
-  EXPECT_EQ(files.closeCount, 1);
-  EXPECT_EQ(errorOf([&] { channels.readLine(255); }), kBadFileNumber);
-
-  // A failing close releases the channel and raises the error.
-  channels.openForInput("kelvoma.cfg", 1);
-  files.closeError = 75;
-  EXPECT_EQ(errorOf([&] { channels.closeChannel(1); }), 75);
-  EXPECT_EQ(errorOf([&] { channels.endOfFile(1); }), kBadFileNumber);
-
-  // closeAll ignores failures and closes everything still open.
-  channels.openForInput("kelvoma.cfg", 3);
-  channels.openForInput("kelvoma.cfg", 4);
-  channels.closeAll();
-  EXPECT_FALSE(files.anyOpen());
-}
-
-TEST(ListReaderInTheRun, TheEntryAndTheDestinationSurviveEveryBlockBoundary) {
-  // At 12:00:00 a count of 3 picks entry 2. The chosen entry and the last
-  // line are kept while later reads fill the buffer anew.
-  const std::string list =
-      "3\r\nA.SCR \r\nBB.SCR \r\nCCC.SCR \r\n" + std::string(30, 'x') + "\r\n\r\nD:\\DEST.DAT\r\n";
-  for (std::size_t blockSize = 1; blockSize <= list.size() + 1; ++blockSize) {
-    SCOPED_TRACE("blocks of " + std::to_string(blockSize));
-    testing::FakePlatform system;
-    system.files.contents["kelvoma.cfg"] = list;
-    system.files.blockSize = blockSize;
-    platform::Platform platform = system.platform();
-    EXPECT_EQ(runKelvoma(platform), 0);
-    ASSERT_EQ(system.processes.runs.size(), 1u);
-    ASSERT_EQ(system.processes.runs[0].arguments.size(), 2u);
-    EXPECT_EQ(system.processes.runs[0].arguments[1], "copy BB.SCR D:\\DEST.DAT");
   }
 }
 

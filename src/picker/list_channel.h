@@ -1,38 +1,21 @@
-// Sequential reading of the list file through numbered channels. The reader
-// takes the bytes as they are: CR (or CR LF) ends a line, a lone LF is part of
-// the value, NUL is dropped and byte 26 is the end of the data. The count
-// field at the start of the file is read with the number rules of
-// number_field.h.
+// A list channel: the sequential reading of an open list file, line by line.
+// The channel takes the bytes as they are: CR (or CR LF) ends a line, a lone
+// LF is part of the value, NUL is dropped and byte 26 is the end of the data.
+// The count field at the start of the file is cut by number_field.h, from
+// nextByte() and putBack().
 #pragma once
 
-#include <array>
 #include <bit>
 #include <cstdint>
 #include <memory>
 #include <string_view>
 
+#include "picker/chunk_scan.h"
 #include "picker/text.h"
 #include "platform/platform.h"
+#include "runtime/channel_table.h"
 
 namespace kelvoma {
-
-/// A 64-byte chunk of a block (counted from the block's start) and where its
-/// CRs, LFs, NULs and 26s are, one bit a byte.
-struct ChunkStops {
-  const std::uint8_t* chunk;
-  std::uint64_t stops;
-};
-
-/// The ways the reader can look for the bytes that matter: plain C++, SSE2
-/// and AVX2 (with BMI1 and POPCNT) on x86-64. All give the same results. The
-/// best one the processor has is taken from the start; tests and benchmarks
-/// choose each in turn.
-enum class ScanWay { portable, sse2, avx2 };
-bool scanWayAvailable(ScanWay way);
-/// Takes `way` from here on, when it is available; not while a channel is
-/// being read on another thread.
-void chooseScanWay(ScanWay way);
-ScanWay scanWay();
 
 /// One open channel: the file, its read buffer and the read position. Every
 /// byte read can be put back once, since it stays in the buffer.
@@ -51,10 +34,10 @@ class ListChannel {
  public:
   /// Blocks of 64 KiB stay in the processor's near caches between the
   /// kernel's copy and the search; 128 KiB blocks make the copy several
-  /// times slower (bench/README.md).
+  /// times slower.
   static constexpr std::size_t kBlockSize = 64 * 1024;
   /// A value holds at most 32,766 bytes.
-  static constexpr std::size_t kMaxValue = 32766;
+  static constexpr std::size_t kMaxValue = kMaxLineValue;
 
   ListChannel(platform::Files& files, int handle);
 
@@ -104,8 +87,8 @@ class ListChannel {
   /// is the last of them. Stops at the first line that is not plain, which
   /// is left for readLine(); reads nothing from the file and raises nothing.
   std::size_t skipLines(std::size_t most);
-  /// The count field; error 62 when the data ends before it.
-  float readNumber();
+  /// After a CR: consumes a directly following LF.
+  void skipLineFeed();
   std::string_view lastLine() const { return line_; }
 
   int handle() const { return handle_; }
@@ -148,8 +131,6 @@ class ListChannel {
   int nextByteAtMark();
   /// endOfFile() at a 26.
   bool endOfFileAtMark();
-  /// After a CR: consumes a directly following LF.
-  void skipLineFeed();
   /// readLine() by the byte rules, for every line.
   std::string_view readLineByRules();
   /// Appends buffer bytes [from, to) to the line store under the length limit.
@@ -176,44 +157,8 @@ class ListChannel {
   Text lineStore_;
 };
 
-/// Channels 1 to 255 and the operations the main sequence calls on them.
-class ChannelTable {
- public:
-  explicit ChannelTable(platform::Files& files);
-  ~ChannelTable();
-
-  void openForInput(std::string_view name, int channel);
-  float readNumber(int channel) { return open(channel).readNumber(); }
-  Text readLine(int channel) { return Text(open(channel).readLine()); }
-  /// Reads one line into `value`, reusing its storage.
-  void readLineInto(int channel, Text& value);
-  /// Reads one line without copying it: the view stays valid until the
-  /// next operation on the channel.
-  std::string_view readLineView(int channel) { return open(channel).readLine(); }
-  /// The line read last; it stays while endOfFile looks ahead, until the
-  /// channel reads another line or is closed.
-  std::string_view lastLine(int channel) { return open(channel).lastLine(); }
-  bool endOfFile(int channel) { return open(channel).endOfFile(); }
-  /// The open channel `channel`, for a loop that reads it many times; error
-  /// 52 when it is not open. The reference holds until the channel is closed.
-  ListChannel& channel(int channel) { return open(channel); }
-  /// Closes the channel; a channel that is not open is ignored.
-  void closeChannel(int channel);
-  /// Closes every open channel and ignores failures: used by the ends.
-  void closeAll() noexcept;
-
- private:
-  ListChannel& open(int channel) {
-    if (channel < 1 || channel > 255 || !channels_[channel]) raiseBadChannel();
-    return *channels_[channel];
-  }
-  [[noreturn]] static void raiseBadChannel();
-
-  platform::Files& files_;
-  std::array<std::unique_ptr<ListChannel>, 256> channels_;
-};
-
-/// `value` becomes `line`; error 14 when there is no memory for it.
-void storeText(Text& value, std::string_view line);
+/// The channels of the program, numbered 1 to 255.
+using ListChannelTable = ChannelTable<ListChannel>;
+extern template class ChannelTable<ListChannel>;
 
 }  // namespace kelvoma

@@ -1,7 +1,6 @@
-// The copy command and the coloured report on the in-memory platform: the
-// two joins and their limits, the report's rows and colours on consoles of
-// several sizes, the report in redirected standard output, and the call site
-// each printed item reports an error from.
+// The coloured report on the in-memory platform: the report's rows and
+// colours on consoles of several sizes, the report in redirected standard
+// output, and the call site each printed item reports an error from.
 #include "picker/report.h"
 
 #include <gtest/gtest.h>
@@ -50,62 +49,6 @@ struct Bench {
   platform::Platform platform;
   Runtime runtime;
 };
-
-// ------------------------------------------------------------- the command
-
-TEST(BuildCopyCommandTest, JoinsVerbEntryAndDestinationAsTheyAre) {
-  const struct {
-    std::string entry, destination, command;
-  } cases[] = {
-      {"A.SCR ", "C:\\SCREEN.DAT", "copy A.SCR C:\\SCREEN.DAT"},
-      {"A.SCR", "DEST", "copy A.SCRDEST"},  // no blank is put between them
-      {"", " DEST", "copy  DEST"},
-      {" A ", "", "copy  A "},
-      {"", "", "copy "},
-      {"A\tB\n\x80\xcd ", "\x01\xff", "copy A\tB\n\x80\xcd \x01\xff"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.command);
-    Bench bench;
-    Text verb, command;
-    buildCopyCommand(bench.runtime, c.entry, c.destination, verb, command);
-    EXPECT_EQ(verb, "copy ");
-    EXPECT_EQ(command, c.command);
-  }
-}
-
-TEST(BuildCopyCommandTest, EachJoinHasTheTextLimit) {
-  const struct {
-    std::size_t entry, destination;
-    ErrorNumber error;
-    std::uint16_t site;
-  } cases[] = {
-      {32762, 0, 0, 0},
-      {32763, 0, 5, site::joinEntry},
-      {32767, 32767, 5, site::joinEntry},
-      {32762, 1, 5, site::joinDestination},
-      {100, 32662, 0, 0},
-      {100, 32663, 5, site::joinDestination},
-      {0, 32762, 0, 0},
-      {0, 32763, 5, site::joinDestination},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.entry) + " + " + std::to_string(c.destination));
-    Bench bench;
-    Text verb, command;
-    auto [error, site] = bench.outcome([&] {
-      buildCopyCommand(bench.runtime, repeat('e', c.entry), repeat('d', c.destination), verb,
-                       command);
-    });
-    EXPECT_EQ(error, c.error);
-    EXPECT_EQ(site, c.site);
-    EXPECT_EQ(command.size(), c.error ? 0 : 5 + c.entry + c.destination);
-    // Nothing is printed before the command is built.
-    EXPECT_EQ(bench.system.display.rowText(1), "");
-  }
-}
-
-// ------------------------------------------------------------- the report
 
 struct ReportRow {
   std::string text;

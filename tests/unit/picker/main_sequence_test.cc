@@ -1,14 +1,16 @@
 // Whole runs of kelvoma on the in-memory platform: which entry is copied
 // where, the quiet ends, the error report with its location and key prompt,
 // the exit status, the interpreter call and the keyboard requests.
+#include "picker/main_sequence.h"
+
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
-#include <limits>
 #include <string>
 #include <vector>
 
-#include "picker/main_sequence.h"
+#include "picker/random_choice.h"
 #include "picker/sites.h"
 #include "runtime/runtime.h"
 #include "support/fake_platform.h"
@@ -22,7 +24,7 @@ std::string reportLine(ErrorNumber number, std::uint16_t site) {
   return "\r\n" + errorReportLine(number, kCodeGroup, site) + "\r\n";
 }
 
-class ProgramTest : public ::testing::Test {
+class MainSequenceTest : public ::testing::Test {
  protected:
   int run(const std::string& list) {
     system.files.contents["kelvoma.cfg"] = list;
@@ -101,7 +103,7 @@ const Outcome kOutcomes[] = {
      site::runCommand},
 };
 
-TEST_F(ProgramTest, OutcomeByPick) {
+TEST_F(MainSequenceTest, OutcomeByPick) {
   for (const Outcome& outcome : kOutcomes) {
     SCOPED_TRACE(outcome.name);
     system = FakePlatform();
@@ -119,7 +121,7 @@ TEST_F(ProgramTest, OutcomeByPick) {
   }
 }
 
-TEST_F(ProgramTest, ThePickInALongListIsTheEntryOfThatNumber) {
+TEST_F(MainSequenceTest, ThePickInALongListIsTheEntryOfThatNumber) {
   // Entries E0001 to E3000; some hold an LF or a NUL, which the counting
   // loop reads line by line, between runs of plain lines it takes at once.
   std::string list = "3000\r\n";
@@ -152,57 +154,72 @@ TEST_F(ProgramTest, ThePickInALongListIsTheEntryOfThatNumber) {
   }
 }
 
-TEST(CountingInBulk, AsManyPassesAsSingleArithmeticOneByOneGives) {
-  constexpr float kTop = 16777216.0f;  // 2^24: adding 1 no longer changes it
-  // Pass by pass, as the counting loop counts: the passes before the one
-  // whose count is the pick, SIZE_MAX when none is; and the count after n.
-  auto passesOneByOne = [](float count, float pick) -> std::size_t {
-    for (std::size_t passes = 0;; ++passes) {
-      float next = count + 1.0f;
-      if (next == pick) return passes;
-      if (next == count) return SIZE_MAX;  // it stays there
-      count = next;
-    }
-  };
-  auto countOneByOne = [](float count, std::size_t passes) {
-    for (std::size_t n = 0; n < passes && count + 1.0f != count; ++n) count = count + 1.0f;
-    return count;
-  };
-  const float nan = std::numeric_limits<float>::quiet_NaN();
+TEST_F(MainSequenceTest, TheCountStopsAtTheTopOfASingle) {
+  // A Single counts lines up to 2^24, then stays there. A list of plain
+  // lines past that many, which the counting loop takes in runs, then lines
+  // it takes one by one; the count of each case is found for a clock reading
+  // whose pick is the wanted line: a line below the top, the top itself, and
+  // one past it, which the count never reaches, so that the list runs out.
+  constexpr int kTop = 1 << 24;
   struct Case {
-    float count, pick;
+    float pick;
+    const char* command;
   };
-  // The passes that never come to the pick start near 2^24, where the
-  // count stops, so that counting them one by one takes little time.
-  for (Case c : std::vector<Case>{{0, 1},
-                                  {0, 2},
-                                  {0, 3000},
-                                  {41, 42},
-                                  {kTop - 20, kTop - 1},
-                                  {kTop - 20, kTop},
-                                  {kTop - 1, kTop},
-                                  {kTop, kTop},
-                                  {kTop - 9, kTop - 9},
-                                  {kTop - 9, kTop - 10},
-                                  {kTop - 9, 0},
-                                  {kTop - 9, -3},
-                                  {kTop - 9, kTop - 2.5f},
-                                  {kTop - 9, nan},
-                                  {kTop - 9, kTop + 2},
-                                  {kTop - 9, 1e30f}}) {
-    SCOPED_TRACE(std::to_string(c.count) + " counted, pick " + std::to_string(c.pick));
-    EXPECT_EQ(passesBeforePick(c.count, c.pick), passesOneByOne(c.count, c.pick));
-  }
-  for (float count : {0.0f, 1.0f, kTop - 5, kTop - 1, kTop}) {
-    for (std::size_t passes : {std::size_t{0}, std::size_t{1}, std::size_t{4}, std::size_t{5},
-                               std::size_t{6}, std::size_t{1} << 30, SIZE_MAX}) {
-      SCOPED_TRACE(std::to_string(count) + " counted, " + std::to_string(passes) + " passes");
-      EXPECT_EQ(countAfterPasses(count, passes), countOneByOne(count, passes));
+  const Case cases[] = {{kTop - 2.0f, "copy BELOW DEST"},
+                        {static_cast<float>(kTop), "copy TOP DEST"},
+                        {kTop + 4.0f, ""}};
+  std::string entries;
+  entries.reserve(2 * (kTop + 8));
+  for (int line = 1; line <= kTop + 2; ++line)
+    entries += line == kTop - 2 ? "BELOW \r" : line == kTop ? "TOP \r" : "a\r";
+  for (int line = kTop + 3; line <= kTop + 6; ++line) entries += "PAST\n \r";
+  entries += "DEST\r\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE("pick " + std::to_string(c.pick));
+    // The count and the clock reading that give this pick.
+    float count = 0;
+    platform::TimeOfDay clock{};
+    for (int minute = 0; minute < 24 * 60 && count == 0; ++minute) {
+      clock = {minute / 60, minute % 60, 0, 0};
+      RandomGenerator probe;
+      probe.reseedGenerator(static_cast<double>(timeOfDaySeconds(clock)));
+      float random = probe.nextRandom();
+      if (random < 0.25f) continue;
+      float candidate = (c.pick + 1) / random;
+      for (int step = 0; step < 64 && count == 0;
+           ++step, candidate = std::nextafter(candidate, 0.0f)) {
+        RandomGenerator generator;
+        generator.reseedGenerator(static_cast<double>(timeOfDaySeconds(clock)));
+        if (generator.pickEntryIndex(candidate) == c.pick) count = candidate;
+      }
     }
+    ASSERT_NE(count, 0) << "no clock reading gives the pick";
+    char countField[32];
+    std::snprintf(countField, sizeof countField, "%.9g\r\n", static_cast<double>(count));
+    system = FakePlatform();
+    redirectStdout();
+    system.clock.now = clock;
+    EXPECT_EQ(run(countField + entries), 0);
+    EXPECT_EQ(command(), c.command);
   }
 }
 
-TEST_F(ProgramTest, MissingListOnTheConsoleReportsAndWaitsForAKey) {
+TEST_F(MainSequenceTest, TheEntryAndTheDestinationSurviveEveryBlockBoundary) {
+  // At 12:00:00 a count of 3 picks entry 2. The chosen entry and the last
+  // line are kept while later reads fill the buffer anew.
+  const std::string list =
+      "3\r\nA.SCR \r\nBB.SCR \r\nCCC.SCR \r\n" + std::string(30, 'x') + "\r\n\r\nD:\\DEST.DAT\r\n";
+  for (std::size_t blockSize = 1; blockSize <= list.size() + 1; ++blockSize) {
+    SCOPED_TRACE("blocks of " + std::to_string(blockSize));
+    system = FakePlatform();
+    system.clock.now = {12, 0, 0, 0};
+    system.files.blockSize = blockSize;
+    EXPECT_EQ(run(list), 0);
+    EXPECT_EQ(command(), "copy BB.SCR D:\\DEST.DAT");
+  }
+}
+
+TEST_F(MainSequenceTest, MissingListOnTheConsoleReportsAndWaitsForAKey) {
   system.display.cursorRow = 0;
   EXPECT_EQ(run(""), 62);  // the file exists but is empty
   system = FakePlatform();
@@ -221,7 +238,7 @@ TEST_F(ProgramTest, MissingListOnTheConsoleReportsAndWaitsForAKey) {
   EXPECT_EQ(system.display.cursorColumn, 1);
 }
 
-TEST_F(ProgramTest, NoKeyPromptUnlessBothHandlesAreTheConsole) {
+TEST_F(MainSequenceTest, NoKeyPromptUnlessBothHandlesAreTheConsole) {
   for (bool stdoutConsole : {false, true}) {
     system = FakePlatform();
     system.facts.stdoutIsConsole = stdoutConsole;
@@ -233,7 +250,7 @@ TEST_F(ProgramTest, NoKeyPromptUnlessBothHandlesAreTheConsole) {
   }
 }
 
-TEST_F(ProgramTest, ErrorAfterTheReportLandsBelowIt) {
+TEST_F(MainSequenceTest, ErrorAfterTheReportLandsBelowIt) {
   system.processes.startError = 5;  // the interpreter is missing
   EXPECT_EQ(run("1\r\nA \r\nD\r\n"), 5);
   // Five report rows, cursor on row 6: the error's line end leaves row 6
@@ -247,7 +264,7 @@ TEST_F(ProgramTest, ErrorAfterTheReportLandsBelowIt) {
             (std::vector<std::string>{"note", "running", "putBack", "note", "running", "putBack"}));
 }
 
-TEST_F(ProgramTest, InterpreterGetsSlashCAndTheCommandAsOneArgument) {
+TEST_F(MainSequenceTest, InterpreterGetsSlashCAndTheCommandAsOneArgument) {
   system.processes.env = {"comspec=/lower", "PATH=/bin", "COMSPEC=/rec ", "COMSPEC=/second"};
   EXPECT_EQ(run("1\r\nA B;C|D \r\n\"E\" F\r\n"), 0);
   ASSERT_EQ(system.processes.runs.size(), 1u);
@@ -260,7 +277,7 @@ TEST_F(ProgramTest, InterpreterGetsSlashCAndTheCommandAsOneArgument) {
   EXPECT_EQ(system.processes.runs[0].path, system.processes.bundled);
 }
 
-TEST_F(ProgramTest, CommandLengthLimitIs124Bytes) {
+TEST_F(MainSequenceTest, CommandLengthLimitIs124Bytes) {
   // "copy " + entry + "D": 124 bytes run, 125 bytes refused before anything.
   EXPECT_EQ(run("1\r\n" + std::string(118, 'x') + "\r\nD\r\n"), 0);
   EXPECT_EQ(command().size(), 124u);
@@ -273,7 +290,7 @@ TEST_F(ProgramTest, CommandLengthLimitIs124Bytes) {
   EXPECT_EQ(system.signals.withdrawals, 1);  // only by the end
 }
 
-TEST_F(ProgramTest, EmptyCommandStartsTheInterpreterWithoutArguments) {
+TEST_F(MainSequenceTest, EmptyCommandStartsTheInterpreterWithoutArguments) {
   platform::Platform platform = system.platform();
   Runtime runtime(platform);
   runtime.runThroughInterpreter("");
@@ -281,7 +298,7 @@ TEST_F(ProgramTest, EmptyCommandStartsTheInterpreterWithoutArguments) {
   EXPECT_TRUE(system.processes.runs[0].arguments.empty());
 }
 
-TEST_F(ProgramTest, WhileTheInterpreterRunsItOwnsTheTerminal) {
+TEST_F(MainSequenceTest, WhileTheInterpreterRunsItOwnsTheTerminal) {
   bool checked = false;
   system.processes.whileRunning = [&] {
     checked = true;
@@ -298,7 +315,7 @@ TEST_F(ProgramTest, WhileTheInterpreterRunsItOwnsTheTerminal) {
   EXPECT_EQ(system.signals.installs, 2);
 }
 
-TEST_F(ProgramTest, CursorLeftOnTheKeyLineScrollsTheViewport) {
+TEST_F(MainSequenceTest, CursorLeftOnTheKeyLineScrollsTheViewport) {
   system.display.cursorLeft = platform::CursorPosition{25, 17};
   EXPECT_EQ(run("1\r\nA \r\nD\r\n"), 0);
   EXPECT_EQ(system.display.scrolls, 1);
@@ -312,7 +329,7 @@ TEST_F(ProgramTest, CursorLeftOnTheKeyLineScrollsTheViewport) {
   EXPECT_EQ(system.display.cursorRow, 7);
 }
 
-TEST_F(ProgramTest, BreakDuringTheCountingLoop) {
+TEST_F(MainSequenceTest, BreakDuringTheCountingLoop) {
   system.files.blockSize = 1;
   system.files.onRead = [&](int read) {
     if (read == 6) system.signals.press(&platform::KeyRequests::breakRequest);
@@ -326,7 +343,7 @@ TEST_F(ProgramTest, BreakDuringTheCountingLoop) {
   EXPECT_FALSE(system.files.anyOpen());
 }
 
-TEST_F(ProgramTest, PauseHoldsUntilAKeyAndABreakWhilePausedResumes) {
+TEST_F(MainSequenceTest, PauseHoldsUntilAKeyAndABreakWhilePausedResumes) {
   int waits = 0;
   system.files.blockSize = 1;
   system.files.onRead = [&](int read) {
@@ -343,7 +360,7 @@ TEST_F(ProgramTest, PauseHoldsUntilAKeyAndABreakWhilePausedResumes) {
   EXPECT_EQ(command(), "copy A D");
 }
 
-TEST_F(ProgramTest, PrintEchoSendsTheReportToThePrinter) {
+TEST_F(MainSequenceTest, PrintEchoSendsTheReportToThePrinter) {
   system.files.onRead = [&](int read) {
     if (read == 1) system.signals.press(&platform::KeyRequests::echoRequest);
   };
@@ -356,7 +373,7 @@ TEST_F(ProgramTest, PrintEchoSendsTheReportToThePrinter) {
   EXPECT_TRUE(system.printer.closed);
 }
 
-TEST_F(ProgramTest, PrinterFailureIsDeviceIoError) {
+TEST_F(MainSequenceTest, PrinterFailureIsDeviceIoError) {
   system.printer.failWith = 57;
   system.printer.failAfterBytes = 10;
   system.files.onRead = [&](int read) {
