@@ -31,7 +31,8 @@ void Runtime::runThroughInterpreter(std::string_view command) {
   watch_.withdraw();
   console_.showCursor();
 
-  ErrorNumber failure = platform_.processes.runAndWait(path, arguments);
+  platform::RunResult run = platform_.processes.runAndWait(path, arguments);
+  interpreterFailed_ = interpreterFailed_ || run.failed;
 
   // Take over again, also when the interpreter did not start.
   watch_.reinstall();
@@ -39,7 +40,7 @@ void Runtime::runThroughInterpreter(std::string_view command) {
   if (console_.row() == console_.height()) console_.newLine();
   platform_.settings.note();
   platform_.settings.applyRunning();
-  if (failure != 0) raiseError(failure);
+  if (run.startError != 0) raiseError(run.startError);
 }
 
 }  // namespace kelvoma

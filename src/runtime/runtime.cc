@@ -57,6 +57,7 @@ int Runtime::finish(const EndOfRun& end, const std::function<void()>& closeChann
   int status = 0;
   switch (end.kind) {
     case EndOfRun::Kind::normal:
+      if (interpreterFailed_) status = kInterpreterFailedExitStatus;
       break;
     case EndOfRun::Kind::error:
       writeReportLine(errorReportLine(end.error, kCodeGroup, site()));

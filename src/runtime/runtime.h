@@ -21,6 +21,10 @@ inline constexpr std::uint16_t kCodeGroup = 0x1000;
 
 /// The exit status of the break end; the error end exits with the error number.
 inline constexpr int kBreakExitStatus = 130;
+/// The exit status of the normal end when the interpreter ran and ended with
+/// a status other than 0 or by a signal: the copy was not made. Error
+/// numbers 2 to 4 are never raised, and 2 is the command line's usage error.
+inline constexpr int kInterpreterFailedExitStatus = 3;
 
 class Runtime {
  public:
@@ -60,6 +64,8 @@ class Runtime {
   /// The call site of the statement running now: a 16-bit site, held in a
   /// full word.
   std::uint32_t site_ = 0;
+  /// The interpreter ran and failed: the normal end says so in its status.
+  bool interpreterFailed_ = false;
 };
 
 }  // namespace kelvoma

@@ -230,9 +230,10 @@ TEST(KeysEchoTest, QuitKeySwitchesThePrintEchoToTheSpooler) {
     slow.close();
 
     ASSERT_TRUE(run.waitForScreenText("INTERPRETER"));
-    // The interrupt key now reaches the interpreter only (and not the spooler).
+    // The interrupt key now reaches the interpreter only (and not the
+    // spooler); the interpreter dies of it, so the copy was not made.
     run.send(kInterrupt);
-    EXPECT_EQ(run.waitExit(), 0);
+    EXPECT_EQ(run.waitExit(), 3);
     EXPECT_EQ(run.row(2), "It contains:B.SCR");
     if (c.printed) {
       EXPECT_EQ(escapeBytes(own.read("printed")), escapeBytes(report));

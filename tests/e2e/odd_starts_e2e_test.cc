@@ -36,6 +36,9 @@ TEST(OddStarts, ClosedStandardDescriptorsAreOpenedOnDevNull) {
                       scratch.file("fds") + "'\nexec '" + KELVOMA_COMMAND_BIN + "' \"$@\"\n",
                   true);
     Options options = kelvomaOptions(scratch, {"COMSPEC=" + scratch.file("interpreter")});
+    // libfaketime opens files before kelvoma runs (and would take a closed
+    // number); a list of one entry needs no clock.
+    options.fakeTime.clear();
     options.argv = {"/bin/sh", "-c", std::string("exec \"$0\" ") + c.closing, KELVOMA_BIN};
     Session session;
     session.start(options);
@@ -49,6 +52,7 @@ TEST(OddStarts, ClosedStandardDescriptorsAreOpenedOnDevNull) {
 TEST(OddStarts, ClosedStandardInputMeansNoKeyPrompt) {
   Scratch scratch;  // no list: error 53
   Options options = kelvomaOptions(scratch);
+  options.fakeTime.clear();
   options.argv = {"/bin/sh", "-c", "exec \"$0\" <&-", KELVOMA_BIN};
   Session session;
   session.start(options);

@@ -141,7 +141,8 @@ TEST_P(WrapperTest, QuitKeySwitchesThePrintEchoAndKillsNothing) {
   scratch.write("bin/lp", "#!/bin/sh\ncat > '" + scratch.file("printed") + "'\n", true);
   const char* path = std::getenv("PATH");
   startWrapped({"PATH=" + scratch.file("bin") + ":" + (path ? path : "/usr/bin")});
-  list.feed("3\r\nA.SCR\r\n");  // entry 2 is picked
+  // Count 1: the pick is entry 1 whatever the clock says (faketime's runs on).
+  list.feed("1\r\nA.SCR \r\n");
   ASSERT_TRUE(eventually([&] { return list.pending() == 0; })) << session.dump();
   // The suspend key after the quit key: once paused, the echo request has been taken.
   session.send(kQuit);
@@ -149,11 +150,11 @@ TEST_P(WrapperTest, QuitKeySwitchesThePrintEchoAndKillsNothing) {
   ASSERT_TRUE(feedUntil([&] { return pausedForKey(session); }));
   session.send("x");
   ASSERT_TRUE(eventually([&] { return !readsKeys(session); }));
-  list.feed("B.SCR\r\nDEST\r\n");
+  list.feed("DEST\r\n");
   list.close();
   expectWrapperGoesOn(0);
-  EXPECT_EQ(scratch.read("args"), "/C\ncopy A DEST\n");
-  EXPECT_NE(scratch.read("printed").find("It contains:A \r\n"), std::string::npos);
+  EXPECT_EQ(scratch.read("args"), "/C\ncopy A.SCR DEST\n");
+  EXPECT_NE(scratch.read("printed").find("It contains:A.SCR \r\n"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Wrappers, WrapperTest,

@@ -121,15 +121,16 @@ platform::ErrorNumber FakePrinter::write(std::string_view more) {
   return 0;
 }
 
-platform::ErrorNumber FakeProcesses::runAndWait(const std::string& path,
-                                                const std::vector<std::string>& arguments) {
+platform::RunResult FakeProcesses::runAndWait(const std::string& path,
+                                              const std::vector<std::string>& arguments) {
   runs.push_back({path, arguments});
-  if (startError != 0) return startError;
+  if (startError != 0) return {startError, false};
   if (faults) {
-    if (platform::ErrorNumber error = faults->next(FaultInjector::Operation::spawn)) return error;
+    if (platform::ErrorNumber error = faults->next(FaultInjector::Operation::spawn))
+      return {error, false};
   }
   if (whileRunning) whileRunning();
-  return 0;
+  return {0, fails};
 }
 
 void FakeSignals::press(std::atomic<bool> platform::KeyRequests::*flag) {

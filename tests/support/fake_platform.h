@@ -193,6 +193,8 @@ class FakeProcesses : public platform::Processes {
   std::vector<std::string> env;
   std::string bundled = "/opt/kelvoma/kelvoma-command";
   platform::ErrorNumber startError = 0;
+  /// The interpreter runs and fails (a status other than 0, or a signal).
+  bool fails = false;
   std::vector<Run> runs;
   /// Runs as the child would, while the program waits.
   std::function<void()> whileRunning;
@@ -201,8 +203,8 @@ class FakeProcesses : public platform::Processes {
 
   std::vector<std::string> environment() override { return env; }
   std::string bundledInterpreterPath() override { return bundled; }
-  platform::ErrorNumber runAndWait(const std::string& path,
-                                   const std::vector<std::string>& arguments) override;
+  platform::RunResult runAndWait(const std::string& path,
+                                 const std::vector<std::string>& arguments) override;
 };
 
 class FakeSignals : public platform::Signals {

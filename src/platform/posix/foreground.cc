@@ -21,7 +21,8 @@ bool stopSignalStops() {
   struct sigaction found {};
   sigset_t blocked;
   if (sigaction(SIGTTOU, nullptr, &found) != 0 || found.sa_handler == SIG_IGN) return false;
-  if (sigprocmask(SIG_BLOCK, nullptr, &blocked) != 0 || sigismember(&blocked, SIGTTOU)) return false;
+  if (sigprocmask(SIG_BLOCK, nullptr, &blocked) != 0 || sigismember(&blocked, SIGTTOU))
+    return false;
   return found.sa_handler == SIG_DFL;
 }
 
