@@ -14,7 +14,8 @@ constexpr int kKeyPromptPauseMs = 200;
 Runtime::Runtime(platform::Platform& platform)
     : platform_(platform),
       console_(platform.facts, platform.display, platform.output, platform.printer),
-      watch_(platform.signals, platform.keyboard, console_) {}
+      watch_(platform.signals, platform.keyboard, console_),
+      files_(platform.files, watch_) {}
 
 int Runtime::run(const std::function<void()>& mainSequence,
                  const std::function<void()>& closeChannels) {

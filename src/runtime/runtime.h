@@ -50,6 +50,8 @@ class Runtime {
   std::string interpreterPath();
 
   TextConsole& console() { return console_; }
+  /// The files for the main sequence: key requests are taken during long reads.
+  platform::Files& files() { return files_; }
   std::uint16_t site() const { return static_cast<std::uint16_t>(site_); }
 
  private:
@@ -61,6 +63,7 @@ class Runtime {
   platform::Platform& platform_;
   TextConsole console_;
   KeyboardWatch watch_;
+  WatchedFiles files_;
   /// The call site of the statement running now: a 16-bit site, held in a
   /// full word.
   std::uint32_t site_ = 0;

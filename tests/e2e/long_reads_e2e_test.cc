@@ -62,7 +62,7 @@ class LongReadList {
   }
   bool supported() const { return supported_; }
   bool inside(pid_t pid) const {
-    if (kind_ == List::sparse) return bytesRead(pid) > (256LL << 20);
+    if (kind_ == List::sparse) return bytesRead(pid) > (16LL << 20);
     if (fifo_ && fifo_->pending() != 0) return false;
     // Blocked in the open or the read, or waiting until the list can be read.
     return sleepsIn(pid, SYS_openat) || sleepsIn(pid, SYS_read) || sleepsIn(pid, SYS_pselect6);

@@ -22,6 +22,9 @@ platform::OpenResult FakeFiles::openForReading(std::string_view name) {
 platform::ReadResult FakeFiles::read(int handle, std::span<std::uint8_t> into) {
   ++readCount;
   if (onRead) onRead(readCount);
+  if (breakOffFor && breakOffFor->installed && breakOffFor->requests &&
+      breakOffFor->requests->attention.load())
+    return {0, 0, true};
   if (readError != 0 && readCount > readsBeforeFailure) return {0, readError};
   if (faults) {
     if (platform::ErrorNumber error = faults->next(FaultInjector::Operation::read))

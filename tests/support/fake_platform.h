@@ -52,6 +52,8 @@ class FaultInjector {
   int failures_ = 0;
 };
 
+class FakeSignals;
+
 class FakeFiles : public platform::Files {
  public:
   std::map<std::string, std::string> contents;
@@ -68,6 +70,9 @@ class FakeFiles : public platform::Files {
   std::function<void(int readNumber)> onRead;
   /// When set, every open, read and close is counted and may be failed.
   FaultInjector* faults = nullptr;
+  /// When set, a read (after onRead) gives up unread while the watch has a
+  /// request pending, as the POSIX backend's reads do.
+  const FakeSignals* breakOffFor = nullptr;
 
   platform::OpenResult openForReading(std::string_view name) override;
   platform::ReadResult read(int handle, std::span<std::uint8_t> into) override;
