@@ -56,6 +56,8 @@ class Runtime {
 
  private:
   int finish(const EndOfRun& end, const std::function<void()>& closeChannels);
+  /// Writes text without line ends to standard output at the logical cursor.
+  void writeText(std::string_view text);
   void writeReportLine(std::string_view text);
   void writeLineEnd();
   void keyPrompt();

@@ -83,5 +83,21 @@ TEST(ReportRows, ShellPromptFollowsAWrappedErrorReport) {
   }
 }
 
+TEST(ReportRows, ShellPromptGoesBelowTheBreakWithoutAKeyPrompt) {
+  Scratch scratch;
+  SlowList list(scratch);
+  Options options = kelvomaOptions(scratch);
+  options.argv = {"/bin/sh", "-c", "\"$0\" </dev/null; printf 'PROMPT> '", KELVOMA_BIN};
+  Session session;
+  session.start(options);
+  list.feed("1000\r\nA\r\n");
+  ASSERT_TRUE(session.waitUntil([&] { return !session.scrollRegionIsWholeScreen(); }));
+  session.send("\x03");
+  ASSERT_TRUE(session.waitForScreenText("PROMPT> "));
+  EXPECT_EQ(session.row(1), "*Break*");
+  EXPECT_EQ(session.row(2), "PROMPT>");
+  for (int row = 3; row <= session.rows(); ++row) EXPECT_EQ(session.row(row), "") << row;
+}
+
 }  // namespace
 }  // namespace kelvoma::e2e
