@@ -76,6 +76,19 @@ inline int countInSession(const Session& session,
   return count;
 }
 
+/// A process of the terminal session that runs the program `path`, or -1.
+inline long pidOfProgram(const Session& session, const std::string& path) {
+  long found = -1;
+  countInSession(session, [&](long pid, const ProcessState&) {
+    char target[4096];
+    const std::string link = "/proc/" + std::to_string(pid) + "/exe";
+    const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
+    if (length > 0 && std::string(target, static_cast<std::size_t>(length)) == path) found = pid;
+    return false;
+  });
+  return found;
+}
+
 /// The processes of the terminal session that are stopped (by job control).
 inline int stoppedInSession(const Session& session) {
   return countInSession(session, [](long, const ProcessState& s) { return s.state == 'T'; });

@@ -3,6 +3,7 @@
 // kelvoma as when it runs alone, never stop or kill the wrapper, and the
 // wrapper gets the terminal back as it was, with nothing left in its input.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <termios.h>
 
@@ -155,6 +156,17 @@ TEST_P(WrapperTest, QuitKeySwitchesThePrintEchoAndKillsNothing) {
   expectWrapperGoesOn(0);
   EXPECT_EQ(scratch.read("args"), "/C\ncopy A.SCR DEST\n");
   EXPECT_NE(scratch.read("printed").find("It contains:A.SCR \r\n"), std::string::npos);
+}
+
+TEST_P(WrapperTest, SigtermHandsTheTerminalBackToTheWrapper) {
+  startWrapped();
+  list.feed("1000\r\nA\r\n");
+  ASSERT_TRUE(eventually([&] { return list.pending() == 0; })) << session.dump();
+  long kelvoma = -1;
+  ASSERT_TRUE(eventually([&] { return (kelvoma = pidOfProgram(session, KELVOMA_BIN)) > 0; }));
+  ::kill(static_cast<pid_t>(kelvoma), SIGTERM);
+  // faketime tells a child's death by a signal as status 1.
+  expectWrapperGoesOn(GetParam() == Wrapper::faketime ? 1 : 128 + SIGTERM);
 }
 
 INSTANTIATE_TEST_SUITE_P(Wrappers, WrapperTest,

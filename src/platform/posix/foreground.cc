@@ -59,6 +59,14 @@ void waitForTheForeground(int fd) {
   }
 }
 
+/// A shell without job control starts a job in the background (`kelvoma &`
+/// in a script) in the script's own group with the interrupt key ignored:
+/// such a job must not take the terminal from the script.
+bool startedInTheBackground() {
+  struct sigaction found {};
+  return sigaction(SIGINT, nullptr, &found) == 0 && found.sa_handler == SIG_IGN;
+}
+
 }  // namespace
 
 ForegroundHold::ForegroundHold() {
@@ -67,7 +75,8 @@ ForegroundHold::ForegroundHold() {
   if (ttyFd_ < 0) return;  // no controlling terminal: no job control either
   waitForTheForeground(ttyFd_);
   const pid_t group = getpgrp();
-  if (tcgetpgrp(ttyFd_) != group || group == getpid()) return;  // a job of its own already
+  // A job of its own already, or a background job of a script.
+  if (tcgetpgrp(ttyFd_) != group || group == getpid() || startedInTheBackground()) return;
   StopSignalHeld held;
   if (setpgid(0, 0) != 0) return;
   if (tcsetpgrp(ttyFd_, getpid()) != 0) {

@@ -22,7 +22,9 @@ class ForegroundHold {
   /// does that uses the terminal from the background, until the shell
   /// brings it to the foreground. Then, when kelvoma shares its group with
   /// the program that started it, moves into a group of its own and makes
-  /// that group the terminal's foreground group.
+  /// that group the terminal's foreground group; not when it finds the
+  /// interrupt key ignored, the mark of a job that a script started in the
+  /// background.
   ForegroundHold();
   /// Hands the terminal back to the group that had it.
   ~ForegroundHold();
