@@ -9,10 +9,10 @@ int main(int /*argc*/, char** argv) {
   // Before anything opens a file: a closed standard descriptor would be
   // taken by it.
   kelvoma::platform::openClosedStandardDescriptors();
-  // The terminal's foreground for kelvoma's own process group while it
-  // runs; handed back when `foreground` goes, after the run has ended and
-  // put the terminal back.
-  kelvoma::platform::ForegroundHold foreground;
   kelvoma::platform::PosixPlatform system(argv[0]);
+  // The terminal's foreground for kelvoma's own process group while it
+  // runs, taken once the end guard is in place; handed back when
+  // `foreground` goes, after the run has ended and put the terminal back.
+  kelvoma::platform::ForegroundHold foreground;
   return kelvoma::runKelvoma(system.platform());
 }

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <initializer_list>
 
 #include "platform/posix/end_guard.h"
 
@@ -26,20 +27,21 @@ bool stopSignalStops() {
   return found.sa_handler == SIG_DFL;
 }
 
-/// Holds SIGTTOU off for the lifetime of the object: a change of the
-/// foreground group from a group that is not (or no longer) in the
-/// foreground is then made instead of stopping kelvoma.
-class StopSignalHeld {
+/// Holds signals off for the lifetime of the object. SIGTTOU: a change of
+/// the foreground group from a group that is not (or no longer) in the
+/// foreground is then made instead of stopping kelvoma. The ending signals:
+/// the end guard learns of the change before any of them can end kelvoma.
+class SignalsHeld {
  public:
-  StopSignalHeld() {
-    sigset_t stop;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGTTOU);
-    sigprocmask(SIG_BLOCK, &stop, &previous_);
+  SignalsHeld(std::initializer_list<int> signals) {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int signal : signals) sigaddset(&held, signal);
+    sigprocmask(SIG_BLOCK, &held, &previous_);
   }
-  ~StopSignalHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
-  StopSignalHeld(const StopSignalHeld&) = delete;
-  StopSignalHeld& operator=(const StopSignalHeld&) = delete;
+  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
 
  private:
   sigset_t previous_;
@@ -77,7 +79,7 @@ ForegroundHold::ForegroundHold() {
   const pid_t group = getpgrp();
   // A job of its own already, or a background job of a script.
   if (tcgetpgrp(ttyFd_) != group || group == getpid() || startedInTheBackground()) return;
-  StopSignalHeld held;
+  SignalsHeld held{SIGTTOU, SIGTERM, SIGHUP, SIGINT, SIGQUIT};
   if (setpgid(0, 0) != 0) return;
   if (tcsetpgrp(ttyFd_, getpid()) != 0) {
     setpgid(0, group);  // back where it was: the keys reach it as before
@@ -90,9 +92,11 @@ ForegroundHold::ForegroundHold() {
 
 ForegroundHold::~ForegroundHold() {
   if (previousGroup_ > 0) {
-    endGuardHandBackForeground(-1, -1);
-    StopSignalHeld held;
+    SignalsHeld held{SIGTTOU};
+    // Given back before the end guard forgets it: a signal in between finds
+    // kelvoma in the background and leaves the terminal alone.
     tcsetpgrp(ttyFd_, previousGroup_);
+    endGuardHandBackForeground(-1, -1);
     ownGroup.store(false);
   }
   if (ttyFd_ >= 0) ::close(ttyFd_);
