@@ -36,7 +36,7 @@ long long bytesRead(pid_t pid) {
   return 0;
 }
 
-enum class List { noWriter, noData, halfLine, sparse };
+enum class List { noWriter, noData, halfLine, sparse, sparseCount };
 
 struct LongRead {
   const char* name;
@@ -50,8 +50,8 @@ class LongReadList {
     if (kind == List::noWriter) {
       if (::mkfifo(scratch.file("kelvoma.cfg").c_str(), 0644) != 0)
         throw std::runtime_error("mkfifo");
-    } else if (kind == List::sparse) {
-      scratch.write("kelvoma.cfg", "1\r\n");
+    } else if (kind == List::sparse || kind == List::sparseCount) {
+      scratch.write("kelvoma.cfg", kind == List::sparse ? "1\r\n" : "");
       const int fd = ::open(scratch.file("kelvoma.cfg").c_str(), O_WRONLY | O_CLOEXEC);
       supported_ = fd >= 0 && ::ftruncate(fd, kTerabyte) == 0;
       if (fd >= 0) ::close(fd);
@@ -62,7 +62,7 @@ class LongReadList {
   }
   bool supported() const { return supported_; }
   bool inside(pid_t pid) const {
-    if (kind_ == List::sparse) return bytesRead(pid) > (16LL << 20);
+    if (kind_ == List::sparse || kind_ == List::sparseCount) return bytesRead(pid) > (16LL << 20);
     if (fifo_ && fifo_->pending() != 0) return false;
     // Blocked in the open or the read, or waiting until the list can be read.
     return sleepsIn(pid, SYS_openat) || sleepsIn(pid, SYS_read) || sleepsIn(pid, SYS_pselect6);
@@ -79,6 +79,7 @@ const LongRead kCases[] = {
     {"a FIFO held open without data", List::noData},
     {"a FIFO that stops half way through a line", List::halfLine},
     {"a terabyte of NULs", List::sparse},
+    {"a terabyte of NULs where the count should be", List::sparseCount},
 };
 
 TEST(LongReads, InterruptKeyTakesTheBreakEndDuringTheRead) {
