@@ -562,6 +562,15 @@ CopyOutcome openExisting(Destination::State& state, Descriptor directory, const 
   const mode_t newMode = source.status.st_mode & 0777;
   Descriptor file(openWithoutDescriptorLinks(
       directory.get(), name, O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, newMode));
+  if (!file.valid() && errno == ETXTBSY) {
+    // A program that is running: the kernel has granted the write before it
+    // refused to share it, and the file can still be replaced by a new one.
+    file = Descriptor(openWithoutDescriptorLinks(directory.get(), name,
+                                                 O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0));
+    if (file.valid() && fstat(file.get(), &reached) == 0 && !S_ISREG(reached.st_mode)) {
+      return CopyOutcome::accessDenied;
+    }
+  }
   if (!file.valid()) return destinationOutcome(errno);
   struct stat status;
   if (fstat(file.get(), &status) != 0) return CopyOutcome::writeFault;

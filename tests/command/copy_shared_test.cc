@@ -1,7 +1,7 @@
-// kelvoma-command where other users share the directories: links followed
-// only as the kernel allows, open files and special files written in place,
-// nothing a replaced file carried lost or widened, and no control byte of a
-// name on the terminal.
+// kelvoma-command where other users share the directories: open files and
+// special files written in place, nothing a replaced file carried lost or
+// widened, and no control byte of a name on the terminal. (Planted links and
+// names: copy_planted_test.cc.)
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -30,8 +30,8 @@ namespace {
 
 constexpr const char* kOneCopied = "        1 file(s) copied\n";
 constexpr const char* kNoneCopied = "        0 file(s) copied\n";
-constexpr uid_t kCopier = 65534;   ///< the user the hostile cases run as
-constexpr uid_t kPlanter = 65533;  ///< another user, who plants entries
+constexpr uid_t kCopier = 65534;  ///< the user the hostile cases run as
+constexpr uid_t kOther = 65533;   ///< another user
 
 struct stat statOf(const std::string& path) {
   struct stat status = {};
@@ -88,111 +88,6 @@ int runWithDescriptors(const std::string& line, const std::string& directory,
   }
   return status;
 }
-
-// ------------------------------------------------ planted links and names
-
-// The kernel's link protection for the whole suite; put back as it was.
-class ProtectedSymlinks {
- public:
-  ProtectedSymlinks() {
-    std::string text;
-    shell("cat /proc/sys/fs/protected_symlinks", &text);
-    before_ = text.empty() ? "" : text.substr(0, 1);
-    enabled_ = before_ == "1" || writeProcFile("/proc/sys/fs/protected_symlinks", "1");
-  }
-  ~ProtectedSymlinks() {
-    if (!before_.empty() && before_ != "1") {
-      writeProcFile("/proc/sys/fs/protected_symlinks", before_);
-    }
-  }
-  bool enabled() const { return enabled_; }
-
- private:
-  std::string before_;
-  bool enabled_ = false;
-};
-
-struct PlantCase {
-  const char* name;
-  const char* planted;  ///< the entry that is put in the shared directory
-  const char* points;   ///< what it links to (below victim/), or nullptr for a file
-  uid_t owner;          ///< of the planted entry
-  const char* written;  ///< the name the copy is given
-  bool copied;
-  const char* changed;  ///< the file that then holds the new screen
-};
-
-void PrintTo(const PlantCase& c, std::ostream* out) { *out << c.name; }
-
-class PlantedEntryTest : public ::testing::TestWithParam<PlantCase> {};
-
-// shared/ is a sticky directory open to all, like /tmp, owned by root; the
-// copying user keeps its files in victim/. Another user plants entries in
-// shared/; the kernel would refuse `cat new.scr > NAME` through them, and so
-// does the copy, leaving every file as it was and creating none.
-TEST_P(PlantedEntryTest, FollowsOnlyWhatTheKernelAllows) {
-  const PlantCase& c = GetParam();
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as two users";
-  ScratchDir dir;
-  if (!canRunUnprivileged(dir.path())) GTEST_SKIP() << "cannot run as user 65534";
-  static ProtectedSymlinks protection;
-  if (!protection.enabled()) GTEST_SKIP() << "fs.protected_symlinks is 0 and cannot be set";
-
-  ASSERT_EQ(mkdir((dir / "victim").c_str(), 0755), 0);
-  giveTo(dir / "victim", kCopier, kCopier);
-  writeFile(dir / "victim/important", "precious", 0644);
-  giveTo(dir / "victim/important", kCopier, kCopier);
-  ASSERT_EQ(mkdir((dir / "shared").c_str(), 0755), 0);
-  ASSERT_EQ(chmod((dir / "shared").c_str(), 01777), 0);
-  writeFile(dir / "shared/new.scr", "new screen");
-  giveTo(dir / "shared/new.scr", kCopier, kCopier);
-  const std::string planted = dir / (std::string("shared/") + c.planted);
-  if (c.points != nullptr) {
-    ASSERT_EQ(symlink((dir / (std::string("victim/") + c.points)).c_str(), planted.c_str()), 0);
-  } else {
-    writeFile(planted, "planted", 0666);
-  }
-  giveTo(planted, c.owner, c.owner);
-  const std::vector<std::string> before = treeOf(dir.path());
-
-  RunResult result = runLine(std::string("copy new.scr ") + c.written,
-                             RunOptions(dir / "shared").asUnprivileged());
-  if (!c.copied) {
-    EXPECT_EQ(result.output, std::string("Access denied\n") + kNoneCopied);
-    EXPECT_EQ(result.exitCode(), 1);
-    EXPECT_EQ(treeOf(dir.path()), before);
-    EXPECT_EQ(readFile(dir / "victim/important"), "precious");
-    if (c.points == nullptr) {
-      EXPECT_EQ(readFile(planted), "planted");
-    }
-  } else {
-    EXPECT_EQ(result.output, kOneCopied);
-    EXPECT_EQ(readFile(dir / c.changed), "new screen");
-    EXPECT_EQ(treeOf(dir.path()), withName(before, c.changed));
-    EXPECT_TRUE(S_ISLNK(statOf(planted).st_mode) == (c.points != nullptr));
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(Shared, PlantedEntryTest,
-                         ::testing::Values(PlantCase{"LinkToVictimsFile", "SCREEN.DAT", "important",
-                                                     kPlanter, "SCREEN.DAT", false, nullptr},
-                                           PlantCase{"DanglingLink", "SCREEN.DAT", "absent",
-                                                     kPlanter, "SCREEN.DAT", false, nullptr},
-                                           PlantCase{"CaseVariantLink", "screen.dat", "important",
-                                                     kPlanter, "SCREEN.DAT", false, nullptr},
-                                           PlantCase{"CaseVariantFile", "screen.dat", nullptr,
-                                                     kPlanter, "SCREEN.DAT", false, nullptr},
-                                           PlantCase{"OthersFileOfThatName", "SCREEN.DAT", nullptr,
-                                                     kPlanter, "SCREEN.DAT", false, nullptr},
-                                           // What the user planted himself is his to use.
-                                           PlantCase{"OwnLink", "SCREEN.DAT", "important", kCopier,
-                                                     "SCREEN.DAT", true, "victim/important"},
-                                           PlantCase{"OwnDanglingLink", "SCREEN.DAT", "fresh",
-                                                     kCopier, "SCREEN.DAT", true, "victim/fresh"},
-                                           PlantCase{"OwnCaseVariant", "screen.dat", nullptr,
-                                                     kCopier, "SCREEN.DAT", true,
-                                                     "shared/screen.dat"}),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 // ------------------------------------------------ open files and pipes
 
@@ -453,7 +348,7 @@ TEST_F(KeptTest, OwnerOrGroupThatCannotBeKeptRefusesTheCopy) {
     uid_t owner;
     gid_t group;
   };
-  for (Case c : {Case{kPlanter, kPlanter}, Case{kCopier, kPlanter}}) {
+  for (Case c : {Case{kOther, kOther}, Case{kCopier, kOther}}) {
     SCOPED_TRACE(std::to_string(c.owner) + ":" + std::to_string(c.group));
     giveTo(screen(), c.owner, c.group);
     ASSERT_EQ(chmod(screen().c_str(), 0662), 0);
