@@ -362,6 +362,32 @@ TEST_F(KeptTest, OwnerOrGroupThatCannotBeKeptRefusesTheCopy) {
   }
 }
 
+// The write open of a running program fails (ETXTBSY) after the kernel has
+// granted it; the file is replaced by a new one as any other.
+TEST(RunningProgramTest, IsReplaced) {
+  ScratchDir dir;
+  writeFile(dir / "a.txt", "alpha");
+  writeFile(dir / "prog", readFile("/bin/sleep"), 0755);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    execl((dir / "prog").c_str(), "prog", "30", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // Until the program runs, its file is open for writing nowhere; wait for the exec.
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (readFile("/proc/" + std::to_string(pid) + "/comm") != "prog\n" &&
+         std::chrono::steady_clock::now() < giveUp) {
+    usleep(1000);
+  }
+  RunResult result = runLine("copy a.txt PROG", RunOptions(dir.path()));
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  EXPECT_EQ(result.output, kOneCopied);
+  EXPECT_EQ(readFile(dir / "prog"), "alpha");
+  EXPECT_EQ(statOf(dir / "prog").st_mode & 07777, 0755u);
+}
+
 // ------------------------------------------------ a file mounted over
 
 TEST(MountedFileTest, BindMountedDestinationIsRefusedUntouched) {
