@@ -30,16 +30,14 @@ constexpr int kSgrColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 void appendNumber(std::string& out, int value) { out += std::to_string(value); }
 
-bool isTerminalControl(std::uint8_t byte) { return byte < 32 || (byte >= 127 && byte < 160); }
-
 }  // namespace
 
-AnsiDisplay::AnsiDisplay(TerminalWriter& writer, int columns, int rows, bool utf8,
+AnsiDisplay::AnsiDisplay(TerminalWriter& writer, int columns, int rows, GlyphTable glyphs,
                          CursorQuery queryCursor)
     : writer_(writer),
       terminalColumns_(std::max(columns, 1)),
       terminalRows_(std::max(rows, 1)),
-      utf8_(utf8),
+      glyphs_(std::move(glyphs)),
       queryCursor_(std::move(queryCursor)),
       width_(terminalColumns_),
       height_(terminalRows_),
@@ -119,6 +117,13 @@ void AnsiDisplay::takeBackWithoutAsking() {
 
 void AnsiDisplay::restore(int row, int column) { giveBack(row, column); }
 
+// Text written past the grid: wherever the terminal's cursor ends up is
+// not known afterwards.
+void AnsiDisplay::writePlain(std::span<const std::uint8_t> bytes) {
+  appendTerminalText(batch_, {reinterpret_cast<const char*>(bytes.data()), bytes.size()}, glyphs_);
+  terminalCursor_.reset();
+}
+
 int AnsiDisplay::visibleColumns() const { return std::min(width_, terminalColumns_); }
 
 int AnsiDisplay::visibleRows() const { return std::min(height_, terminalRows_); }
@@ -163,15 +168,9 @@ void AnsiDisplay::useAttribute(std::uint8_t attribute) {
   terminalAttribute_ = attribute;
 }
 
-void AnsiDisplay::appendGlyph(std::uint8_t byte) {
-  if (utf8_) {
-    appendCp437AsUtf8(batch_, byte);
-    return;
-  }
-  // Sent as they are, these bytes would be C0 or C1 controls, and a list
-  // file could drive the terminal through them; they show as '?' instead.
-  batch_ += isTerminalControl(byte) ? '?' : static_cast<char>(byte);
-}
+// No glyph is a control character, so a list file cannot drive the
+// terminal through the bytes it holds.
+void AnsiDisplay::appendGlyph(std::uint8_t byte) { glyphs_.append(batch_, byte); }
 
 // Cells outside the terminal, or to the right of the grid, are not drawn.
 void AnsiDisplay::drawCells(int row, int column, std::span<const std::uint8_t> bytes,

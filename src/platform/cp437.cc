@@ -119,4 +119,24 @@ GlyphTable GlyphTable::utf8() {
   });
 }
 
+void appendTerminalText(std::string& out, std::string_view bytes, const GlyphTable& glyphs) {
+  for (char c : bytes) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    if (byte == 7 || byte == 9 || byte == 10 || byte == 13)
+      out += c;
+    else
+      glyphs.append(out, byte);
+  }
+}
+
+void appendPrinterText(std::string& out, std::string_view bytes, const GlyphTable& glyphs) {
+  for (char c : bytes) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    if (byte == 9 || byte == 10 || byte == 12 || byte == 13)
+      out += c;
+    else if (byte != 7 && byte != 11 && !(byte >= 28 && byte <= 31))
+      glyphs.append(out, byte);
+  }
+}
+
 }  // namespace kelvoma::platform

@@ -48,4 +48,15 @@ class GlyphTable {
   std::array<std::string, 256> glyphs_;
 };
 
+/// Appends `bytes` as text for a terminal that only writes lines: the bell
+/// (7), the tab (9), the line feed (10) and the carriage return (13) as
+/// themselves, every other byte as its glyph.
+void appendTerminalText(std::string& out, std::string_view bytes, const GlyphTable& glyphs);
+
+/// Appends `bytes` as text for a printer: the tab (9), the line feed (10),
+/// the form feed (12) and the carriage return (13) as themselves; the bell
+/// (7) and the bytes that only move the screen's cursor (11, 28 to 31),
+/// which show nothing, left out; every other byte as its glyph.
+void appendPrinterText(std::string& out, std::string_view bytes, const GlyphTable& glyphs);
+
 }  // namespace kelvoma::platform

@@ -66,7 +66,10 @@ struct TerminalFacts {
   bool stdoutIsConsole = false;
   bool stdinIsConsole = false;
   bool hasDisplay = false;  ///< a terminal to draw on (stdout or /dev/tty)
-  int columns = 80;         ///< the display's size, when there is one
+  /// The display can place its cursor. One that cannot (TERM=dumb) gets
+  /// the console's text as plain lines, through Display::writePlain.
+  bool addressesCursor = true;
+  int columns = 80;  ///< the display's size, when there is one
   int rows = 25;
 };
 
@@ -107,6 +110,10 @@ class Display {
   /// Puts the display back for the shell: colours and scroll region reset,
   /// cursor shown at (row, column).
   virtual void restore(int row, int column) = 0;
+  /// Writes `bytes` as plain text where the display's cursor stands, for a
+  /// display that cannot place its cursor: the line end (13 10), the tab and
+  /// the bell as themselves, every other byte as its character.
+  virtual void writePlain(std::span<const std::uint8_t> bytes) = 0;
 };
 
 class StandardOutput {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/posix/locale_glyphs.h"
 
 namespace kelvoma::platform {
 
@@ -82,7 +83,8 @@ class PosixProcesses : public Processes {
   std::string programPath_;
 };
 
-/// The print echo goes to `lp`, started on the first byte.
+/// The print echo goes to `lp`, started on the first byte, as text in the
+/// locale's character set.
 class PosixPrinter : public Printer {
  public:
   ~PosixPrinter() override { close(); }
@@ -92,6 +94,7 @@ class PosixPrinter : public Printer {
  private:
   int pipeFd_ = -1;
   pid_t spooler_ = -1;
+  GlyphTable glyphs_ = localeGlyphs();
 };
 
 /// Guards the terminal against the program's sudden ends (SIGTERM, SIGHUP,

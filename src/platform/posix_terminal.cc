@@ -14,10 +14,15 @@
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/ansi_display.h"
 #include "platform/end_guard.h"
+#include "platform/posix/locale_glyphs.h"
+#include "platform/posix/plain_display.h"
+#include "platform/posix/terminal_description.h"
 #include "platform/posix_platform.h"
 
 namespace kelvoma::platform {
@@ -34,12 +39,6 @@ void writeAll(int fd, std::string_view bytes) {
     }
     bytes.remove_prefix(static_cast<std::size_t>(put));
   }
-}
-
-bool localeIsUtf8() {
-  std::setlocale(LC_CTYPE, "");
-  const char* codeset = nl_langinfo(CODESET);
-  return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
 }
 
 int monotonicMs() {
@@ -143,6 +142,14 @@ class NoDisplay : public Display {
   void handOver(int, int) override {}
   std::optional<CursorPosition> takeBack() override { return std::nullopt; }
   void restore(int, int) override {}
+  void writePlain(std::span<const std::uint8_t>) override {}
+};
+
+/// A terminal that only writes lines, on its descriptor.
+class PlainTerminalDisplay : private FdWriter, public PlainDisplay {
+ public:
+  PlainTerminalDisplay(int fd, GlyphTable glyphs)
+      : FdWriter(fd), PlainDisplay(static_cast<FdWriter&>(*this), std::move(glyphs)) {}
 };
 
 }  // namespace
@@ -152,10 +159,11 @@ class NoDisplay : public Display {
 /// waits for a line end; the end guard learns when the display is in use.
 class PosixTerminal::TerminalDisplay : public Display {
  public:
-  TerminalDisplay(int displayFd, int keysFd, int columns, int rows, bool utf8)
+  TerminalDisplay(int displayFd, int keysFd, int columns, int rows, GlyphTable glyphs)
       : writer_(displayFd),
         keysFd_(keysFd),
-        ansi_(writer_, columns, rows, utf8, [keysFd] { return readCursorReport(keysFd); }) {}
+        ansi_(writer_, columns, rows, std::move(glyphs),
+              [keysFd] { return readCursorReport(keysFd); }) {}
 
   void begin(int width, int height) override {
     endGuardDisplayInUse(true);
@@ -202,6 +210,7 @@ class PosixTerminal::TerminalDisplay : public Display {
     ansi_.restore(row, column);
     endGuardDisplayInUse(false);
   }
+  void writePlain(std::span<const std::uint8_t> bytes) override { ansi_.writePlain(bytes); }
 
  private:
   FdWriter writer_;
@@ -222,8 +231,15 @@ PosixTerminal::PosixTerminal() {
       facts_.columns = size.ws_col;
       facts_.rows = size.ws_row;
     }
-    display_ = std::make_unique<TerminalDisplay>(displayFd_, keysFd_, facts_.columns, facts_.rows,
-                                                 localeIsUtf8());
+    const char* term = std::getenv("TERM");
+    const std::string name = term ? term : "";
+    facts_.addressesCursor = addressesCursor(name, lookUpTerminal(name, displayFd_));
+    if (facts_.addressesCursor) {
+      display_ = std::make_unique<TerminalDisplay>(displayFd_, keysFd_, facts_.columns, facts_.rows,
+                                                   localeGlyphs());
+    } else {
+      display_ = std::make_unique<PlainTerminalDisplay>(displayFd_, localeGlyphs());
+    }
   } else {
     display_ = std::make_unique<NoDisplay>();
   }

@@ -97,6 +97,9 @@ class TextConsole {
   void screenNewLine();
   void blankViewport(bool withKeyLine);
   void redirectedByte(std::uint8_t byte, std::string& out);
+  /// On a redirected output, or as plain lines on a display that cannot
+  /// place its cursor.
+  void writeLine(std::string_view bytes);
   void echo(std::string_view bytes);
   void echoByte(std::uint8_t byte) { echo({reinterpret_cast<const char*>(&byte), 1}); }
   void printItem(std::string_view text);
@@ -108,6 +111,9 @@ class TextConsole {
   platform::Printer& printer_;
   ConsoleLayout layout_;
   ScreenGrid grid_;
+  /// Standard output is a terminal that cannot place its cursor: the text
+  /// goes to it as to a redirected output, but drawn in its glyphs.
+  bool plainLines_;
   bool begun_ = false;
   std::uint8_t attribute_ = 7;
   int foreground_ = 7;
