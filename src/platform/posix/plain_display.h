@@ -7,8 +7,9 @@
 
 #include <string>
 
-#include "platform/ansi_display.h"
 #include "platform/cp437.h"
+#include "platform/display.h"
+#include "platform/posix/display.h"
 
 namespace kelvoma::platform {
 
