@@ -140,5 +140,31 @@ TEST(GlyphTableTest, Utf8TableMatchesTheUtf8Encoding) {
   }
 }
 
+// What a terminal that only writes lines and what a printer get: line ends
+// and tabs lay the text out; what only moved the screen's cursor or rang
+// its bell shows nothing on paper; every other byte is its glyph.
+TEST(GlyphTableTest, TextForATerminalAndForAPrinter) {
+  const GlyphTable utf8 = GlyphTable::utf8();
+  const struct {
+    const char* name;
+    std::string bytes, terminal, printer;
+  } cases[] = {
+      {"a line of the report", "\xcd\xcd\r\n", "\u2550\u2550\r\n", "\u2550\u2550\r\n"},
+      {"a tab and a line feed", "a\tb\n", "a\tb\n", "a\tb\n"},
+      {"the bell", "a\ab", "a\ab", "ab"},
+      {"a form feed", "a\x0c", "a\u2640", "a\x0c"},
+      {"cursor moves", "\x0b\x1c\x1d\x1e\x1f", "\u2642\u221f\u2194\u25b2\u25bc", ""},
+      {"an escape and a backspace", "\x1b[1m\x08", "\u2190[1m\u25d8", "\u2190[1m\u25d8"},
+      {"byte 0", std::string(1, '\0'), " ", " "},
+  };
+  for (const auto& c : cases) {
+    std::string terminal, printer;
+    appendTerminalText(terminal, c.bytes, utf8);
+    appendPrinterText(printer, c.bytes, utf8);
+    EXPECT_EQ(terminal, c.terminal) << c.name;
+    EXPECT_EQ(printer, c.printer) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace kelvoma::platform
