@@ -75,14 +75,14 @@ class PrivateScheduler {
           "if [ -n \"$6\" ]; then cat \"$6\"; else cat; fi > \"$dir/.job-$1\" &&\n"
           "  mv \"$dir/.job-$1\" \"$dir/job-$1\"\n",
           0700);
-    write("conf/cups-files.conf", "ServerRoot " + path("conf") + "\nServerBin " + path("bin") +
-                                      "\nDataDir /usr/share/cups\nDocumentRoot /usr/share/cups/"
-                                      "doc-root\nRequestRoot " +
-                                      path("spool") + "\nTempDir " + path("spool/temp") +
-                                      "\nCacheDir " + path("cache") + "\nStateDir " +
-                                      path("state") + "\nAccessLog " + path("log/access_log") +
-                                      "\nErrorLog " + path("log/error_log") + "\nPageLog " +
-                                      path("log/page_log") + "\nPrintcap /dev/null\n");
+    write("conf/cups-files.conf",
+          "ServerRoot " + path("conf") + "\nServerBin " + path("bin") +
+              "\nDataDir /usr/share/cups\nDocumentRoot /usr/share/cups/"
+              "doc-root\nRequestRoot " +
+              path("spool") + "\nTempDir " + path("spool/temp") + "\nCacheDir " + path("cache") +
+              "\nStateDir " + path("state") + "\nAccessLog " + path("log/access_log") +
+              "\nErrorLog " + path("log/error_log") + "\nPageLog " + path("log/page_log") +
+              "\nPrintcap " + path("state/printcap") + "\n");
     write("conf/cupsd.conf", "Listen " + socket() +
                                  "\nBrowsing No\nBrowseLocalProtocols none\nWebInterface No\n"
                                  "LogLevel debug\nDefaultAuthType None\n"
