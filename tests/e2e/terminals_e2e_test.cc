@@ -4,6 +4,7 @@
 // glyphs of the locale and not one escape sequence; a terminal that the
 // description database does not know is drawn on as ECMA-48.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -118,6 +119,22 @@ TEST(TerminalsE2eTest, TheErrorEndsOnADumbTerminalWriteNoEscape) {
   EXPECT_EQ(raw.find('\x1b'), std::string::npos) << escapeBytes(raw);
   EXPECT_NE(session.findRow("File not found in line"), 0) << session.dump();
   EXPECT_NE(session.findRow("Hit any key to return to system"), 0);
+}
+
+// A sudden end puts the terminal's settings back, and sends no escape
+// sequence to a terminal that would show it.
+TEST(TerminalsE2eTest, ASuddenEndOnADumbTerminalWritesNoEscape) {
+  Scratch scratch;
+  SlowList list(scratch);
+  Session session;
+  session.start(kelvomaOptions(scratch, {"TERM=dumb"}));
+  list.feed("3\r\nA\r\n");
+  ASSERT_TRUE(list.drained());
+  session.kill(SIGTERM);
+  EXPECT_EQ(session.waitExit(), 128 + SIGTERM);
+  EXPECT_EQ(session.rawOutput().find('\x1b'), std::string::npos)
+      << escapeBytes(session.rawOutput());
+  EXPECT_EQ(session.terminalSettings().c_lflag, session.initialTerminalSettings().c_lflag);
 }
 
 }  // namespace
