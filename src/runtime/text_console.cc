@@ -124,11 +124,11 @@ void TextConsole::printItem(std::string_view text) {
     std::string bytes;
     bytes.reserve(text.size() + 16);
     for (char c : text) redirectedByte(static_cast<std::uint8_t>(c), bytes);
-    writeLine(bytes);
+    writeStream(bytes);
   }
 }
 
-void TextConsole::writeLine(std::string_view bytes) {
+void TextConsole::writeStream(std::string_view bytes) {
   if (!plainLines_) {
     output_.write(bytes);
     return;
@@ -140,7 +140,7 @@ void TextConsole::writeLine(std::string_view bytes) {
 void TextConsole::newLine() {
   beginUse();
   if (!facts_.stdoutIsConsole || plainLines_) {
-    writeLine("\r\n");
+    writeStream("\r\n");
     outputColumn_ = 1;
     return;
   }
