@@ -4,6 +4,7 @@
 // whose backend writes every job into the scratch directory. `lp` reaches it
 // through CUPS_SERVER. The job must hold what the screen showed. Where lp
 // fails, a stand-in lp on PATH shows what the user then sees.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -97,8 +98,8 @@ class PrivateScheduler {
     pid_ = ::fork();
     if (pid_ < 0) return std::string("fork: ") + std::strerror(errno);
     if (pid_ == 0) {
-      if (std::freopen(log.c_str(), "w", stdout) == nullptr) _exit(126);
-      ::dup2(1, 2);
+      const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (out < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0) _exit(126);
       ::execl(cupsd.c_str(), cupsd.c_str(), "-f", "-c", conf.c_str(), "-s", files.c_str(),
               static_cast<char*>(nullptr));
       _exit(127);
