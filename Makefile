@@ -12,7 +12,8 @@ DESTDIR    ?=
 
 # Debian packages the build and the test suite need.
 TEST_PACKAGES = cmake g++ make pkg-config googletest libgtest-dev libgmock-dev \
-                libvterm-dev faketime libfaketime clang libclang-rt-14-dev groff-base acl
+                libvterm-dev faketime libfaketime clang libclang-rt-14-dev groff-base acl \
+                libncurses-dev cups cups-client
 BENCH_PACKAGES = hyperfine libbenchmark-dev time
 # dpkg-shlibdeps (dpkg-dev) and file find the package's dependencies.
 PACKAGE_PACKAGES = dpkg-dev file
