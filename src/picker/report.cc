@@ -26,6 +26,10 @@ void buildCopyCommand(Runtime& runtime, std::string_view chosenEntry,
   copyCommand = joinTexts(verbAndEntry, destinationLine);
 }
 
+Text copyCommandText(std::string_view chosenEntry, std::string_view destinationLine) {
+  return joinTexts(joinTexts(kCopyVerb, chosenEntry), destinationLine);
+}
+
 void printReport(Runtime& runtime, std::string_view chosenEntry, std::string_view destinationLine) {
   TextConsole& console = runtime.console();
   runtime.statement(site::firstColour);

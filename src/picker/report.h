@@ -17,6 +17,10 @@ inline constexpr std::string_view kCopyVerb = "copy ";
 void buildCopyCommand(Runtime& runtime, std::string_view chosenEntry,
                       std::string_view destinationLine, Text& copyVerb, Text& copyCommand);
 
+/// The command buildCopyCommand builds, as one expression: "copy ",
+/// chosenEntry and destinationLine joined.
+Text copyCommandText(std::string_view chosenEntry, std::string_view destinationLine);
+
 /// Ten statements of colour changes and printing.
 void printReport(Runtime& runtime, std::string_view chosenEntry, std::string_view destinationLine);
 

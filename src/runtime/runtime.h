@@ -26,6 +26,10 @@ std::string_view fatalText(FatalError error);
 /// The error report's line for a numbered error, without line ends.
 std::string errorReportLine(ErrorNumber number, std::uint16_t codeGroup, std::uint16_t pointGroup);
 
+/// The longest command the interpreter call hands on; a longer one is
+/// error 5.
+inline constexpr std::size_t kMaxCommandLength = 124;
+
 /// Exit statuses of the ends.
 inline constexpr int kBreakExitStatus = 130;
 inline constexpr int kFatalExitStatus = 1;
