@@ -107,28 +107,60 @@ struct DayOfRuns {
   std::vector<bool> picked;
 };
 
+/// The seeds of a day's runs, one for each state the reseed leaves, with the
+/// number of hundredths of the day that give it: the pick of a run depends on
+/// that state alone. Made once; every check shares it.
+struct DaySeeds {
+  std::vector<double> seed;
+  std::vector<std::uint32_t> hundredths;
+};
+
+const DaySeeds& daySeeds() {
+  static const DaySeeds seeds = [] {
+    // A fresh generator's low byte is 0, and a reseed leaves it alone, so
+    // the reseeded state is its bits 8 to 23.
+    constexpr std::size_t kStates = 1 << 16;
+    DaySeeds made{std::vector<double>(kStates), std::vector<std::uint32_t>(kStates)};
+    platform::TimeOfDay time;
+    for (time.hour = 0; time.hour < 24; ++time.hour)
+      for (time.minute = 0; time.minute < 60; ++time.minute)
+        for (time.second = 0; time.second < 60; ++time.second)
+          for (time.hundredths = 0; time.hundredths < 100; ++time.hundredths) {
+            double seed = static_cast<double>(timeOfDaySeconds(time));
+            RandomGenerator generator;
+            generator.reseedGenerator(seed);
+            std::size_t state = (generator.state() >> 8) & (kStates - 1);
+            made.seed[state] = seed;
+            ++made.hundredths[state];
+          }
+    return made;
+  }();
+  return seeds;
+}
+
 DayOfRuns runsOfTheDay(float entryCount, std::size_t lines, std::size_t entries) {
   DayOfRuns day;
   day.picked.assign(entries + 1, false);
-  platform::TimeOfDay time;
-  for (time.hour = 0; time.hour < 24; ++time.hour)
-    for (time.minute = 0; time.minute < 60; ++time.minute)
-      for (time.second = 0; time.second < 60; ++time.second)
-        for (time.hundredths = 0; time.hundredths < 100; ++time.hundredths) {
-          float pick = pickAt(time, entryCount);
-          switch (runEndFor(pick, lines)) {
-            case RunEnd::copies:
-              ++day.copies;
-              day.picked[static_cast<std::size_t>(pick)] = true;
-              break;
-            case RunEnd::quiet:
-              ++day.quiet;
-              break;
-            case RunEnd::pastEnd:
-              ++day.pastEnd;
-              break;
-          }
-        }
+  const DaySeeds& seeds = daySeeds();
+  for (std::size_t state = 0; state < seeds.seed.size(); ++state) {
+    std::uint32_t runs = seeds.hundredths[state];
+    if (runs == 0) continue;
+    RandomGenerator generator;
+    generator.reseedGenerator(seeds.seed[state]);
+    float pick = generator.pickEntryIndex(entryCount);
+    switch (runEndFor(pick, lines)) {
+      case RunEnd::copies:
+        day.copies += runs;
+        day.picked[static_cast<std::size_t>(pick)] = true;
+        break;
+      case RunEnd::quiet:
+        day.quiet += runs;
+        break;
+      case RunEnd::pastEnd:
+        day.pastEnd += runs;
+        break;
+    }
+  }
   return day;
 }
 
@@ -320,33 +352,36 @@ class Checker {
   }
 
   void lookAtCount(const ReadList& list, std::size_t entries, const DayOfRuns& day) {
-    bool countMatches = static_cast<double>(list.entryCount) == static_cast<double>(entries);
-    if (!countMatches) {
-      std::string line = "the count is " + numberText(list.entryCount) +
-                         format(" but %zu entry line%s follow%s", entries, entries == 1 ? "" : "s",
-                                entries == 1 ? "s" : "");
-      std::vector<std::string> ends;
-      if (day.quiet > 0)
-        ends.push_back(percentOfDay(day.quiet) + " of runs end quietly, with no copy");
-      if (day.pastEnd > 0)
-        ends.push_back(percentOfDay(day.pastEnd) + " end with " + errorText(kInputPastEnd));
-      for (std::size_t i = 0; i < ends.size(); ++i) line += (i == 0 ? ": " : ", and ") + ends[i];
-      if (ends.empty()) line += ": every run copies";
-      line += " (runs spread over the day)";
-      findings_.problem(line);
-    }
     std::size_t neverPicked = 0, firstNeverPicked = 0;
     for (std::size_t k = 1; k <= entries; ++k)
       if (!day.picked[k] && neverPicked++ == 0) firstNeverPicked = k;
-    if (neverPicked > 0) {
-      std::string line = format("%zu of the %zu entries %s never picked, at any time of day",
-                                neverPicked, entries, neverPicked == 1 ? "is" : "are");
-      line += format(" (the first is entry %zu)", firstNeverPicked);
-      if (countMatches)
-        findings_.say("note: " + line + ": a run draws from at most 65,536 choices");
-      else
-        findings_.problem(line);
+    std::string unpicked;
+    if (neverPicked > 0)
+      unpicked = format("%zu of the %zu entries %s never picked (the first is entry %zu)",
+                        neverPicked, entries, neverPicked == 1 ? "is" : "are", firstNeverPicked);
+
+    if (static_cast<double>(list.entryCount) == static_cast<double>(entries)) {
+      // Every time of day gives one of at most 65,536 draws.
+      if (neverPicked > 0)
+        findings_.say("note: " + unpicked + ": a run draws one of 65,536 choices");
+      return;
     }
+    std::vector<std::string> parts;
+    if (day.quiet > 0) parts.push_back(percentOfDay(day.quiet) + " end quietly, with no copy");
+    if (day.pastEnd > 0)
+      parts.push_back(percentOfDay(day.pastEnd) + " end with " + errorText(kInputPastEnd));
+    std::string line = "the count is " + numberText(list.entryCount) +
+                       format(" but %zu entry line%s follow%s: ", entries, entries == 1 ? "" : "s",
+                              entries == 1 ? "s" : "");
+    if (!parts.empty()) {
+      line += "of the runs over a day, " + parts[0];
+      if (parts.size() > 1) line += " and " + parts[1];
+      if (neverPicked > 0) line += "; ";
+    }
+    if (parts.empty() && neverPicked == 0)
+      line += format("runs pick every entry, but not all equally often: the count should be %zu",
+                     entries);
+    findings_.problem(line + unpicked);
   }
 
   void lookAtEntries(const ReadList& list, std::size_t entries, const DayOfRuns& day) {
@@ -451,14 +486,17 @@ class Checker {
       case RunEnd::copies:
         break;
     }
-    Text command = copyCommandText(list.pickedLine.value_or(Text()), list.lastLine);
-    findings_.say(when + "picks entry " + numberText(pick) + ", " +
-                  shown(list.pickedLine.value_or(Text())) + ", and runs the command");
+    const Text entry = list.pickedLine.value_or(Text());
+    const Text command = copyCommandText(entry, list.lastLine);
+    const bool tooLong = command.size() > kMaxCommandLength;
+    findings_.say(when + "picks entry " + numberText(pick) + ", " + shown(entry) +
+                  (tooLong ? ", and builds the command" : ", and has the interpreter run"));
     findings_.say("  " + shown(command));
-    if (command.size() > kMaxCommandLength)
-      findings_.say(format("which is %zu bytes, more than %zu: the run ends with ", command.size(),
-                           kMaxCommandLength) +
-                    errorText(kIllegalFunctionCall) + ".");
+    if (tooLong)
+      findings_.say(
+          format("of %zu bytes, more than %zu: the run prints its report, then ends with ",
+                 command.size(), kMaxCommandLength) +
+          errorText(kIllegalFunctionCall) + " without running it.");
   }
 
   ListCheckServices& services_;
