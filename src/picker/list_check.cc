@@ -367,7 +367,7 @@ class Checker {
       return;
     }
     std::vector<std::string> parts;
-    if (day.quiet > 0) parts.push_back(percentOfDay(day.quiet) + " end quietly, with no copy");
+    if (day.quiet > 0) parts.push_back(percentOfDay(day.quiet) + " end quietly with no copy");
     if (day.pastEnd > 0)
       parts.push_back(percentOfDay(day.pastEnd) + " end with " + errorText(kInputPastEnd));
     std::string line = "the count is " + numberText(list.entryCount) +
@@ -375,7 +375,7 @@ class Checker {
                               entries == 1 ? "s" : "");
     if (!parts.empty()) {
       line += "of the runs over a day, " + parts[0];
-      if (parts.size() > 1) line += " and " + parts[1];
+      if (parts.size() > 1) line += ", and " + parts[1];
       if (neverPicked > 0) line += "; ";
     }
     if (parts.empty() && neverPicked == 0)

@@ -77,7 +77,7 @@ const CheckCase kCases[] = {
      "5\r\nA.SCR \r\nB.SCR \r\nC.SCR \r\nDEST\r\n",
      kCheckProblemsStatus,
      {"problem: the count is 5 but 3 entry lines follow: of the runs over a day, 20.0% end "
-      "quietly, with no copy and 20.0% end with error 62 \"Input past end of file\"\n"}},
+      "quietly with no copy, and 20.0% end with error 62 \"Input past end of file\"\n"}},
     {"a count smaller than the entries",
      "2\r\nA.SCR \r\nB.SCR \r\nC.SCR \r\nDEST\r\n",
      kCheckProblemsStatus,
