@@ -114,6 +114,31 @@ TEST(CommandLine, AnswerThatCannotBeWrittenIsNoSuccess) {
   EXPECT_EQ(scratch.read("err"), "kelvoma: standard output: write failed\n");
 }
 
+TEST(CommandLine, InterpreterHelpIsNoFailure) {
+  const struct {
+    const char* argument;
+    int status;
+    const char* out;
+    const char* err;
+  } kCases[] = {
+      {"--help", 0, "Usage: kelvoma-command [/C command]\n", ""},
+      {"--bogus", 1, "", "Usage: kelvoma-command [/C command]\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.argument);
+    Scratch scratch;
+    Options options({KELVOMA_COMMAND_BIN, c.argument});
+    options.workingDirectory = scratch.path();
+    options.stdoutPath = scratch.file("out");
+    options.stderrPath = scratch.file("err");
+    Session session;
+    session.start(options);
+    EXPECT_EQ(session.waitExit(), c.status);
+    EXPECT_EQ(scratch.read("out"), c.out);
+    EXPECT_EQ(scratch.read("err"), c.err);
+  }
+}
+
 TEST(Check, ExplainsListsOnTheFileSystem) {
   const struct {
     const char* name;
