@@ -8,9 +8,10 @@
 #include "picker/arguments.h"
 #include "picker/list_check.h"
 #include "picker/main_sequence.h"
-#include "platform/posix_check.h"
-#include "platform/posix_platform.h"
-#include "runtime/errors.h"
+#include "platform/posix/copy_preview.h"
+#include "platform/posix/files.h"
+#include "platform/posix/posix_platform.h"
+#include "platform/posix/standard_stream.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ int answer(const kelvoma::Invocation& invocation) {
   // What was asked for did not reach standard output: not a success.
   if (output.failed()) {
     errors.write("kelvoma: standard output: write failed\n");
-    return kelvoma::kDeviceIoError;
+    return kelvoma::platform::kDeviceIoError;
   }
   return status;
 }

@@ -7,10 +7,11 @@
 #include <span>
 #include <vector>
 
-#include "picker/list_reader.h"
+#include "picker/copy_command.h"
+#include "picker/list_channel.h"
 #include "picker/main_sequence.h"
+#include "picker/number_field.h"
 #include "picker/random_choice.h"
-#include "picker/report.h"
 #include "platform/cp437.h"
 #include "runtime/errors.h"
 #include "runtime/runtime.h"
@@ -273,11 +274,11 @@ class Checker {
   std::optional<ReadFailure> read(platform::Files& files, ReadList& list) {
     ReadFailure failure;
     try {
-      ChannelTable channels(files);
+      ListChannelTable channels(files);
       channels.openForInput(kListFileName, kListChannel);
       ListChannel& channel = channels.channel(kListChannel);
       failure.step = ReadFailure::Step::count;
-      list.entryCount = channel.readNumber();
+      list.entryCount = readCountField(channel);
       std::optional<float> pick;
       if (at_ && list.entryCount != 0) pick = pickAt(*at_, list.entryCount);
       failure.step = ReadFailure::Step::line;
