@@ -14,7 +14,7 @@ DESTDIR    ?=
 # those the build and the test suite need.
 BUILD_PACKAGES = cmake g++ make
 TEST_PACKAGES = cmake g++ make pkg-config googletest libgtest-dev libgmock-dev \
-                libvterm-dev faketime libfaketime clang libclang-rt-14-dev groff-base
+                libvterm-dev faketime libfaketime clang libclang-rt-14-dev groff-base acl
 BENCH_PACKAGES = hyperfine libbenchmark-dev time
 # dpkg-shlibdeps (dpkg-dev) and file find the package's dependencies.
 PACKAGE_PACKAGES = dpkg-dev file

@@ -11,6 +11,7 @@
 
 #include "command/command_line.h"
 #include "command/file_copy.h"
+#include "command/visible_text.h"
 
 namespace kelvoma::command {
 
@@ -19,10 +20,23 @@ namespace {
 constexpr std::string_view kOneCopied = "        1 file(s) copied\n";
 constexpr std::string_view kNoneCopied = "        0 file(s) copied\n";
 
-std::string failureMessage(CopyOutcome outcome, const std::string& source) {
+/// The message for a failed copy; `source` and `destination` are the names as
+/// written (the destination is the source's when none was given).
+std::string failureMessage(CopyOutcome outcome, const std::string& source,
+                           const std::string& destination) {
   switch (outcome) {
     case CopyOutcome::sourceNotFound:
-      return "File not found - " + source;
+      return "File not found - " + visibleText(source);
+    case CopyOutcome::sourceAmbiguous:
+      return "Ambiguous file name - " + visibleText(source);
+    case CopyOutcome::destinationAmbiguous:
+      return "Ambiguous file name - " + visibleText(destination);
+    case CopyOutcome::sourceNotFile:
+      return "Cannot copy from a device - " + visibleText(source);
+    case CopyOutcome::notReady:
+      return "Not ready writing device - " + visibleText(destination);
+    case CopyOutcome::mountedFile:
+      return "Cannot replace a mounted file - " + visibleText(destination);
     case CopyOutcome::pathNotFound:
       return "Path not found";
     case CopyOutcome::invalidPath:
@@ -50,7 +64,8 @@ int runCopy(const std::vector<std::string>& arguments, std::ostream& out) {
     return 1;
   }
   if (arguments.size() > 2) {
-    out << "Too many parameters - " << arguments[2] << '\n' << kNoneCopied << std::flush;
+    out << "Too many parameters - " << visibleText(arguments[2]) << '\n'
+        << kNoneCopied << std::flush;
     return 1;
   }
   std::optional<std::string_view> destination;
@@ -60,7 +75,8 @@ int runCopy(const std::vector<std::string>& arguments, std::ostream& out) {
     out << kOneCopied << std::flush;
     return 0;
   }
-  out << failureMessage(outcome, arguments[0]) << '\n' << kNoneCopied << std::flush;
+  out << failureMessage(outcome, arguments[0], arguments.back()) << '\n'
+      << kNoneCopied << std::flush;
   return 1;
 }
 
@@ -88,25 +104,41 @@ LineResult runCommand(const CommandLine& command, std::ostream& out) {
   return {1, false};
 }
 
+bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+/// Reads one line of `in` up to its line end, a CR or an LF (CR LF is a line
+/// and an empty one); false at the end of input with nothing read.
+bool readLine(std::istream& in, std::string& line) {
+  line.clear();
+  std::istream::int_type c;
+  while ((c = in.get()) != std::istream::traits_type::eof()) {
+    char byte = std::istream::traits_type::to_char_type(c);
+    if (isLineEnd(byte)) return true;
+    line += byte;
+  }
+  return !line.empty();
+}
+
 }  // namespace
 
 LineResult runLine(std::string_view line, std::ostream& out) {
-  return runCommand(parseCommandLine(line), out);
+  // A command line ends at its first line end; anything after it is not run.
+  std::size_t end = line.find_first_of("\r\n");
+  return runCommand(parseCommandLine(line.substr(0, end)), out);
 }
 
 int runSession(std::istream& in, std::ostream& out, bool prompt) {
   int status = 0;
   std::string line;
   for (;;) {
-    if (prompt) out << currentDirectory() << '>' << std::flush;
-    if (!std::getline(in, line)) {
+    if (prompt) out << visibleText(currentDirectory()) << '>' << std::flush;
+    if (!readLine(in, line)) {
       if (prompt) out << '\n' << std::flush;
       return status;
     }
-    // Lines typed on DOS end in CR LF; the CR is no part of the command.
-    if (!line.empty() && line.back() == '\r') line.pop_back();
     CommandLine command = parseCommandLine(line);
-    // A blank line runs nothing and leaves the status as it was.
+    // A blank line (the LF of a CR LF among them) runs nothing and leaves the
+    // status as it was.
     if (command.verb == Verb::none) continue;
     LineResult result = runCommand(command, out);
     if (result.exitRequested) return status;

@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -211,6 +213,32 @@ std::string printable(std::string_view text) {
     }
   }
   return shown;
+}
+
+bool writeProcFile(const char* path, const std::string& text) {
+  int fd = open(path, O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool done = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  close(fd);
+  return done;
+}
+
+// Gives the calling process a mount namespace of its own: directly where it
+/// may (root with the right to mount), else inside a user namespace of its own,
+// where it may mount a tmpfs and its user is itself, seen as root.
+bool enterOwnMountNamespace() {
+  if (unshare(CLONE_NEWNS) != 0) {
+    const std::string uid = std::to_string(geteuid());
+    const std::string gid = std::to_string(getegid());
+    if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
+    writeProcFile("/proc/self/setgroups", "deny");  // absent on old systems
+    if (!writeProcFile("/proc/self/uid_map", "0 " + uid + " 1") ||
+        !writeProcFile("/proc/self/gid_map", "0 " + gid + " 1")) {
+      return false;
+    }
+  }
+  // Mounts made here must not show in the namespace the suite runs in.
+  return mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
 }
 
 bool canRunUnprivileged(const std::string& directory) {

@@ -91,4 +91,12 @@ std::string printable(std::string_view text);
 /// $TMPDIR below a private home would keep it out).
 bool canRunUnprivileged(const std::string& directory);
 
+/// Writes `text` to a file of /proc or /sys; false when it cannot.
+bool writeProcFile(const char* path, const std::string& text);
+
+/// Gives the calling process a mount namespace of its own, with mounts that
+/// do not show outside it: directly where it may (root with the right to
+/// mount), else inside a user namespace of its own. False when it cannot.
+bool enterOwnMountNamespace();
+
 }  // namespace kelvoma::command::testing
