@@ -433,8 +433,13 @@ class Checker {
       if (preview.source == platform::CopyPreview::Source::missing)
         missing.add(name + " names " + shown(preview.sourceName) +
                     ", which kelvoma-command does not find from the current directory");
+      else if (preview.source == platform::CopyPreview::Source::ambiguous)
+        missing.add(name + " names " + shown(preview.sourceName) +
+                    ", which several files equal without regard to case; kelvoma-command takes"
+                    " none of them");
       else if (preview.source == platform::CopyPreview::Source::unreadable)
-        missing.add(name + " names " + shown(preview.sourceName) + ", which cannot be read");
+        missing.add(name + " names " + shown(preview.sourceName) +
+                    ", which cannot be read or is not a file");
       if (!targetSeen && preview.target != platform::CopyPreview::Target::writable) {
         targetSeen = preview.target;
         targetPreview = preview;

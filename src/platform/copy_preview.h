@@ -16,7 +16,12 @@ struct CopyPreview {
     none,                  ///< no name at all: "Required parameter missing"
     tooMany,               ///< more than two: "Too many parameters"
   };
-  enum class Source : std::uint8_t { found, missing, unreadable };
+  enum class Source : std::uint8_t {
+    found,
+    missing,
+    ambiguous,   ///< several entries equal it without regard to case, none exactly
+    unreadable,  ///< no read permission, or not a regular file
+  };
   /// Whether the file the copy writes can be replaced (or written, for a
   /// device or FIFO, which is written where it is).
   enum class Target : std::uint8_t {
@@ -30,7 +35,7 @@ struct CopyPreview {
   Source source = Source::found;
   Target target = Target::writable;
   std::string sourceName;       ///< the source as written in the command
-  std::string targetName;       ///< the file the copy writes, as found on the host
+  std::string targetName;       ///< the file the copy writes
   std::string targetDirectory;  ///< the directory in which a replace makes its new file
 };
 

@@ -4,15 +4,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
+#include <cerrno>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "command/command_line.h"
+#include "command/file_copy.h"
 #include "command/name_lookup.h"
 
 namespace kelvoma::platform {
 namespace {
+
+using command::Descriptor;
 
 std::string parentOf(const std::string& path) {
   std::size_t slash = path.rfind('/');
@@ -21,25 +25,63 @@ std::string parentOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-std::string lastComponent(std::string path) {
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+bool allowed(int directory, const std::string& name, int mode) {
+  return ::faccessat(directory, name.c_str(), mode, AT_EACCESS) == 0;
 }
 
-bool allowed(const std::string& path, int mode) {
-  return ::faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0;
+/// The path of an open descriptor, as the kernel tells it.
+std::optional<std::string> pathOf(int fd) {
+  std::string link = "/proc/self/fd/" + std::to_string(fd);
+  std::vector<char> buffer(4096);
+  ssize_t length = ::readlink(link.c_str(), buffer.data(), buffer.size());
+  if (length <= 0 || static_cast<std::size_t>(length) >= buffer.size()) return std::nullopt;
+  return std::string(buffer.data(), static_cast<std::size_t>(length));
 }
 
-/// The file a replace of `target` writes, at the end of its symbolic links.
-std::string throughLinks(const std::string& target) {
-  struct stat status;
-  if (::lstat(target.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return target;
-  char* real = ::realpath(target.c_str(), nullptr);
-  if (real == nullptr) return target;
-  std::string found(real);
-  std::free(real);
-  return found;
+CopyPreview::Source sourceState(command::CopyOutcome outcome) {
+  switch (outcome) {
+    case command::CopyOutcome::copied:
+      return CopyPreview::Source::found;
+    case command::CopyOutcome::sourceAmbiguous:
+      return CopyPreview::Source::ambiguous;
+    case command::CopyOutcome::sourceNotFound:
+    case command::CopyOutcome::pathNotFound:
+    case command::CopyOutcome::invalidPath:
+      return CopyPreview::Source::missing;
+    default:
+      return CopyPreview::Source::unreadable;
+  }
+}
+
+/// Whether the file `name` in `directory` can be written, or replaced by a
+/// new file made beside it, as kelvoma-command writes a destination.
+CopyPreview::Target targetState(int directory, const std::string& name, CopyPreview& preview) {
+  struct stat reached;
+  if (::fstatat(directory, name.c_str(), &reached, 0) != 0) {
+    if (errno != ENOENT) return CopyPreview::Target::notWritable;
+    // A new file: made in the directory.
+    return allowed(directory, ".", W_OK | X_OK) ? CopyPreview::Target::writable
+                                                : CopyPreview::Target::directoryNotWritable;
+  }
+  // A directory is refused; a file its owner made read-only is left as it
+  // is; a device or a FIFO is written where it is.
+  if (S_ISDIR(reached.st_mode) || !allowed(directory, name, W_OK))
+    return CopyPreview::Target::notWritable;
+  if (!S_ISREG(reached.st_mode)) return CopyPreview::Target::writable;
+  struct stat entry;
+  if (::fstatat(directory, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISLNK(entry.st_mode)) {
+    // A link is replaced in the directory of the file it ends in.
+    Descriptor file(::openat(directory, name.c_str(), O_PATH | O_CLOEXEC));
+    std::optional<std::string> path = file.valid() ? pathOf(file.get()) : std::nullopt;
+    if (!path) return CopyPreview::Target::notWritable;
+    preview.targetDirectory = parentOf(*path);
+    return allowed(AT_FDCWD, preview.targetDirectory, W_OK | X_OK)
+               ? CopyPreview::Target::writable
+               : CopyPreview::Target::directoryNotWritable;
+  }
+  return allowed(directory, ".", W_OK | X_OK) ? CopyPreview::Target::writable
+                                              : CopyPreview::Target::directoryNotWritable;
 }
 
 }  // namespace
@@ -57,55 +99,70 @@ CopyPreview PosixCopyPreviewer::preview(std::string_view commandText) {
     return preview;
   }
 
+  // The source is opened for reading as the copy opens it: a device or a
+  // FIFO is looked at, never opened.
   preview.sourceName = names[0];
-  const std::string source = command::resolveName(names[0]);
-  struct stat status;
-  if (names[0].find('\0') != std::string::npos || ::stat(source.c_str(), &status) != 0 ||
-      S_ISDIR(status.st_mode))
-    preview.source = CopyPreview::Source::missing;
-  else if (!allowed(source, R_OK))
-    preview.source = CopyPreview::Source::unreadable;
+  command::SourceFile source;
+  preview.source = sourceState(command::openSource(names[0], source));
+  std::string entryName = source.entryName;
+  if (preview.source != CopyPreview::Source::found) {
+    std::string host = command::toHostSeparators(names[0]);
+    entryName = host.substr(host.rfind('/') + 1);
+  }
 
   // The file the copy writes: the destination, an entry of the destination
   // directory under the source's name, or that entry of the current
-  // directory when no destination is given.
-  const std::string entryName = lastComponent(source);
-  std::string target;
-  std::string directory;
-  if (names.size() == 1) {
-    target = command::matchEntry("", entryName);
-    directory.assign(1, '.');
+  // directory when no destination is given. Looked at, never opened.
+  Descriptor directory;
+  std::string name;
+  bool intoDirectory = names.size() == 1;
+  std::string shownDirectory = ".";
+  if (intoDirectory) {
+    directory = Descriptor(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
   } else {
-    std::string resolved = command::resolveName(names[1]);
-    if (::stat(resolved.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
-      directory = resolved;
-      target = command::joinPath(resolved, command::matchEntry(resolved, entryName));
-    } else if (!resolved.empty() && resolved.back() == '/') {
+    const std::string written = command::toHostSeparators(names[1]);
+    command::Location where = command::locate(names[1]);
+    preview.targetName = names[1];
+    preview.targetDirectory = parentOf(written);
+    if (where.failure != command::LookupFailure::none) {
+      preview.target = where.failure == command::LookupFailure::system &&
+                               (where.error == ENOENT || where.error == ENOTDIR)
+                           ? CopyPreview::Target::directoryMissing
+                           : CopyPreview::Target::notWritable;
+      return preview;
+    }
+    struct stat status;
+    if (::fstatat(where.directory.get(), where.entry.c_str(), &status, 0) == 0 &&
+        S_ISDIR(status.st_mode)) {
+      directory = Descriptor(
+          ::openat(where.directory.get(), where.entry.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+      intoDirectory = true;
+      shownDirectory = written;
+      while (shownDirectory.size() > 1 && shownDirectory.back() == '/') shownDirectory.pop_back();
+    } else if (where.trailingSeparator) {
       preview.target = CopyPreview::Target::directoryMissing;
-      preview.targetName = resolved;
-      preview.targetDirectory = resolved;
+      preview.targetDirectory = written;
       return preview;
     } else {
-      target = throughLinks(resolved);
-      directory = parentOf(target);
+      directory = std::move(where.directory);
+      name = where.entry;
     }
   }
-  preview.targetName = target;
-  preview.targetDirectory = directory;
-
-  if (::stat(target.c_str(), &status) == 0) {
-    // A directory is refused; a device or FIFO is written where it is; a
-    // file its owner made read-only is left as it is.
-    if (S_ISDIR(status.st_mode) || !allowed(target, W_OK)) {
+  if (!directory.valid()) {
+    preview.target = CopyPreview::Target::notWritable;
+    return preview;
+  }
+  if (intoDirectory) {
+    command::EntryMatch match = command::matchEntry(directory.get(), entryName);
+    if (match.kind == command::MatchKind::ambiguous || match.kind == command::MatchKind::refused) {
       preview.target = CopyPreview::Target::notWritable;
       return preview;
     }
-    if (!S_ISREG(status.st_mode)) return preview;
+    name = match.name;
+    preview.targetDirectory = shownDirectory;
+    preview.targetName = shownDirectory == "." ? name : shownDirectory + "/" + name;
   }
-  if (::stat(directory.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
-    preview.target = CopyPreview::Target::directoryMissing;
-  else if (!allowed(directory, W_OK | X_OK))
-    preview.target = CopyPreview::Target::directoryNotWritable;
+  preview.target = targetState(directory.get(), name, preview);
   return preview;
 }
 
