@@ -183,6 +183,29 @@ TEST(Check, ExplainsListsOnTheFileSystem) {
   }
 }
 
+TEST(Check, NamesAreShownInTheLocalesCharacterSet) {
+  const struct {
+    const char* locale;
+    const char* destination;
+  } kCases[] = {
+      {"LC_ALL=C.UTF-8", "  destination  \"\u2550SCREEN\u00e9<ESC>[2J\"\n"},
+      {"LC_ALL=C", "  destination  \"<CD>SCREEN<82><ESC>[2J\"\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.locale);
+    Scratch scratch;
+    writeScreens(scratch, "1\r\nA.SCR \r\n\xCDSCREEN\x82\x1b[2J\r\n");
+    Options options = kelvomaOptions(scratch, {c.locale});
+    options.argv.push_back("--check");
+    options.stdoutPath = scratch.file("out");
+    Session session;
+    session.start(options);
+    session.waitExit();
+    EXPECT_THAT(scratch.read("out"), HasSubstr(c.destination));
+    EXPECT_EQ(scratch.read("out").find('\x1b'), std::string::npos);
+  }
+}
+
 TEST(Check, UnreadableListGivesTheErrorNumberOfARun) {
   Scratch scratch;
   Ran ran = runKelvoma(scratch, {"--check"});
