@@ -252,6 +252,12 @@ class Checker {
     std::size_t entries = list.lines > 0 ? list.lines - 1 : 0;
     describe(list, entries);
     lookAtBytes(watch, list);
+    if (unreadLine_)
+      findings_.problem(
+          format("line %zu after the count field cannot be read (", unreadLine_->line) +
+          errorText(unreadLine_->error) +
+          "); runs do not read it while the count is 0, and the lines after it are"
+          " not checked");
     DayOfRuns day;
     if (list.entryCount != 0) {
       day = runsOfTheDay(list.entryCount, list.lines, entries);
@@ -291,9 +297,10 @@ class Checker {
           list.pickedLine = Text(line);
         // The last line read is the destination; every line before it is
         // an entry, kept while the budget lasts.
-        if (list.lines > 1 && kept + list.lastLine.size() <= kKeptEntryBytes &&
+        const std::size_t cost = sizeof(Text) + list.lastLine.size();
+        if (list.lines > 1 && kept + cost <= kKeptEntryBytes &&
             list.entries.size() == list.lines - 2) {
-          kept += list.lastLine.size();
+          kept += cost;
           list.entries.push_back(std::move(list.lastLine));
         }
         list.lastLine.assign(line);
@@ -301,6 +308,12 @@ class Checker {
       channels.closeChannel(kListChannel);
     } catch (const EndOfRun& end) {
       failure.error = end.kind == EndOfRun::Kind::error ? end.error : kOutOfMemory;
+      // With a count of 0 a run reads no line, so a line that cannot be read
+      // does not end it: the check goes on with the lines before it.
+      if (failure.step == ReadFailure::Step::line && list.entryCount == 0) {
+        unreadLine_ = failure;
+        return std::nullopt;
+      }
       return failure;
     } catch (const std::bad_alloc&) {
       failure.error = kOutOfMemory;
@@ -508,6 +521,8 @@ class Checker {
   ListCheckServices& services_;
   std::optional<platform::TimeOfDay> at_;
   Findings findings_;
+  /// A line a run with a count of 0 never reads, which the check could not.
+  std::optional<ReadFailure> unreadLine_;
 };
 
 }  // namespace

@@ -180,6 +180,10 @@ TEST_F(ListCheckTest, UnreadableListGivesTheErrorOfARun) {
       {"a count too large", "1E39\r\n", 6, "error 6 \"Overflow\""},
       {"a line of 32,767 bytes", "1\r\n" + std::string(32767, 'A') + "\r\nDEST\r\n", 5,
        "cannot be read at line 1 after the count field: error 5 \"Illegal function call\""},
+      // A run with a count of 0 reads no line: that is not the run's error.
+      {"a line of 32,767 bytes after a count of 0",
+       "0\r\nA.SCR \r\n" + std::string(32767, 'A') + "\r\nDEST\r\n", kCheckProblemsStatus,
+       "problem: line 2 after the count field cannot be read (error 5"},
   };
   for (const Unreadable& c : kUnreadable) {
     SCOPED_TRACE(c.name);
