@@ -10,14 +10,17 @@ FUZZ_SMOKE_SECONDS ?= 3
 PREFIX     ?= /usr/local
 DESTDIR    ?=
 
-# Debian packages the build and the test suite need.
+# Debian packages the build needs (`make demo` installs them when missing), and
+# those the build and the test suite need.
+BUILD_PACKAGES = cmake g++ make
 TEST_PACKAGES = cmake g++ make pkg-config googletest libgtest-dev libgmock-dev \
-                libvterm-dev faketime libfaketime clang libclang-rt-14-dev groff-base acl
+                libvterm-dev faketime libfaketime clang libclang-rt-14-dev groff-base acl \
+                libncurses-dev cups cups-client
 BENCH_PACKAGES = hyperfine libbenchmark-dev time
 # dpkg-shlibdeps (dpkg-dev) and file find the package's dependencies.
 PACKAGE_PACKAGES = dpkg-dev file
 
-.PHONY: all build demo test unit asan deps bench-deps bench fuzz install package clean format
+.PHONY: all build demo test unit asan deps build-deps bench-deps bench fuzz install package clean format
 
 all: build
 
@@ -28,8 +31,10 @@ build:
 	cmake --build $(BUILD) -j $(JOBS)
 
 # Runs kelvoma on the bundled example: a copy of examples/ in a scratch
-# directory, so that the example itself stays as it is.
-demo: build
+# directory, so that the example itself stays as it is. On a fresh machine it
+# first installs what the build needs (as root, through apt-get).
+demo: build-deps
+	@$(MAKE) --no-print-directory build
 	@rm -rf $(BUILD)/demo && cp -r examples $(BUILD)/demo
 	@cd $(BUILD)/demo && ../kelvoma; status=$$?; \
 	  echo; echo "kelvoma ended with status $$status; $(BUILD)/demo/SCREEN.DAT now holds:"; \
@@ -49,6 +54,9 @@ asan: deps
 
 deps:
 	@./.ci/install-packages $(TEST_PACKAGES)
+
+build-deps:
+	@./.ci/install-packages $(BUILD_PACKAGES)
 
 # The libFuzzer targets (clang, with AddressSanitizer and UBSan), each run
 # for FUZZ_SECONDS.

@@ -6,6 +6,7 @@
 
 #include <iostream>
 #include <string>
+#include <string_view>
 
 #include "command/command_line.h"
 #include "command/interpreter.h"
@@ -21,8 +22,9 @@ int main(int argc, char** argv) {
     return kelvoma::command::runSession(std::cin, std::cout, isatty(STDIN_FILENO) == 1);
   }
   if (!kelvoma::command::isRunSwitch(argv[1])) {
-    std::cerr << "Usage: kelvoma-command [/C command]\n";
-    return 1;
+    const bool asked = std::string_view(argv[1]) == "--help";  // usage asked for: not a failure
+    (asked ? std::cout : std::cerr) << "Usage: kelvoma-command [/C command]\n";
+    return asked ? 0 : 1;
   }
   // kelvoma hands the whole line as one argument; words given separately
   // from a shell are joined with blanks.

@@ -9,7 +9,6 @@
 namespace kelvoma {
 namespace {
 
-constexpr std::size_t kMaxCommandLength = 124;
 constexpr std::string_view kComspec = "COMSPEC=";
 
 }  // namespace

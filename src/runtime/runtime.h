@@ -19,6 +19,10 @@ namespace kelvoma {
 /// The code group of every error location: the program has one body of code.
 inline constexpr std::uint16_t kCodeGroup = 0x1000;
 
+/// The longest command the interpreter call hands on; a longer one is
+/// error 5.
+inline constexpr std::size_t kMaxCommandLength = 124;
+
 /// The exit status of the break end; the error end exits with the error number.
 inline constexpr int kBreakExitStatus = 130;
 /// The exit status of the normal end when the interpreter ran and ended with

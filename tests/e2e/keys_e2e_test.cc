@@ -186,7 +186,8 @@ TEST_F(KeysTest, KeysTypedBeforeAndWhileTheInterpreterRunsStayForTheShell) {
 }
 
 TEST(KeysEchoTest, QuitKeySwitchesThePrintEchoToTheSpooler) {
-  const std::string rule(68, static_cast<char>(205));
+  std::string rule;  // the echo is text of the locale, UTF-8 here
+  for (int i = 0; i < 68; ++i) rule += "\u2550";
   const std::string report = "New screen is located in: DEST\r\nIt contains:B.SCR\r\n" + rule +
                              "\r\nRemember to get our productions from Marbelquintos (+99) 51 62 "
                              "80 17\r\n" +

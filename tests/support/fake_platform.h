@@ -137,6 +137,11 @@ class FakeDisplay : public platform::Display {
   void handOver(int row, int column) override;
   std::optional<platform::CursorPosition> takeBack() override;
   void restore(int row, int column) override;
+  void writePlain(std::span<const std::uint8_t> bytes) override {
+    plain.append(bytes.begin(), bytes.end());
+  }
+  /// What writePlain() was given.
+  std::string plain;
 };
 
 class FakeOutput : public platform::StandardOutput {
