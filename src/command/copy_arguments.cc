@@ -20,43 +20,52 @@ bool isSwitchForm(std::string_view piece) {
   return rest.size() == 1 && rest[0] != '/' && rest[0] != '\\';
 }
 
-/// The switches a word stands for ("/B", "/B/V"), or nothing when it is a name.
-std::vector<std::string> switchesOf(const Word& word) {
-  if (word.anyQuoted() || word.text.empty() || word.text[0] != '/') return {};
+/// The switches a piece of a word written without quotes stands for ("/B",
+/// "/B/V"), or nothing when it is a name.
+std::vector<std::string> switchesOf(const std::string& piece) {
+  if (piece.empty() || piece[0] != '/') return {};
   std::vector<std::string> switches;
   std::size_t start = 0;
-  while (start < word.text.size()) {
-    std::size_t next = word.text.find('/', start + 1);
-    if (next == std::string::npos) next = word.text.size();
-    std::string piece = word.text.substr(start, next - start);
-    if (!isSwitchForm(piece)) return {};
-    switches.push_back(std::move(piece));
+  while (start < piece.size()) {
+    std::size_t next = piece.find('/', start + 1);
+    if (next == std::string::npos) next = piece.size();
+    std::string option = piece.substr(start, next - start);
+    if (!isSwitchForm(option)) return {};
+    switches.push_back(std::move(option));
     start = next;
   }
   return switches;
 }
 
+void addPiece(std::vector<Item>& items, std::string piece, bool quoted) {
+  std::vector<std::string> switches = quoted ? std::vector<std::string>() : switchesOf(piece);
+  if (switches.empty()) {
+    items.push_back({Item::Kind::name, std::move(piece)});
+    return;
+  }
+  for (std::string& option : switches) items.push_back({Item::Kind::option, std::move(option)});
+}
+
 std::vector<Item> itemsOf(const std::vector<Word>& words) {
   std::vector<Item> items;
   for (const Word& word : words) {
-    std::vector<std::string> switches = switchesOf(word);
-    if (!switches.empty()) {
-      for (std::string& option : switches) items.push_back({Item::Kind::option, std::move(option)});
-      continue;
-    }
+    // An empty pair of quotes is an empty name.
+    if (word.text.empty()) items.push_back({Item::Kind::name, ""});
     // A "+" outside quotes joins names; within quotes it belongs to the name.
-    std::string name;
+    std::string piece;
+    bool quoted = false;
     for (std::size_t i = 0; i < word.text.size(); ++i) {
       if (word.text[i] == '+' && !word.quotedAt(i)) {
-        if (!name.empty()) items.push_back({Item::Kind::name, std::move(name)});
-        name.clear();
+        if (!piece.empty()) addPiece(items, std::move(piece), quoted);
+        piece.clear();
+        quoted = false;
         items.push_back({Item::Kind::plus, "+"});
       } else {
-        name += word.text[i];
+        piece += word.text[i];
+        quoted = quoted || word.quotedAt(i);
       }
     }
-    // An empty pair of quotes is an empty name.
-    if (!name.empty() || word.text.empty()) items.push_back({Item::Kind::name, std::move(name)});
+    if (!piece.empty()) addPiece(items, std::move(piece), quoted);
   }
   return items;
 }

@@ -21,6 +21,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 namespace kelvoma::command::testing {
 
@@ -58,13 +59,22 @@ pid_t spawn(const std::vector<std::string>& arguments, const RunOptions& options
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
+  // The environment is made before the fork: the child only calls exec.
+  std::vector<std::string> entries;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (std::string_view(*entry).rfind("KELVOMA_DRIVE_", 0) != 0) entries.emplace_back(*entry);
+  }
+  entries.insert(entries.end(), options.environment.begin(), options.environment.end());
+  std::vector<char*> envp;
+  for (std::string& entry : entries) envp.push_back(entry.data());
+  envp.push_back(nullptr);
 
   pid_t pid = fork();
   if (pid < 0) fail("fork");
   if (pid == 0) {
     if (dup2(input, STDIN_FILENO) < 0 || dup2(output, STDOUT_FILENO) < 0) _exit(124);
     prepareChild(options);
-    execv(argv[0], argv.data());
+    execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
   return pid;

@@ -53,11 +53,19 @@ struct RunOptions {
     mask = value;
     return *this;
   }
+  /// Sets NAME=value in the run's environment.
+  RunOptions& withEnv(std::string entry) {
+    environment.push_back(std::move(entry));
+    return *this;
+  }
 
   std::string directory;       ///< the working directory of the run
   std::string input;           ///< standard input, closed after this text
   bool unprivileged = false;   ///< run as user and group 65534 (needs root)
   std::optional<mode_t> mask;  ///< the umask of the run, when not inherited
+  /// NAME=value entries added to the environment, in which no drive is
+  /// mapped (KELVOMA_DRIVE_A to _Z are taken out) unless one is given here.
+  std::vector<std::string> environment;
 };
 
 struct RunResult {

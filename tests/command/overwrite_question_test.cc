@@ -1,0 +1,77 @@
+// The answer to the overwrite question: one key of Y, N or A, read from a
+// pipe as it comes and from a terminal without waiting for Enter.
+#include "command/overwrite_question.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace kelvoma::command {
+namespace {
+
+AnswerKey answerFromPipe(const std::string& input) {
+  int ends[2];
+  EXPECT_EQ(pipe(ends), 0);
+  EXPECT_EQ(write(ends[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+  close(ends[1]);
+  AnswerKey answer = readAnswer(ends[0]);
+  close(ends[0]);
+  return answer;
+}
+
+TEST(ReadAnswerTest, TakesTheFirstKeyThatAnswers) {
+  struct Case {
+    const char* input;
+    Answer answer;
+    char key;
+  };
+  const Case cases[] = {
+      {"y", Answer::yes, 'y'}, {"Y\n", Answer::yes, 'Y'},     {"n", Answer::no, 'n'},
+      {"A", Answer::all, 'A'}, {"\nx?q a", Answer::all, 'a'}, {"Yes", Answer::yes, 'Y'},
+      {"", Answer::no, 0},     {"\n\r", Answer::no, 0},       {"maybe", Answer::all, 'a'},
+  };
+  for (const Case& c : cases) {
+    AnswerKey answer = answerFromPipe(c.input);
+    EXPECT_EQ(answer.answer, c.answer) << c.input;
+    EXPECT_EQ(answer.key, c.key) << c.input;
+  }
+}
+
+TEST(ReadAnswerTest, TakesOneKeyOnATerminalAndPutsItsSettingsBack) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  int terminal = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(terminal, 0);
+  termios before;
+  ASSERT_EQ(tcgetattr(terminal, &before), 0);
+  ASSERT_NE(before.c_lflag & ICANON, 0u);
+
+  // No Enter after the key: a terminal in its usual mode would wait for one.
+  ASSERT_EQ(write(master, "xN", 2), 2);
+  AnswerKey answer = readAnswer(terminal);
+  EXPECT_EQ(answer.answer, Answer::no);
+  EXPECT_EQ(answer.key, 'N');
+  // Ctrl-D says No.
+  ASSERT_EQ(write(master, "\x04", 1), 1);
+  EXPECT_EQ(readAnswer(terminal).key, 0);
+
+  termios after;
+  ASSERT_EQ(tcgetattr(terminal, &after), 0);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_cc[VMIN], before.c_cc[VMIN]);
+  // The keys were not echoed: the caller shows the answer itself.
+  ASSERT_EQ(fcntl(master, F_SETFL, O_NONBLOCK), 0);
+  char echoed[16];
+  EXPECT_LE(read(master, echoed, sizeof echoed), 0);
+  close(terminal);
+  close(master);
+}
+
+}  // namespace
+}  // namespace kelvoma::command
