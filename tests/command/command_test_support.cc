@@ -2,17 +2,20 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -194,6 +197,51 @@ RunResult runCommand(const std::vector<std::string>& arguments, const RunOptions
 
 RunResult runLine(std::string_view line, const RunOptions& options) {
   return runCommand({"/C", std::string(line)}, options);
+}
+
+RunResult runLineOnTerminal(std::string_view line, std::string_view keys,
+                            const RunOptions& options) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) fail("posix_openpt");
+  int terminal = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (terminal < 0) fail("open the terminal");
+  termios settings;
+  if (tcgetattr(terminal, &settings) != 0) fail("tcgetattr");
+  settings.c_lflag &= static_cast<tcflag_t>(~ECHO);
+  if (tcsetattr(terminal, TCSANOW, &settings) != 0) fail("tcsetattr");
+  pid_t pid = spawn({"/C", std::string(line)}, options, terminal, terminal);
+  close(terminal);
+
+  RunResult result;
+  bool typed = keys.empty();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (;;) {
+    // The keys are typed once the program waits for a single key, as a user
+    // answers a question that is on the screen.
+    termios now;
+    if (!typed && tcgetattr(master, &now) == 0 && (now.c_lflag & ICANON) == 0) {
+      if (write(master, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
+        fail("keys");
+      }
+      typed = true;
+    }
+    struct pollfd ready = {master, POLLIN, 0};
+    if (poll(&ready, 1, 10) == 0) {
+      if (std::chrono::steady_clock::now() < deadline) continue;
+      kill(pid, SIGKILL);
+      break;
+    }
+    char buffer[4096];
+    ssize_t count = read(master, buffer, sizeof buffer);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) break;  // EIO once the program and its terminal are gone
+    for (ssize_t i = 0; i < count; ++i) {
+      if (buffer[i] != '\r') result.output += buffer[i];
+    }
+  }
+  close(master);
+  result.waitStatus = waitFor(pid);
+  return result;
 }
 
 pid_t startLine(std::string_view line, const RunOptions& options) {

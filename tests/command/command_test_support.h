@@ -81,6 +81,12 @@ RunResult runCommand(const std::vector<std::string>& arguments, const RunOptions
 /// Runs `kelvoma-command /C line`, as kelvoma does.
 RunResult runLine(std::string_view line, const RunOptions& options);
 
+/// Runs `kelvoma-command /C line` with a pseudo-terminal (echo off) as its
+/// standard input and output, `keys` typed on it before it starts. The output
+/// has its CRs taken out; a run still waiting after ten seconds is killed.
+RunResult runLineOnTerminal(std::string_view line, std::string_view keys,
+                            const RunOptions& options);
+
 /// Starts `kelvoma-command /C line` with no input and its output thrown away;
 /// the caller waits for the returned process.
 pid_t startLine(std::string_view line, const RunOptions& options);
