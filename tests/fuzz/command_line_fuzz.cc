@@ -2,8 +2,8 @@
 // bytes between blanks and tabs outside double quotes, together exactly the
 // line's other bytes less the quotes, a blank or tab only where it was
 // quoted; the command word decides the verb in any case, the rest are the
-// arguments; and the words, each quoted and joined by single blanks, split
-// into the same words again.
+// arguments; the words, each quoted and joined by single blanks, split into
+// the same words again; and the copy's words give its sources or a fault.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "command/command_line.h"
+#include "command/copy_arguments.h"
 
 namespace {
 
@@ -66,6 +67,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(textsOf(command.arguments) == std::vector<std::string>(words.begin() + 1, words.end()),
           "the arguments are the words after the command word");
   }
+  // The copy's words give sources or a fault, never both.
+  CopyArguments copy = parseCopyArguments(command.arguments);
+  check((copy.error == CopyArgumentsError::none) != copy.sources.empty(),
+        "sources exactly when there is no fault");
+  check(copy.join == (copy.sources.size() > 1), "a join has several parts");
+  check(copy.error != CopyArgumentsError::invalidSwitch || copy.word.starts_with("/"),
+        "an invalid switch is told as written");
   check(equalsIgnoringCase(line, line), "a text equals itself");
   if (!words.empty()) {
     check(isRunSwitch(words[0]) == equalsIgnoringCase(words[0], "/c"), "/C in either case");
