@@ -4,7 +4,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -70,6 +72,42 @@ TEST(ReadAnswerTest, TakesOneKeyOnATerminalAndPutsItsSettingsBack) {
   char echoed[16];
   EXPECT_LE(read(master, echoed, sizeof echoed), 0);
   close(terminal);
+  close(master);
+}
+
+// The interrupt key while the question waits: the program ends by SIGINT, as
+// the user asked, with the terminal's settings put back first.
+TEST(ReadAnswerTest, InterruptKeyEndsWithTheTerminalPutBack) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const std::string name = ptsname(master);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    // The terminal becomes the child's own, so that its interrupt key reaches it.
+    signal(SIGINT, SIG_DFL);
+    setsid();
+    int terminal = open(name.c_str(), O_RDWR);
+    if (terminal < 0) _exit(125);
+    readAnswer(terminal);
+    _exit(0);
+  }
+  termios now;
+  for (int i = 0; i < 10000; ++i) {
+    ASSERT_EQ(tcgetattr(master, &now), 0);
+    if ((now.c_lflag & ICANON) == 0) break;
+    usleep(1000);
+  }
+  ASSERT_EQ(now.c_lflag & ICANON, 0u) << "the question never took single keys";
+  ASSERT_EQ(write(master, "\x03", 1), 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+  ASSERT_EQ(tcgetattr(master, &now), 0);
+  EXPECT_NE(now.c_lflag & ICANON, 0u);
+  EXPECT_NE(now.c_lflag & ECHO, 0u);
   close(master);
 }
 
