@@ -28,8 +28,9 @@ struct Console {
 };
 
 bool askOverwrite(Console& console, const std::string& name) {
-  console.out << "Overwrite " << visibleText(name) << " (Yes/No/All)?" << std::flush;
-  AnswerKey answer = readAnswer(STDIN_FILENO);
+  AnswerKey answer = readAnswer(STDIN_FILENO, [&] {
+    console.out << "Overwrite " << visibleText(name) << " (Yes/No/All)?" << std::flush;
+  });
   if (answer.key != 0) console.out << answer.key;
   console.out << '\n' << std::flush;
   // All is Yes for the one destination of a copy.

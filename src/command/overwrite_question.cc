@@ -122,8 +122,9 @@ std::optional<char> readByte(int fd) {
 
 }  // namespace
 
-AnswerKey readAnswer(int fd) {
+AnswerKey readAnswer(int fd, const std::function<void()>& ask) {
   KeyMode mode(fd);
+  if (ask) ask();
   for (;;) {
     std::optional<char> key = readByte(fd);
     // The end of input, and on a terminal Ctrl-D and Ctrl-Z, say No.

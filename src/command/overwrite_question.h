@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace kelvoma::command {
 
@@ -18,7 +19,9 @@ struct AnswerKey {
   char key = 0;  ///< the key as typed; 0 at the end of input
 };
 
-/// Reads keys from `fd` until one answers the question.
-AnswerKey readAnswer(int fd);
+/// Calls `ask` to show the question once the terminal takes single keys (so
+/// that no key typed after it is echoed or waits for Enter), then reads keys
+/// from `fd` until one answers it.
+AnswerKey readAnswer(int fd, const std::function<void()>& ask = {});
 
 }  // namespace kelvoma::command

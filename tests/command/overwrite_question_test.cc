@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <thread>
 
 namespace kelvoma::command {
 namespace {
@@ -55,13 +56,28 @@ TEST(ReadAnswerTest, TakesOneKeyOnATerminalAndPutsItsSettingsBack) {
   ASSERT_NE(before.c_lflag & ICANON, 0u);
 
   // No Enter after the key: a terminal in its usual mode would wait for one.
-  ASSERT_EQ(write(master, "xN", 2), 2);
-  AnswerKey answer = readAnswer(terminal);
+  // Each key is typed once the terminal takes single keys, as a user answers
+  // a question on the screen.
+  auto answerTo = [&](const std::string& keys) {
+    std::thread typist([&] {
+      termios now;
+      for (int i = 0; i < 10000 && tcgetattr(master, &now) == 0 && (now.c_lflag & ICANON); ++i) {
+        usleep(1000);
+      }
+      EXPECT_EQ(write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    });
+    AnswerKey answer = readAnswer(terminal);
+    typist.join();
+    return answer;
+  };
+  AnswerKey answer = answerTo("xN");
   EXPECT_EQ(answer.answer, Answer::no);
   EXPECT_EQ(answer.key, 'N');
+  answer = answerTo("?a\r");
+  EXPECT_EQ(answer.answer, Answer::all);
+  EXPECT_EQ(answer.key, 'a');
   // Ctrl-D says No.
-  ASSERT_EQ(write(master, "\x04", 1), 1);
-  EXPECT_EQ(readAnswer(terminal).key, 0);
+  EXPECT_EQ(answerTo("\x04").key, 0);
 
   termios after;
   ASSERT_EQ(tcgetattr(terminal, &after), 0);
