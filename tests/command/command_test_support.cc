@@ -244,6 +244,35 @@ RunResult runLineOnTerminal(std::string_view line, std::string_view keys,
   return result;
 }
 
+int runWithDescriptors(const std::string& line, const std::string& directory,
+                       const std::map<int, int>& descriptors) {
+  pid_t pid = fork();
+  if (pid < 0) return -2;
+  if (pid == 0) {
+    int devnull = open("/dev/null", O_RDWR);
+    dup2(devnull, 0);
+    dup2(devnull, 1);
+    for (const auto& [target, fd] : descriptors) {
+      if (dup2(fd, target) < 0) _exit(124);
+    }
+    if (chdir(directory.c_str()) != 0) _exit(125);
+    execl(KELVOMA_COMMAND_PATH, KELVOMA_COMMAND_PATH, "/C", line.c_str(),
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > giveUp) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return -1;
+    }
+    usleep(1000);
+  }
+  return status;
+}
+
 pid_t startLine(std::string_view line, const RunOptions& options) {
   int nothing = open("/dev/null", O_RDWR | O_CLOEXEC);
   if (nothing < 0) fail("open /dev/null");

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -86,6 +87,13 @@ RunResult runLine(std::string_view line, const RunOptions& options);
 /// has its CRs taken out; a run still waiting after ten seconds is killed.
 RunResult runLineOnTerminal(std::string_view line, std::string_view keys,
                             const RunOptions& options);
+
+/// Runs `kelvoma-command /C line` in `directory` with the given descriptors in
+/// place (standard output among them, which then holds the messages too;
+/// /dev/null where none is given), and waits for it; the wait status, or -1
+/// when it had to be killed after 10 s.
+int runWithDescriptors(const std::string& line, const std::string& directory,
+                       const std::map<int, int>& descriptors);
 
 /// Starts `kelvoma-command /C line` with no input and its output thrown away;
 /// the caller waits for the returned process.

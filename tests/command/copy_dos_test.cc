@@ -2,8 +2,10 @@
 // binary: drive letters, quoted names with blanks, the switches in every
 // position, joins, and the overwrite question. Every failure leaves every
 // file as it was.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <map>
@@ -228,6 +230,25 @@ TEST_F(DosCopyTest, TextCopyOfALargeFileStopsAtItsFirstCtrlZ) {
 TEST_F(DosCopyTest, JoinsIntoAnOpenDescriptorInPlace) {
   RunResult result = runLine("copy a.scr+b.scr /dev/stdout", options());
   EXPECT_EQ(result.output, kAlphaText + kBeta + kEnd + kOneCopied);
+}
+
+// Appending a join to one of its own parts would read what it writes, until
+// the disk is full.
+TEST_F(DosCopyTest, JoinIntoAnOpenPartIsRefused) {
+  int part = open((dir_ / "b.scr").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(part, 0);
+  int output[2];
+  ASSERT_EQ(pipe2(output, O_CLOEXEC), 0);
+  int status =
+      runWithDescriptors("copy a.scr+b.scr /dev/fd/7", dir_.path(), {{1, output[1]}, {7, part}});
+  close(output[1]);
+  close(part);
+  char message[256] = {};
+  EXPECT_GT(read(output[0], message, sizeof message - 1), 0);
+  close(output[0]);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_EQ(std::string(message), std::string("File cannot be copied onto itself\n") + kNoneCopied);
+  EXPECT_EQ(readFile(dir_ / "b.scr"), kBeta);
 }
 
 // ------------------------------------------------ the overwrite question
