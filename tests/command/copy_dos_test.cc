@@ -232,6 +232,16 @@ TEST_F(DosCopyTest, JoinsIntoAnOpenDescriptorInPlace) {
   EXPECT_EQ(result.output, kAlphaText + kBeta + kEnd + kOneCopied);
 }
 
+TEST_F(DosCopyTest, WordsFromAShellKeepTheirBlanks) {
+  RunResult result = runCommand({"/C", "copy", "My Screens\\S.SCR", "New Screen.DAT"}, options());
+  EXPECT_EQ(result.output, kOneCopied);
+  EXPECT_EQ(readFile(dir_ / "New Screen.DAT"), "s screen");
+  // A word with its own quotes is taken as it is; the first word is a line.
+  result = runCommand({"/C", "copy \"My Screens\\S.SCR\"", "\"Other Screen.DAT\""}, options());
+  EXPECT_EQ(result.output, kOneCopied);
+  EXPECT_EQ(readFile(dir_ / "Other Screen.DAT"), "s screen");
+}
+
 // Appending a join to one of its own parts would read what it writes, until
 // the disk is full.
 TEST_F(DosCopyTest, JoinIntoAnOpenPartIsRefused) {
