@@ -544,6 +544,10 @@ CopyOutcome Destination::commit() { return state_->commit(); }
 
 bool Destination::replacesExisting() const { return state_->hasOld && !state_->createdThroughLink; }
 
+bool Destination::replacesFile(const struct stat& status) const {
+  return replacesExisting() && sameFile(state_->old, status);
+}
+
 bool Destination::writesInPlace() const { return state_->borrowed >= 0 || state_->inPlace.valid(); }
 
 bool Destination::writesInPlaceTo(const struct stat& status) const {
@@ -845,7 +849,9 @@ CopyResult copyFiles(const CopyJob& job) {
   for (std::size_t i = 1; i < sources.size(); ++i) {
     if (destination.writesInPlaceTo(sources[i].status)) return {CopyOutcome::ontoItself, i};
   }
-  if (job.confirmReplace && destination.replacesExisting() &&
+  // A join onto its first part adds to that file: nothing is lost, nothing asked.
+  const bool appends = job.join && destination.replacesFile(sources.front().status);
+  if (job.confirmReplace && destination.replacesExisting() && !appends &&
       !job.confirmReplace(shownDestination(job.destination, destination.entryInDirectory()))) {
     return {CopyOutcome::declined, 0};
   }

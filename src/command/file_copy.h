@@ -96,6 +96,8 @@ class Destination {
                    bool sourceMayBeReplaced = false);
   /// True when commit() would replace a regular file that is there now.
   bool replacesExisting() const;
+  /// True when that file is the file `status`.
+  bool replacesFile(const struct stat& status) const;
   /// True when the data is written where the destination is (a device, a
   /// FIFO, an open descriptor), so that it is never replaced nor read back.
   bool writesInPlace() const;

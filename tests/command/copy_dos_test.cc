@@ -268,7 +268,7 @@ struct QuestionCase {
   const char* keys;
   std::string output;
   int status;
-  bool replaced;
+  std::string destination;  ///< DEST.DAT afterwards
 };
 
 void PrintTo(const QuestionCase& c, std::ostream* out) {
@@ -283,31 +283,36 @@ TEST_P(OverwriteQuestionTest, AsksOnATerminalOnlyWithMinusY) {
   RunResult result = runLineOnTerminal(c.line, c.keys, options());
   EXPECT_EQ(result.output, c.output);
   EXPECT_EQ(result.exitCode(), c.status);
-  EXPECT_EQ(readFile(dir_ / "DEST.DAT"), c.replaced ? kAlpha : "old");
+  EXPECT_EQ(readFile(dir_ / "DEST.DAT"), c.destination);
 }
 
 const std::string kQuestion = "Overwrite DEST.DAT (Yes/No/All)?";
+const std::string kOld = "old";
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, OverwriteQuestionTest,
     ::testing::Values(
-        QuestionCase{"copy /-Y a.scr DEST.DAT", "y", kQuestion + "y\n" + kOneCopied, 0, true},
-        QuestionCase{"copy a.scr DEST.DAT /-y", "Y\r", kQuestion + "Y\n" + kOneCopied, 0, true},
-        QuestionCase{"copy a.scr /-Y DEST.DAT", "a", kQuestion + "a\n" + kOneCopied, 0, true},
+        QuestionCase{"copy /-Y a.scr DEST.DAT", "y", kQuestion + "y\n" + kOneCopied, 0, kAlpha},
+        QuestionCase{"copy a.scr DEST.DAT /-y", "Y\r", kQuestion + "Y\n" + kOneCopied, 0, kAlpha},
+        QuestionCase{"copy a.scr /-Y DEST.DAT", "a", kQuestion + "a\n" + kOneCopied, 0, kAlpha},
         // No: nothing is copied, and that is no failure.
-        QuestionCase{"copy /-Y a.scr DEST.DAT", "n", kQuestion + "n\n" + kNoneCopied, 0, false},
+        QuestionCase{"copy /-Y a.scr DEST.DAT", "n", kQuestion + "n\n" + kNoneCopied, 0, kOld},
         // Keys that answer nothing are passed over; Ctrl-D says No.
-        QuestionCase{"copy /-Y a.scr DEST.DAT", "x\r?N", kQuestion + "N\n" + kNoneCopied, 0, false},
-        QuestionCase{"copy /-Y a.scr DEST.DAT", "\x04", kQuestion + "\n" + kNoneCopied, 0, false},
+        QuestionCase{"copy /-Y a.scr DEST.DAT", "x\r?N", kQuestion + "N\n" + kNoneCopied, 0, kOld},
+        QuestionCase{"copy /-Y a.scr DEST.DAT", "\x04", kQuestion + "\n" + kNoneCopied, 0, kOld},
         // The last of /Y and /-Y counts; without either, no question.
-        QuestionCase{"copy /-Y a.scr DEST.DAT /Y", "n", kOneCopied, 0, true},
-        QuestionCase{"copy /Y a.scr DEST.DAT /-Y", "n", kQuestion + "n\n" + kNoneCopied, 0, false},
-        QuestionCase{"copy a.scr DEST.DAT", "n", kOneCopied, 0, true},
-        // A new file is no question; the old one is not opened for the question
-        // when the copy fails before it.
-        QuestionCase{"copy /-Y a.scr NEW.DAT", "n", kOneCopied, 0, false},
+        QuestionCase{"copy /-Y a.scr DEST.DAT /Y", "n", kOneCopied, 0, kAlpha},
+        QuestionCase{"copy /Y a.scr DEST.DAT /-Y", "n", kQuestion + "n\n" + kNoneCopied, 0, kOld},
+        QuestionCase{"copy a.scr DEST.DAT", "n", kOneCopied, 0, kAlpha},
+        // A new file is no question.
+        QuestionCase{"copy /-Y a.scr NEW.DAT", "n", kOneCopied, 0, kOld},
+        // A join onto its first part adds to it and asks nothing; onto a later part it asks.
+        QuestionCase{"copy /-Y DEST.DAT+a.scr", "n", kOneCopied, 0, "oldalpha\x1a"},
+        QuestionCase{"copy /-Y /B a.scr+DEST.DAT DEST.DAT", "n", kQuestion + "n\n" + kNoneCopied, 0,
+                     kOld},
+        // Nor is a copy that fails before the destination is looked at.
         QuestionCase{"copy /-Y missing.scr DEST.DAT", "y",
-                     std::string("File not found - missing.scr\n") + kNoneCopied, 1, false}),
+                     std::string("File not found - missing.scr\n") + kNoneCopied, 1, kOld}),
     [](const auto& info) {
       return caseName(info.index, std::string(info.param.line) + " " + info.param.keys);
     });
