@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "command/command_line.h"
+#include "command/drive_letters.h"
 #include "command/name_lookup.h"
 
 namespace kelvoma::command {
@@ -30,6 +31,8 @@ constexpr std::size_t kBlockSize = 128 * 1024;
 constexpr int kCleanupSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
 constexpr int kCleanupSignalCount = sizeof kCleanupSignals / sizeof kCleanupSignals[0];
 constexpr const char kTemporaryPrefix[] = ".kelvoma-copy-";
+// Ctrl-Z: the end of a text file.
+constexpr char kEndMark = 26;
 
 // ------------------------------------------------ system errors to outcomes
 
@@ -400,6 +403,12 @@ struct Destination::State {
   // A file the kernel created through a dangling link, removed if the copy fails.
   bool createdThroughLink = false;
   struct stat created = {};
+  // The new file that start() makes, with this mode (less the umask).
+  bool needsFresh = false;
+  mode_t freshMode = 0;
+  // A join may be written over one of its own sources.
+  bool sourceMayBeReplaced = false;
+  std::string entryInDirectory;
 
   ~State() { discard(); }
 
@@ -430,7 +439,8 @@ struct Destination::State {
   /// Makes the new file in `directory`: unnamed where the file system can,
   /// else under a fresh name.
   CopyOutcome createFresh(mode_t mode) {
-    fresh = Descriptor(openat(directory.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+    // Open for reading too, so that /V can read the new content back.
+    fresh = Descriptor(openat(directory.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode));
     if (fresh.valid()) {
       unnamed = true;
       return CopyOutcome::copied;
@@ -443,7 +453,7 @@ struct Destination::State {
       std::string candidate = temporaryName();
       SignalBlock block;
       fresh = Descriptor(openat(directory.get(), candidate.c_str(),
-                                O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode));
+                                O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode));
       if (fresh.valid()) {
         temporary = candidate;
         std::memcpy(pendingName, candidate.c_str(), candidate.size() + 1);
@@ -532,6 +542,28 @@ int Destination::descriptor() const {
 
 CopyOutcome Destination::commit() { return state_->commit(); }
 
+bool Destination::replacesExisting() const { return state_->hasOld && !state_->createdThroughLink; }
+
+bool Destination::replacesFile(const struct stat& status) const {
+  return replacesExisting() && sameFile(state_->old, status);
+}
+
+bool Destination::writesInPlace() const { return state_->borrowed >= 0 || state_->inPlace.valid(); }
+
+bool Destination::writesInPlaceTo(const struct stat& status) const {
+  struct stat here;
+  return writesInPlace() && fstat(descriptor(), &here) == 0 && sameFile(here, status);
+}
+
+const std::string& Destination::entryInDirectory() const { return state_->entryInDirectory; }
+
+CopyOutcome Destination::start() {
+  State& state = *state_;
+  if (!state.needsFresh) return CopyOutcome::copied;
+  state.needsFresh = false;
+  return state.createFresh(state.freshMode);
+}
+
 namespace {
 
 /// A destination that is one of the process's open descriptors.
@@ -553,7 +585,8 @@ CopyOutcome openExisting(Destination::State& state, Descriptor directory, const 
   struct stat reached;
   bool exists = fstatat(directory.get(), name.c_str(), &reached, 0) == 0;
   if (!exists && errno != ENOENT) return destinationOutcome(errno);
-  if (exists && sameFile(reached, source.status)) return CopyOutcome::ontoItself;
+  const bool mayBeSource = state.sourceMayBeReplaced;
+  if (exists && sameFile(reached, source.status) && !mayBeSource) return CopyOutcome::ontoItself;
   if (exists && S_ISDIR(reached.st_mode)) return CopyOutcome::accessDenied;
 
   // The kernel's own open, as for `cat > name`: its rules for links, for
@@ -574,7 +607,9 @@ CopyOutcome openExisting(Destination::State& state, Descriptor directory, const 
   if (!file.valid()) return destinationOutcome(errno);
   struct stat status;
   if (fstat(file.get(), &status) != 0) return CopyOutcome::writeFault;
-  if (sameFile(status, source.status)) return CopyOutcome::ontoItself;
+  if (sameFile(status, source.status) && !(mayBeSource && S_ISREG(status.st_mode))) {
+    return CopyOutcome::ontoItself;
+  }
   if (!S_ISREG(status.st_mode)) {
     if (!clearNonBlocking(file.get())) return CopyOutcome::writeFault;
     state.inPlace = std::move(file);
@@ -602,16 +637,22 @@ CopyOutcome openExisting(Destination::State& state, Descriptor directory, const 
   state.hasOld = true;
   state.old = status;
   state.oldFile = std::move(file);
-  return state.createFresh(S_IRUSR | S_IWUSR);
+  state.needsFresh = true;
+  state.freshMode = S_IRUSR | S_IWUSR;
+  return CopyOutcome::copied;
 }
 
 }  // namespace
 
-CopyOutcome Destination::open(std::optional<std::string_view> written, const SourceFile& source) {
+CopyOutcome Destination::open(std::optional<std::string_view> written, const SourceFile& source,
+                              bool sourceMayBeReplaced) {
   State& state = *state_;
+  state.sourceMayBeReplaced = sourceMayBeReplaced;
   if (written && written->find('\0') != std::string_view::npos) return CopyOutcome::invalidPath;
   if (written) {
-    if (std::optional<int> fd = descriptorNamed(*written)) {
+    std::optional<std::string> host = withDriveDirectory(*written);
+    if (!host) return CopyOutcome::invalidDrive;
+    if (std::optional<int> fd = descriptorNamed(*host)) {
       return openDescriptor(state, *fd, source);
     }
   }
@@ -629,6 +670,8 @@ CopyOutcome Destination::open(std::optional<std::string_view> written, const Sou
         return CopyOutcome::destinationAmbiguous;
       case LookupFailure::refused:
         return CopyOutcome::accessDenied;
+      case LookupFailure::invalidDrive:
+        return CopyOutcome::invalidDrive;
       case LookupFailure::system:
         return destinationOutcome(where.error);
       case LookupFailure::none:
@@ -655,6 +698,7 @@ CopyOutcome Destination::open(std::optional<std::string_view> written, const Sou
     if (match.kind == MatchKind::ambiguous) return CopyOutcome::destinationAmbiguous;
     if (match.kind == MatchKind::refused) return CopyOutcome::accessDenied;
     name = std::move(match.name);
+    state.entryInDirectory = name;
   }
 
   struct stat entry;
@@ -665,7 +709,9 @@ CopyOutcome Destination::open(std::optional<std::string_view> written, const Sou
   // A new file takes the source's permissions less the umask, which open applies.
   state.directory = std::move(directory);
   state.name = std::move(name);
-  return state.createFresh(source.status.st_mode & 0777);
+  state.needsFresh = true;
+  state.freshMode = source.status.st_mode & 0777;
+  return CopyOutcome::copied;
 }
 
 CopyOutcome openSource(std::string_view written, SourceFile& source) {
@@ -677,6 +723,8 @@ CopyOutcome openSource(std::string_view written, SourceFile& source) {
       return CopyOutcome::sourceAmbiguous;
     case LookupFailure::refused:
       return CopyOutcome::accessDenied;
+    case LookupFailure::invalidDrive:
+      return CopyOutcome::invalidDrive;
     case LookupFailure::system:
       return sourceOpenOutcome(where.error);
     case LookupFailure::none:
@@ -701,7 +749,7 @@ CopyOutcome openSource(std::string_view written, SourceFile& source) {
   return CopyOutcome::copied;
 }
 
-CopyOutcome pump(int from, int to) {
+CopyOutcome pump(int from, int to, bool text) {
   std::vector<char> buffer(kBlockSize);
   for (;;) {
     ssize_t count = read(from, buffer.data(), buffer.size());
@@ -710,22 +758,123 @@ CopyOutcome pump(int from, int to) {
       return CopyOutcome::readFault;
     }
     if (count == 0) return CopyOutcome::copied;
-    if (!writeAll(to, buffer.data(), static_cast<std::size_t>(count))) {
-      return destinationOutcome(errno);
-    }
+    std::size_t size = static_cast<std::size_t>(count);
+    const char* end =
+        text ? static_cast<const char*>(std::memchr(buffer.data(), kEndMark, size)) : nullptr;
+    if (end != nullptr) size = static_cast<std::size_t>(end - buffer.data());
+    if (!writeAll(to, buffer.data(), size)) return destinationOutcome(errno);
+    if (end != nullptr) return CopyOutcome::copied;
   }
 }
 
-CopyOutcome copyFile(std::string_view sourceName, std::optional<std::string_view> destinationName) {
-  SourceFile source;
-  CopyOutcome opened = openSource(sourceName, source);
-  if (opened != CopyOutcome::copied) return opened;
+CopyOutcome compareWritten(const std::vector<PumpedPart>& parts, bool endMark, int written) {
+  // Flushed and dropped from the cache, so that the reading comes from the disk.
+  if (fsync(written) != 0 && errno != EINVAL) return destinationOutcome(errno);
+  posix_fadvise(written, 0, 0, POSIX_FADV_DONTNEED);
+
+  std::vector<char> expected(kBlockSize);
+  std::vector<char> found(kBlockSize);
+  off_t at = 0;
+  // Compares the next `size` bytes of the written file with `expected`.
+  auto agrees = [&](std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+      ssize_t count =
+          pread(written, found.data() + done, size - done, at + static_cast<off_t>(done));
+      if (count < 0 && errno == EINTR) continue;
+      if (count <= 0) return false;
+      done += static_cast<std::size_t>(count);
+    }
+    at += static_cast<off_t>(size);
+    return std::memcmp(expected.data(), found.data(), size) == 0;
+  };
+  for (const PumpedPart& part : parts) {
+    for (off_t offset = 0;;) {
+      ssize_t count = pread(part.descriptor, expected.data(), expected.size(), offset);
+      if (count < 0 && errno == EINTR) continue;
+      if (count < 0) return CopyOutcome::readFault;
+      if (count == 0) break;
+      std::size_t size = static_cast<std::size_t>(count);
+      const char* end = part.text
+                            ? static_cast<const char*>(std::memchr(expected.data(), kEndMark, size))
+                            : nullptr;
+      if (end != nullptr) size = static_cast<std::size_t>(end - expected.data());
+      if (!agrees(size)) return CopyOutcome::verifyFailed;
+      if (end != nullptr) break;
+      offset += count;
+    }
+  }
+  if (endMark) {
+    expected[0] = kEndMark;
+    if (!agrees(1)) return CopyOutcome::verifyFailed;
+  }
+  struct stat status;
+  if (fstat(written, &status) != 0) return CopyOutcome::readFault;
+  return status.st_size == at ? CopyOutcome::copied : CopyOutcome::verifyFailed;
+}
+
+namespace {
+
+/// The destination's name for a question: as written, with the entry that a
+/// directory receives after it.
+std::string shownDestination(std::optional<std::string_view> written, const std::string& entry) {
+  std::string shown(written.value_or(""));
+  if (entry.empty()) return shown;
+  const bool separated = shown.empty() || shown.back() == '\\' || shown.back() == '/' ||
+                         (shown.size() == 2 && shown[1] == ':');
+  return shown + (separated ? "" : "\\") + entry;
+}
+
+}  // namespace
+
+CopyResult copyFiles(const CopyJob& job) {
+  // A name on a drive that is not mapped stops the copy before anything is opened.
+  for (const CopySourceName& part : job.sources) {
+    if (!driveIsMapped(part.written)) return {CopyOutcome::invalidDrive, 0};
+  }
+  if (job.destination && !driveIsMapped(*job.destination)) return {CopyOutcome::invalidDrive, 0};
+
+  // Every part is found before anything is written: a missing one leaves the
+  // destination as it was.
+  std::vector<SourceFile> sources(job.sources.size());
+  for (std::size_t i = 0; i < job.sources.size(); ++i) {
+    CopyOutcome opened = openSource(job.sources[i].written, sources[i]);
+    if (opened != CopyOutcome::copied) return {opened, i};
+  }
   Destination destination;
-  CopyOutcome prepared = destination.open(destinationName, source);
-  if (prepared != CopyOutcome::copied) return prepared;
-  CopyOutcome pumped = pump(source.descriptor.get(), destination.descriptor());
-  if (pumped != CopyOutcome::copied) return pumped;
-  return destination.commit();
+  CopyOutcome prepared = destination.open(job.destination, sources.front(), job.join);
+  if (prepared != CopyOutcome::copied) return {prepared, 0};
+  // Written in place, a later part that is the destination itself would
+  // read what the copy writes.
+  for (std::size_t i = 1; i < sources.size(); ++i) {
+    if (destination.writesInPlaceTo(sources[i].status)) return {CopyOutcome::ontoItself, i};
+  }
+  // A join onto its first part adds to that file: nothing is lost, nothing asked.
+  const bool appends = job.join && destination.replacesFile(sources.front().status);
+  if (job.confirmReplace && destination.replacesExisting() && !appends &&
+      !job.confirmReplace(shownDestination(job.destination, destination.entryInDirectory()))) {
+    return {CopyOutcome::declined, 0};
+  }
+  CopyOutcome started = destination.start();
+  if (started != CopyOutcome::copied) return {started, 0};
+
+  std::vector<PumpedPart> parts;
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    CopyOutcome pumped =
+        pump(sources[i].descriptor.get(), destination.descriptor(), job.sources[i].text);
+    if (pumped == CopyOutcome::readFault) return {pumped, i};
+    if (pumped != CopyOutcome::copied) return {pumped, 0};
+    parts.push_back({sources[i].descriptor.get(), job.sources[i].text});
+  }
+  if (job.destinationText && !writeAll(destination.descriptor(), &kEndMark, 1)) {
+    return {destinationOutcome(errno), 0};
+  }
+  // A device, a FIFO or an open descriptor cannot be read back.
+  if (job.verify && !destination.writesInPlace()) {
+    CopyOutcome verified = compareWritten(parts, job.destinationText, destination.descriptor());
+    if (verified != CopyOutcome::copied) return {verified, 0};
+  }
+  return {destination.commit(), 0};
 }
 
 }  // namespace kelvoma::command

@@ -10,18 +10,22 @@
 // /proc/self/fd/N) or that is not a regular file (a device, a FIFO) receives
 // the data where it is and is never replaced.
 //
-// The pieces are open to other commands: openSource and Destination take
-// names as written; a command that joins several sources pumps each into one
-// Destination and commits once.
+// A copy of several sources (a join) writes them one after the other to one
+// Destination, which is committed once. In text mode (/A) a source is copied
+// up to its first Ctrl-Z, and a destination in text mode gets one Ctrl-Z at
+// its end. With /V the new content is read back and compared before it takes
+// the destination's name.
 #pragma once
 
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "command/descriptor.h"
 
@@ -43,6 +47,9 @@ enum class CopyOutcome : std::uint8_t {
   writeProtected,  ///< the destination is on a read-only file system
   readFault,
   writeFault,
+  invalidDrive,  ///< a name is on a drive that is not mapped
+  verifyFailed,  ///< the new content read back is not what was written
+  declined,      ///< the user chose not to replace the destination
 };
 
 /// An open regular source file.
@@ -56,12 +63,24 @@ struct SourceFile {
 /// directory is not found, any other kind is refused without being opened.
 CopyOutcome openSource(std::string_view written, SourceFile& source);
 
-/// Copies the rest of `from` to `to`, waiting when `to` is not ready.
-CopyOutcome pump(int from, int to);
+/// Copies the rest of `from` to `to`, waiting when `to` is not ready; in text
+/// mode only up to the first Ctrl-Z.
+CopyOutcome pump(int from, int to, bool text);
 
-/// The file a copy writes. open() finds it; the data goes to descriptor();
-/// commit() makes it the destination. Without commit() nothing is changed
-/// (but for what was written in place).
+/// One source of a copy as it was pumped: `descriptor` is read from its start.
+struct PumpedPart {
+  int descriptor;
+  bool text;
+};
+
+/// Reads the file open as `written` from its start, past the system's cache
+/// where it can, and compares it with what `parts` give (and one Ctrl-Z after
+/// them when `endMark`): copied when they agree, verifyFailed when not.
+CopyOutcome compareWritten(const std::vector<PumpedPart>& parts, bool endMark, int written);
+
+/// The file a copy writes. open() finds it, start() makes the new file; the
+/// data goes to descriptor(); commit() makes it the destination. Without
+/// commit() nothing is changed (but for what was written in place).
 class Destination {
  public:
   Destination();
@@ -70,8 +89,25 @@ class Destination {
   Destination& operator=(const Destination&) = delete;
 
   /// Finds the destination `written` (the current directory when none), an
-  /// entry under the source's name when it is a directory, and prepares it.
-  CopyOutcome open(std::optional<std::string_view> written, const SourceFile& source);
+  /// entry under the source's name when it is a directory. A join may name
+  /// one of its sources as the destination (`sourceMayBeReplaced`): the
+  /// sources are all read before the destination is replaced.
+  CopyOutcome open(std::optional<std::string_view> written, const SourceFile& source,
+                   bool sourceMayBeReplaced = false);
+  /// True when commit() would replace a regular file that is there now.
+  bool replacesExisting() const;
+  /// True when that file is the file `status`.
+  bool replacesFile(const struct stat& status) const;
+  /// True when the data is written where the destination is (a device, a
+  /// FIFO, an open descriptor), so that it is never replaced nor read back.
+  bool writesInPlace() const;
+  /// True when the destination is written in place and is the file `status`.
+  bool writesInPlaceTo(const struct stat& status) const;
+  /// The entry that receives the copy when the destination is a directory
+  /// (or none was given); empty otherwise.
+  const std::string& entryInDirectory() const;
+  /// Makes the new file, after open() and before the data is written.
+  CopyOutcome start();
   int descriptor() const;
   CopyOutcome commit();
 
@@ -81,8 +117,29 @@ class Destination {
   std::unique_ptr<State> state_;
 };
 
-/// Copies the file `source` to `destination`, or into the current directory
-/// when there is none. Both names are taken as the user wrote them.
-CopyOutcome copyFile(std::string_view source, std::optional<std::string_view> destination);
+struct CopySourceName {
+  std::string_view written;
+  bool text = false;
+};
+
+struct CopyJob {
+  std::vector<CopySourceName> sources;          ///< one, or the parts of a join
+  std::optional<std::string_view> destination;  ///< none: into the current directory
+  bool join = false;
+  bool destinationText = false;
+  bool verify = false;
+  /// Asked, with the destination's name, before an existing file is replaced;
+  /// false declines the copy. Empty: replaced without asking.
+  std::function<bool(const std::string&)> confirmReplace;
+};
+
+struct CopyResult {
+  CopyOutcome outcome = CopyOutcome::copied;
+  std::size_t source = 0;  ///< the source an outcome about a source is about
+};
+
+/// Copies the job's sources to its destination. Every name is taken as the
+/// user wrote it; a name on a drive that is not mapped touches nothing.
+CopyResult copyFiles(const CopyJob& job);
 
 }  // namespace kelvoma::command

@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <vector>
 
 #include "command/command_line.h"
+#include "command/drive_letters.h"
 
 namespace kelvoma::command {
 
@@ -92,11 +94,22 @@ EntryMatch matchEntry(int directory, std::string_view name) {
 }
 
 Location locate(std::string_view written) {
-  const std::string name = toHostSeparators(written);
   Location location;
+  const DriveName drive = splitDrive(written);
+  std::optional<std::string> driveRoot;
+  if (drive.letter != 0) {
+    driveRoot = driveDirectory(drive.letter);
+    if (!driveRoot) {
+      location.failure = LookupFailure::invalidDrive;
+      location.error = ENOENT;
+      return location;
+    }
+  }
+  const std::string name = toHostSeparators(drive.rest);
   location.trailingSeparator = !name.empty() && name.back() == '/';
   const bool absolute = !name.empty() && name.front() == '/';
-  location.directory = Descriptor(open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  const char* start = driveRoot ? driveRoot->c_str() : absolute ? "/" : ".";
+  location.directory = Descriptor(open(start, O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (!location.directory.valid()) {
     location.failure = LookupFailure::system;
     location.error = errno;

@@ -1,5 +1,6 @@
 // How kelvoma-command finds a name written in the manner of DOS on a POSIX file
-// system: a backslash separates path components as a slash does, and a
+// system: a backslash separates path components as a slash does, a drive
+// letter stands for the directory mapped to it (drive_letters.h), and a
 // component that does not exist as written stands for the one entry of its
 // directory that equals it without regard to case.
 //
@@ -43,7 +44,7 @@ struct EntryMatch {
 /// The entry of the directory open as `directory` that `name` stands for.
 EntryMatch matchEntry(int directory, std::string_view name);
 
-enum class LookupFailure : std::uint8_t { none, system, ambiguous, refused };
+enum class LookupFailure : std::uint8_t { none, system, ambiguous, refused, invalidDrive };
 
 /// Where a written name leads: an open directory (an O_PATH descriptor) and
 /// the matched name of the last component in it.
@@ -56,7 +57,9 @@ struct Location {
 };
 
 /// Walks `written` from the current directory (from the root for a name that
-/// starts with a separator), matching each component.
+/// starts with a separator, from the drive's directory for a name on a
+/// drive), matching each component. The drive's directory is taken as it is
+/// named, without matching.
 Location locate(std::string_view written);
 
 }  // namespace kelvoma::command

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,11 +54,19 @@ struct RunOptions {
     mask = value;
     return *this;
   }
+  /// Sets NAME=value in the run's environment.
+  RunOptions& withEnv(std::string entry) {
+    environment.push_back(std::move(entry));
+    return *this;
+  }
 
   std::string directory;       ///< the working directory of the run
   std::string input;           ///< standard input, closed after this text
   bool unprivileged = false;   ///< run as user and group 65534 (needs root)
   std::optional<mode_t> mask;  ///< the umask of the run, when not inherited
+  /// NAME=value entries added to the environment, in which no drive is
+  /// mapped (KELVOMA_DRIVE_A to _Z are taken out) unless one is given here.
+  std::vector<std::string> environment;
 };
 
 struct RunResult {
@@ -72,6 +81,19 @@ RunResult runCommand(const std::vector<std::string>& arguments, const RunOptions
 
 /// Runs `kelvoma-command /C line`, as kelvoma does.
 RunResult runLine(std::string_view line, const RunOptions& options);
+
+/// Runs `kelvoma-command /C line` with a pseudo-terminal (echo off) as its
+/// standard input and output, `keys` typed on it before it starts. The output
+/// has its CRs taken out; a run still waiting after ten seconds is killed.
+RunResult runLineOnTerminal(std::string_view line, std::string_view keys,
+                            const RunOptions& options);
+
+/// Runs `kelvoma-command /C line` in `directory` with the given descriptors in
+/// place (standard output among them, which then holds the messages too;
+/// /dev/null where none is given), and waits for it; the wait status, or -1
+/// when it had to be killed after 10 s.
+int runWithDescriptors(const std::string& line, const std::string& directory,
+                       const std::map<int, int>& descriptors);
 
 /// Starts `kelvoma-command /C line` with no input and its output thrown away;
 /// the caller waits for the returned process.

@@ -57,38 +57,6 @@ bool shell(const std::string& command, std::string* output = nullptr) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-/// Runs `kelvoma-command /C line` in `directory` with the given descriptors in
-/// place (standard output among them, which then holds the messages too), and
-/// waits for it; the wait status, or -1 when it had to be killed after 10 s.
-int runWithDescriptors(const std::string& line, const std::string& directory,
-                       const std::map<int, int>& descriptors) {
-  pid_t pid = fork();
-  if (pid < 0) return -2;
-  if (pid == 0) {
-    int devnull = open("/dev/null", O_RDWR);
-    dup2(devnull, 0);
-    dup2(devnull, 1);
-    for (const auto& [target, fd] : descriptors) {
-      if (dup2(fd, target) < 0) _exit(124);
-    }
-    if (chdir(directory.c_str()) != 0) _exit(125);
-    execl(KELVOMA_COMMAND_PATH, KELVOMA_COMMAND_PATH, "/C", line.c_str(),
-          static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  int status = 0;
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > giveUp) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return -1;
-    }
-    usleep(1000);
-  }
-  return status;
-}
-
 // ------------------------------------------------ open files and pipes
 
 class OpenFileTest : public ::testing::Test {
