@@ -437,8 +437,12 @@ class Checker {
                       " (Required parameter missing)");
           continue;
         case platform::CopyPreview::Names::tooMany:
-          refused.add(name + " makes a copy of more than two names, " + shown(command) +
-                      "; kelvoma-command refuses it (Too many parameters)");
+          refused.add(name + " makes a copy of more names than a source and a destination, " +
+                      shown(command) + "; kelvoma-command refuses it (Too many parameters)");
+          continue;
+        case platform::CopyPreview::Names::invalidSwitch:
+          refused.add(name + " gives copy the switch " + shown(preview.word) +
+                      ", which it does not know; kelvoma-command refuses it (Invalid switch)");
           continue;
         case platform::CopyPreview::Names::sourceAndDestination:
           break;
@@ -450,6 +454,10 @@ class Checker {
         missing.add(name + " names " + shown(preview.sourceName) +
                     ", which several files equal without regard to case; kelvoma-command takes"
                     " none of them");
+      else if (preview.source == platform::CopyPreview::Source::unmappedDrive)
+        missing.add(name + " names " + shown(preview.sourceName) +
+                    ", on a drive that no KELVOMA_DRIVE_ variable maps (Invalid drive"
+                    " specification)");
       else if (preview.source == platform::CopyPreview::Source::unreadable)
         missing.add(name + " names " + shown(preview.sourceName) +
                     ", which cannot be read or is not a file");
@@ -479,6 +487,11 @@ class Checker {
         break;
       case platform::CopyPreview::Target::notWritable:
         findings_.problem("the destination " + shown(preview.targetName) + " cannot be written");
+        break;
+      case platform::CopyPreview::Target::unmappedDrive:
+        findings_.problem("the destination " + shown(preview.targetName) +
+                          " is on a drive that no KELVOMA_DRIVE_ variable maps (Invalid drive"
+                          " specification)");
         break;
       case platform::CopyPreview::Target::writable:
         break;

@@ -15,12 +15,14 @@ struct CopyPreview {
     sourceAndDestination,  ///< one or two names: the copy can run
     none,                  ///< no name at all: "Required parameter missing"
     tooMany,               ///< more than two: "Too many parameters"
+    invalidSwitch,         ///< a switch copy does not know: "Invalid switch"
   };
   enum class Source : std::uint8_t {
     found,
     missing,
     ambiguous,   ///< several entries equal it without regard to case, none exactly
     unreadable,  ///< no read permission, or not a regular file
+    unmappedDrive,  ///< on a drive letter no KELVOMA_DRIVE_ variable maps
   };
   /// Whether the file the copy writes can be replaced (or written, for a
   /// device or FIFO, which is written where it is).
@@ -28,13 +30,15 @@ struct CopyPreview {
     writable,
     directoryMissing,
     directoryNotWritable,
-    notWritable
+    notWritable,
+    unmappedDrive,  ///< on a drive letter no KELVOMA_DRIVE_ variable maps
   };
 
   Names names = Names::sourceAndDestination;
   Source source = Source::found;
   Target target = Target::writable;
-  std::string sourceName;       ///< the source as written in the command
+  std::string word;             ///< the word refused, for tooMany and invalidSwitch
+  std::string sourceName;       ///< the first source in trouble, as written in the command
   std::string targetName;       ///< the file the copy writes
   std::string targetDirectory;  ///< the directory in which a replace makes its new file
 };

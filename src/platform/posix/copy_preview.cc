@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "command/command_line.h"
+#include "command/copy_arguments.h"
 #include "command/file_copy.h"
 #include "command/name_lookup.h"
 
@@ -44,6 +45,8 @@ CopyPreview::Source sourceState(command::CopyOutcome outcome) {
       return CopyPreview::Source::found;
     case command::CopyOutcome::sourceAmbiguous:
       return CopyPreview::Source::ambiguous;
+    case command::CopyOutcome::invalidDrive:
+      return CopyPreview::Source::unmappedDrive;
     case command::CopyOutcome::sourceNotFound:
     case command::CopyOutcome::pathNotFound:
     case command::CopyOutcome::invalidPath:
@@ -89,41 +92,65 @@ CopyPreview::Target targetState(int directory, const std::string& name, CopyPrev
 CopyPreview PosixCopyPreviewer::preview(std::string_view commandText) {
   CopyPreview preview;
   const command::CommandLine line = command::parseCommandLine(commandText);
-  const std::vector<std::string>& names = line.arguments;
-  if (names.empty()) {
-    preview.names = CopyPreview::Names::none;
-    return preview;
-  }
-  if (names.size() > 2) {
-    preview.names = CopyPreview::Names::tooMany;
-    return preview;
+  const command::CopyArguments copy = command::parseCopyArguments(line.arguments);
+  switch (copy.error) {
+    case command::CopyArgumentsError::requiredParameterMissing:
+      preview.names = CopyPreview::Names::none;
+      return preview;
+    case command::CopyArgumentsError::tooManyParameters:
+      preview.names = CopyPreview::Names::tooMany;
+      preview.word = copy.word;
+      return preview;
+    case command::CopyArgumentsError::invalidSwitch:
+      preview.names = CopyPreview::Names::invalidSwitch;
+      preview.word = copy.word;
+      return preview;
+    case command::CopyArgumentsError::none:
+      break;
   }
 
-  // The source is opened for reading as the copy opens it: a device or a
-  // FIFO is looked at, never opened.
-  preview.sourceName = names[0];
-  command::SourceFile source;
-  preview.source = sourceState(command::openSource(names[0], source));
-  std::string entryName = source.entryName;
-  if (preview.source != CopyPreview::Source::found) {
-    std::string host = command::toHostSeparators(names[0]);
-    entryName = host.substr(host.rfind('/') + 1);
+  // Each source is opened for reading as the copy opens it: a device or a
+  // FIFO is looked at, never opened. The first one in trouble is told.
+  std::string entryName;
+  for (const command::CopySource& part : copy.sources) {
+    command::SourceFile source;
+    CopyPreview::Source state = sourceState(command::openSource(part.name, source));
+    if (&part == &copy.sources.front()) {
+      entryName = source.entryName;
+      if (state != CopyPreview::Source::found) {
+        std::string host = command::toHostSeparators(part.name);
+        entryName = host.substr(host.rfind('/') + 1);
+      }
+    }
+    if (state != CopyPreview::Source::found && preview.source == CopyPreview::Source::found) {
+      preview.source = state;
+      preview.sourceName = part.name;
+    }
   }
+  if (preview.sourceName.empty()) preview.sourceName = copy.sources.front().name;
+
+  // Without a destination a join goes to its first part.
+  std::optional<std::string> destination = copy.destination;
+  if (!destination && copy.join) destination = copy.sources.front().name;
 
   // The file the copy writes: the destination, an entry of the destination
   // directory under the source's name, or that entry of the current
   // directory when no destination is given. Looked at, never opened.
   Descriptor directory;
   std::string name;
-  bool intoDirectory = names.size() == 1;
+  bool intoDirectory = !destination;
   std::string shownDirectory = ".";
   if (intoDirectory) {
     directory = Descriptor(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
   } else {
-    const std::string written = command::toHostSeparators(names[1]);
-    command::Location where = command::locate(names[1]);
-    preview.targetName = names[1];
+    const std::string written = command::toHostSeparators(*destination);
+    command::Location where = command::locate(*destination);
+    preview.targetName = *destination;
     preview.targetDirectory = parentOf(written);
+    if (where.failure == command::LookupFailure::invalidDrive) {
+      preview.target = CopyPreview::Target::unmappedDrive;
+      return preview;
+    }
     if (where.failure != command::LookupFailure::none) {
       preview.target = where.failure == command::LookupFailure::system &&
                                (where.error == ENOENT || where.error == ENOTDIR)

@@ -54,7 +54,12 @@ TEST(CopyPreview, FindsNamesAsTheInterpreterDoes) {
   ScratchDirectory scratch;
   ASSERT_EQ(::mkdir("screens", 0755), 0);
   writeFile("screens/noon.scr");
+  writeFile("screens/high noon.scr");
   writeFile("SCREEN.DAT");
+  // Drive Q is the scratch directory; drive Z is mapped by nothing.
+  const std::string here = std::filesystem::current_path();
+  ASSERT_EQ(::setenv("KELVOMA_DRIVE_Q", here.c_str(), 1), 0);
+  ASSERT_EQ(::unsetenv("KELVOMA_DRIVE_Z"), 0);
   ASSERT_EQ(::mkdir("OUT", 0755), 0);
   ASSERT_EQ(::mkdir("RO", 0755), 0);
   writeFile("RO/SCREEN.DAT");
@@ -91,8 +96,23 @@ TEST(CopyPreview, FindsNamesAsTheInterpreterDoes) {
        root ? Target::writable : Target::directoryNotWritable, "RO\\SCREEN.DAT"},
       {"copy SCREENS\\NOON.SCR LOCKED.DAT", Names::sourceAndDestination, Source::found,
        root ? Target::writable : Target::notWritable, "LOCKED.DAT"},
+      {"copy \"SCREENS\\HIGH NOON.SCR\" SCREEN.DAT", Names::sourceAndDestination,
+       Source::found, Target::writable, "SCREEN.DAT"},
+      {"copy /b SCREENS\\NOON.SCR SCREEN.DAT /V /Y", Names::sourceAndDestination, Source::found,
+       Target::writable, "SCREEN.DAT"},
+      {"copy SCREENS\\NOON.SCR+SCREENS\\GONE.SCR SCREEN.DAT", Names::sourceAndDestination,
+       Source::missing, Target::writable, "SCREEN.DAT"},
+      {"copy SCREEN.DAT+SCREENS\\NOON.SCR", Names::sourceAndDestination, Source::found,
+       Target::writable, "SCREEN.DAT"},
+      {"copy Q:\\SCREENS\\NOON.SCR Q:SCREEN.DAT", Names::sourceAndDestination, Source::found,
+       Target::writable, "Q:SCREEN.DAT"},
+      {"copy Z:\\SCREENS\\NOON.SCR SCREEN.DAT", Names::sourceAndDestination,
+       Source::unmappedDrive, Target::writable, "SCREEN.DAT"},
+      {"copy SCREENS\\NOON.SCR Z:\\SCREEN.DAT", Names::sourceAndDestination, Source::found,
+       Target::unmappedDrive, "Z:\\SCREEN.DAT"},
       {"copy ", Names::none, Source::found, Target::writable, ""},
       {"copy A B C", Names::tooMany, Source::found, Target::writable, ""},
+      {"copy A B /Q", Names::invalidSwitch, Source::found, Target::writable, ""},
   };
   PosixCopyPreviewer previewer;
   for (const auto& c : kCases) {
@@ -104,6 +124,7 @@ TEST(CopyPreview, FindsNamesAsTheInterpreterDoes) {
     EXPECT_EQ(preview.target, c.target);
     EXPECT_EQ(preview.targetName, c.targetName);
   }
+  ::unsetenv("KELVOMA_DRIVE_Q");
 }
 
 }  // namespace
