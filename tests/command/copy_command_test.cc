@@ -11,7 +11,6 @@
 #include <cstring>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "command_test_support.h"
@@ -226,22 +225,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CopyCommandTest, WritesIntoFifoInPlace) {
   ASSERT_EQ(mkfifo((dir_ / "pipe").c_str(), 0666), 0);
-  std::string received;
-  std::thread reader([&] {
-    int fd = open((dir_ / "pipe").c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;
-    char buffer[256];
-    ssize_t count;
-    while ((count = read(fd, buffer, sizeof buffer)) > 0) {
-      received.append(buffer, static_cast<std::size_t>(count));
-    }
-    close(fd);
-  });
+  // The reader is there before the copy starts (a FIFO without one is "Not
+  // ready"); the few bytes wait in the FIFO until they are read.
+  int reader = open((dir_ / "pipe").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0) << std::strerror(errno);
   RunResult result = run("copy a.txt PIPE");
-  // Should the copy never have opened the FIFO, this lets the reader go.
-  int unblock = open((dir_ / "pipe").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-  if (unblock >= 0) close(unblock);
-  reader.join();
+  std::string received;
+  char buffer[256];
+  ssize_t count;
+  while ((count = read(reader, buffer, sizeof buffer)) > 0) {
+    received.append(buffer, static_cast<std::size_t>(count));
+  }
+  close(reader);
 
   EXPECT_EQ(result.output, kOneCopied);
   EXPECT_EQ(received, "alpha");
