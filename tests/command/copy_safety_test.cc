@@ -252,15 +252,35 @@ bool holdsPattern(const std::string& path, std::uint32_t seed, std::size_t block
   return whole;
 }
 
-class CopyInterruptTest : public ::testing::TestWithParam<int> {};
+struct InterruptCase {
+  int signal;
+  /// The file system has no unnamed files: the copy writes a named
+  /// temporary file, which the signal's handler must take away.
+  bool namedTemporary;
+};
+
+void PrintTo(const InterruptCase& c, std::ostream* out) {
+  *out << sigabbrev_np(c.signal) << (c.namedTemporary ? " with a named temporary file" : "");
+}
+
+class CopyInterruptTest : public ::testing::TestWithParam<InterruptCase> {};
 
 // A first copy, left to finish, shows how long a copy lasts; each round then
 // sends the signal at a random moment of that span, which may fall in the
 // reading, the writing, the flush or the naming, or after the end. Either way
 // the destination is the old file or the new one, whole, and no other file is
-// left beside it: the new file has no name until it is complete.
+// left beside it: the new file has no name until it is complete, or, where
+// it must have one from the start, the signal's handler removes it.
 TEST_P(CopyInterruptTest, LeavesOldOrNewFileWholeAndNothingElse) {
-  const int signal = GetParam();
+  const int signal = GetParam().signal;
+  RunOptions options(std::string{});
+  if (GetParam().namedTemporary) {
+#ifdef KELVOMA_NO_UNNAMED_FILES
+    options.withEnv(std::string("LD_PRELOAD=") + KELVOMA_NO_UNNAMED_FILES);
+#else
+    GTEST_SKIP() << "no library to take unnamed files away in this build";
+#endif
+  }
   constexpr std::uint32_t kOld = 1;
   constexpr std::uint32_t kNew = 2;
   constexpr std::size_t kOldBlocks = 3;
@@ -269,10 +289,11 @@ TEST_P(CopyInterruptTest, LeavesOldOrNewFileWholeAndNothingElse) {
   ScratchDir dir;
   writePattern(dir / "new.scr", kNew, kNewBlocks);
   const std::vector<std::string> known = {"SCREEN.DAT", "new.scr"};
+  options.directory = dir.path();
 
   writePattern(dir / "SCREEN.DAT", kOld, kOldBlocks);
   const auto start = std::chrono::steady_clock::now();
-  RunGuard first(startLine("copy new.scr SCREEN.DAT", RunOptions(dir.path())));
+  RunGuard first(startLine("copy new.scr SCREEN.DAT", options));
   int status = first.wait();
   const auto span = std::chrono::duration_cast<std::chrono::microseconds>(
       std::chrono::steady_clock::now() - start);
@@ -289,7 +310,7 @@ TEST_P(CopyInterruptTest, LeavesOldOrNewFileWholeAndNothingElse) {
     const long long delay = moment(random);
     SCOPED_TRACE("round " + std::to_string(round) + ", signalled after " + std::to_string(delay) +
                  " us of " + std::to_string(span.count()));
-    RunGuard run(startLine("copy new.scr SCREEN.DAT", RunOptions(dir.path())));
+    RunGuard run(startLine("copy new.scr SCREEN.DAT", options));
     std::this_thread::sleep_for(std::chrono::microseconds(delay));
     ::kill(run.pid(), signal);
     status = run.wait();
@@ -307,9 +328,18 @@ TEST_P(CopyInterruptTest, LeavesOldOrNewFileWholeAndNothingElse) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, CopyInterruptTest,
-                         ::testing::Values(SIGKILL, SIGHUP, SIGINT, SIGQUIT, SIGTERM),
-                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+// After a SIGKILL a named temporary file can remain: no handler runs.
+INSTANTIATE_TEST_SUITE_P(
+    Signals, CopyInterruptTest,
+    ::testing::Values(InterruptCase{SIGKILL, false}, InterruptCase{SIGHUP, false},
+                      InterruptCase{SIGINT, false}, InterruptCase{SIGQUIT, false},
+                      InterruptCase{SIGTERM, false}, InterruptCase{SIGHUP, true},
+                      InterruptCase{SIGINT, true}, InterruptCase{SIGQUIT, true},
+                      InterruptCase{SIGTERM, true}),
+    [](const auto& info) {
+      return std::string(sigabbrev_np(info.param.signal)) +
+             (info.param.namedTemporary ? "_NamedTemporary" : "");
+    });
 
 }  // namespace
 }  // namespace kelvoma::command::testing
