@@ -171,8 +171,14 @@ std::string format(const char* pattern, auto... values) {
   return text;
 }
 
+/// The share of a day's runs, to a tenth of a percent; a share that rounds
+/// to 0% or 100% but is not is said so, so that "0.0%" never hides a run
+/// that fails.
 std::string percentOfDay(std::uint64_t runs) {
-  return format("%.1f%%", 100.0 * static_cast<double>(runs) / kHundredthsPerDay);
+  const double share = 100.0 * static_cast<double>(runs) / kHundredthsPerDay;
+  if (runs > 0 && share < 0.05) return "under 0.1%";
+  if (runs < kHundredthsPerDay && share >= 99.95) return "over 99.9%";
+  return format("%.1f%%", share);
 }
 
 std::string numberText(float value) { return format("%.9g", static_cast<double>(value)); }

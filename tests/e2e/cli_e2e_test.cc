@@ -239,30 +239,30 @@ TEST(Check, DestinationDirectoryWithoutWritePermission) {
   EXPECT_EQ(scratch.read("OUT/SCREEN.DAT"), "old screen");
 }
 
-enum class RunEnd { copies, quiet, pastEnd };
-
-/// The pick --check --at names at `clock` ("HH:MM:SS"), against the command a
-/// real run at the same frozen time hands the interpreter; how that run ended.
-RunEnd expectSamePick(const std::string& list, const std::string& clock) {
+/// The pick --check --at names at `clock` ("HH:MM:SS[.cc]"), against the
+/// command a real run hands the interpreter with its clock frozen at
+/// `runClock` (by default the same time); the check's words.
+std::string expectSamePick(const std::string& list, const std::string& clock,
+                           const std::string& runClock = "") {
   SCOPED_TRACE(clock);
   Scratch scratch;
   writeScreens(scratch, list);
   Ran check = runKelvoma(scratch, {"--check", "--at", clock});
-  Ran run = runKelvoma(scratch, {}, "2026-12-24 " + clock);
+  Ran run = runKelvoma(scratch, {}, "2026-12-24 " + (runClock.empty() ? clock : runClock));
   if (scratch.exists("args")) {
     std::string args = scratch.read("args");  // "/C", then the command, one a line
     EXPECT_THAT(args, StartsWith("/C\n"));
     std::string command = args.substr(3, args.size() - 4);
     EXPECT_THAT(check.out, HasSubstr("and has the interpreter run\n  \"" + command + "\"\n"));
-    return RunEnd::copies;
+    return check.out;
   }
   if (run.status == 62) {
     EXPECT_THAT(check.out, HasSubstr("it ends with error 62"));
-    return RunEnd::pastEnd;
+    return check.out;
   }
   EXPECT_EQ(run.status, 0);
   EXPECT_THAT(check.out, HasSubstr("it ends quietly, with no copy"));
-  return RunEnd::quiet;
+  return check.out;
 }
 
 TEST(Check, AtNamesThePickOfARunAtTheSameFrozenTime) {
@@ -273,6 +273,21 @@ TEST(Check, AtNamesThePickOfARunAtTheSameFrozenTime) {
     // quietly, some with error 62.
     expectSamePick("5\r\nA.SCR \r\nB.SCR \r\nC.SCR \r\nSCREEN.DAT\r\n", clock);
   }
+}
+
+TEST(Check, AtTakesTheHundredthsARunSeedsWith) {
+  // Within one second the pick changes with the hundredths. The run's clock
+  // is frozen half a hundredth in, as faketime writes 13.13 a hair below.
+  const std::string list = "7\r\nA.SCR \r\nB.SCR \r\nC.SCR \r\nD.SCR \r\nE.SCR \r\nSCREEN.DAT\r\n";
+  std::set<std::string> picks;
+  for (const char* hundredths : {"00", "07", "13", "20", "45", "50", "99"}) {
+    const std::string clock = std::string("13:13:13.") + hundredths;
+    const std::string said = expectSamePick(list, clock, clock + "5");
+    picks.insert(said.substr(said.find(" a run ")));  // the pick, without the time
+  }
+  // One digit is tenths.
+  expectSamePick(list, "13:13:13.5", "13:13:13.505");
+  EXPECT_GT(picks.size(), 2u) << "the hundredths made no difference to the pick";
 }
 
 }  // namespace

@@ -83,6 +83,11 @@ const CheckCase kCases[] = {
      kCheckProblemsStatus,
      {"problem: the count is 2 but 3 entry lines follow: 1 of the 3 entries is never picked (the "
       "first is entry 3)\n"}},
+    {"a count far larger than the entries: a rare error is not 0.0%",
+     "65537\r\nA.SCR \r\nB.SCR \r\nC.SCR \r\nDEST\r\n",
+     kCheckProblemsStatus,
+     {"of the runs over a day, over 99.9% end quietly with no copy, and under 0.1% end with "
+      "error 62"}},
     {"a count with no entry line after it",
      "3\r\n",
      kCheckProblemsStatus,
