@@ -12,7 +12,7 @@ DESTDIR    ?=
 
 # Debian packages the build needs (`make demo` installs them when missing), and
 # those the build and the test suite need.
-BUILD_PACKAGES = cmake g++ make
+BUILD_PACKAGES = cmake g++ make libncurses-dev
 TEST_PACKAGES = cmake g++ make pkg-config googletest libgtest-dev libgmock-dev \
                 libvterm-dev faketime libfaketime clang libclang-rt-14-dev groff-base acl \
                 libncurses-dev cups cups-client
