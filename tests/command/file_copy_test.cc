@@ -1,5 +1,6 @@
-// /V: the content read back is compared with what the sources give, in text
-// and binary mode; any difference is found.
+// file_copy in process: the check of /V (compareWritten), the content read
+// back compared with what the sources give, in text and binary mode; any
+// difference is found. (The copy itself: the copy_*_test.cc runs of the binary.)
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
