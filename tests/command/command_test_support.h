@@ -33,6 +33,9 @@ class ScratchDir {
 
 void writeFile(const std::string& path, std::string_view content, mode_t mode = 0644);
 std::string readFile(const std::string& path);
+/// Everything `fd` gives until its end (or a read error), read again after an
+/// interrupted read; `fd` stays open.
+std::string readToEnd(int fd);
 /// The names in `directory`, sorted, without "." and "..".
 std::vector<std::string> entriesOf(const std::string& directory);
 /// Every name below `directory`, as sorted relative paths, links not followed.

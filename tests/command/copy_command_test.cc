@@ -230,11 +230,7 @@ TEST_F(CopyCommandTest, WritesIntoFifoInPlace) {
   std::thread reader([&] {
     int fd = open((dir_ / "pipe").c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return;
-    char buffer[256];
-    ssize_t count;
-    while ((count = read(fd, buffer, sizeof buffer)) > 0) {
-      received.append(buffer, static_cast<std::size_t>(count));
-    }
+    received = readToEnd(fd);
     close(fd);
   });
   RunResult result = run("copy a.txt PIPE");
@@ -377,12 +373,7 @@ TEST_F(CopyCommandTest, PromptsWithCurrentDirectoryOnTerminal) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
   ASSERT_EQ(fcntl(master, F_SETFL, O_NONBLOCK), 0);
-  std::string screen;
-  char buffer[1024];
-  ssize_t count;
-  while ((count = read(master, buffer, sizeof buffer)) > 0) {
-    screen.append(buffer, static_cast<std::size_t>(count));
-  }
+  std::string screen = readToEnd(master);
   close(keep);
   close(master);
 

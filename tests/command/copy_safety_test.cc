@@ -189,12 +189,7 @@ TEST_P(CopyNoSpaceTest, LeavesDestinationWholeAndNoNewFile) {
     _exit(sent ? 0 : 1);
   }
   close(report[1]);
-  std::string text;
-  char buffer[1024];
-  ssize_t count;
-  while ((count = read(report[0], buffer, sizeof buffer)) > 0) {
-    text.append(buffer, static_cast<std::size_t>(count));
-  }
+  std::string text = readToEnd(report[0]);
   close(report[0]);
   waitFor(pid);
   if (text.rfind("skip: ", 0) == 0) GTEST_SKIP() << "cannot limit the room: " << text.substr(6);

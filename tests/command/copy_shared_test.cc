@@ -104,12 +104,7 @@ TEST_F(OpenFileTest, PipeReceivesTheData) {
   ASSERT_EQ(pipe2(pipeEnds, O_CLOEXEC), 0);
   int status = runWithDescriptors("copy a.txt /dev/stdout", dir_.path(), {{1, pipeEnds[1]}});
   close(pipeEnds[1]);
-  std::string received;
-  char buffer[256];
-  ssize_t count;
-  while ((count = read(pipeEnds[0], buffer, sizeof buffer)) > 0) {
-    received.append(buffer, static_cast<std::size_t>(count));
-  }
+  std::string received = readToEnd(pipeEnds[0]);
   close(pipeEnds[0]);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(received, std::string("alpha") + kOneCopied);
@@ -141,12 +136,7 @@ TEST_F(OpenFileTest, OtherWaysToOpenFilesAreRefused) {
       ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
       int status = runWithDescriptors(c.line, dir_.path(), {{1, out[1]}, {8, readOnly}});
       close(out[1]);
-      result.output.clear();
-      char buffer[256];
-      ssize_t count;
-      while ((count = read(out[0], buffer, sizeof buffer)) > 0) {
-        result.output.append(buffer, static_cast<std::size_t>(count));
-      }
+      result.output = readToEnd(out[0]);
       close(out[0]);
       result.waitStatus = status;
     }
@@ -197,12 +187,7 @@ TEST(SpecialFileTest, RefusesSpecialSourcesAndReaderlessFifo) {
     ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
     int status = runWithDescriptors(c.line, dir.path(), {{1, out[1]}});
     close(out[1]);
-    std::string output;
-    char buffer[256];
-    ssize_t count;
-    while ((count = read(out[0], buffer, sizeof buffer)) > 0) {
-      output.append(buffer, static_cast<std::size_t>(count));
-    }
+    std::string output = readToEnd(out[0]);
     close(out[0]);
     ASSERT_NE(status, -1) << "the copy hung";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
@@ -384,12 +369,7 @@ TEST(MountedFileTest, BindMountedDestinationIsRefusedUntouched) {
     _exit(0);
   }
   close(report[1]);
-  std::string text;
-  char buffer[1024];
-  ssize_t count;
-  while ((count = read(report[0], buffer, sizeof buffer)) > 0) {
-    text.append(buffer, static_cast<std::size_t>(count));
-  }
+  std::string text = readToEnd(report[0]);
   close(report[0]);
   waitpid(pid, nullptr, 0);
   if (text == "skip") GTEST_SKIP() << "cannot bind-mount in a mount namespace of its own";
