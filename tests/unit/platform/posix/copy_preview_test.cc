@@ -12,36 +12,14 @@
 #include <stdexcept>
 #include <string>
 
+#include "scratch_directory.h"
+
 namespace kelvoma::platform {
 namespace {
 
 using Names = CopyPreview::Names;
 using Source = CopyPreview::Source;
 using Target = CopyPreview::Target;
-
-/// A scratch directory that is the current directory while it lives.
-class ScratchDirectory {
- public:
-  ScratchDirectory() {
-    std::string pattern = std::filesystem::temp_directory_path() / "kelvoma-preview-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(path_);
-  }
-  ~ScratchDirectory() {
-    std::filesystem::current_path(previous_);
-    std::filesystem::permissions(path_ / "RO", std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add,
-                                 ignored_);  // so that it can be removed
-    std::filesystem::remove_all(path_);
-  }
-
- private:
-  std::filesystem::path path_;
-  std::filesystem::path previous_;
-  std::error_code ignored_;
-};
 
 void writeFile(const std::string& name, mode_t mode = 0644) {
   int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, mode);
@@ -51,7 +29,7 @@ void writeFile(const std::string& name, mode_t mode = 0644) {
 }
 
 TEST(CopyPreview, FindsNamesAsTheInterpreterDoes) {
-  ScratchDirectory scratch;
+  ScratchDirectory scratch("kelvoma-preview");
   ASSERT_EQ(::mkdir("screens", 0755), 0);
   writeFile("screens/noon.scr");
   writeFile("screens/high noon.scr");
@@ -96,8 +74,8 @@ TEST(CopyPreview, FindsNamesAsTheInterpreterDoes) {
        root ? Target::writable : Target::directoryNotWritable, "RO\\SCREEN.DAT"},
       {"copy SCREENS\\NOON.SCR LOCKED.DAT", Names::sourceAndDestination, Source::found,
        root ? Target::writable : Target::notWritable, "LOCKED.DAT"},
-      {"copy \"SCREENS\\HIGH NOON.SCR\" SCREEN.DAT", Names::sourceAndDestination,
-       Source::found, Target::writable, "SCREEN.DAT"},
+      {"copy \"SCREENS\\HIGH NOON.SCR\" SCREEN.DAT", Names::sourceAndDestination, Source::found,
+       Target::writable, "SCREEN.DAT"},
       {"copy /b SCREENS\\NOON.SCR SCREEN.DAT /V /Y", Names::sourceAndDestination, Source::found,
        Target::writable, "SCREEN.DAT"},
       {"copy SCREENS\\NOON.SCR+SCREENS\\GONE.SCR SCREEN.DAT", Names::sourceAndDestination,
@@ -106,8 +84,8 @@ TEST(CopyPreview, FindsNamesAsTheInterpreterDoes) {
        Target::writable, "SCREEN.DAT"},
       {"copy Q:\\SCREENS\\NOON.SCR Q:SCREEN.DAT", Names::sourceAndDestination, Source::found,
        Target::writable, "Q:SCREEN.DAT"},
-      {"copy Z:\\SCREENS\\NOON.SCR SCREEN.DAT", Names::sourceAndDestination,
-       Source::unmappedDrive, Target::writable, "SCREEN.DAT"},
+      {"copy Z:\\SCREENS\\NOON.SCR SCREEN.DAT", Names::sourceAndDestination, Source::unmappedDrive,
+       Target::writable, "SCREEN.DAT"},
       {"copy SCREENS\\NOON.SCR Z:\\SCREEN.DAT", Names::sourceAndDestination, Source::found,
        Target::unmappedDrive, "Z:\\SCREEN.DAT"},
       {"copy ", Names::none, Source::found, Target::writable, ""},
