@@ -11,7 +11,6 @@
 #include <cstring>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "command_test_support.h"
@@ -226,18 +225,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CopyCommandTest, WritesIntoFifoInPlace) {
   ASSERT_EQ(mkfifo((dir_ / "pipe").c_str(), 0666), 0);
-  std::string received;
-  std::thread reader([&] {
-    int fd = open((dir_ / "pipe").c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;
-    received = readToEnd(fd);
-    close(fd);
-  });
+  // The reader is there before the copy starts (a FIFO without one is
+  // refused); the few bytes wait in the FIFO until the copy has ended.
+  int reader = open((dir_ / "pipe").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
   RunResult result = run("copy a.txt PIPE");
-  // Should the copy never have opened the FIFO, this lets the reader go.
-  int unblock = open((dir_ / "pipe").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-  if (unblock >= 0) close(unblock);
-  reader.join();
+  std::string received = readToEnd(reader);
+  close(reader);
 
   EXPECT_EQ(result.output, kOneCopied);
   EXPECT_EQ(received, "alpha");
