@@ -307,6 +307,29 @@ std::string printable(std::string_view text) {
   return shown;
 }
 
+std::string reportOfChild(const std::function<std::string()>& work) {
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) fail("pipe2");
+  pid_t pid = fork();
+  if (pid < 0) fail("fork");
+  if (pid == 0) {
+    close(report[0]);
+    std::string text;
+    try {
+      text = work();
+    } catch (const std::exception& error) {
+      text = std::string("error: ") + error.what();
+    }
+    bool sent = write(report[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    _exit(sent ? 0 : 1);
+  }
+  close(report[1]);
+  std::string text = readToEnd(report[0]);
+  close(report[0]);
+  waitFor(pid);
+  return text;
+}
+
 bool writeProcFile(const char* path, const std::string& text) {
   int fd = open(path, O_WRONLY | O_CLOEXEC);
   if (fd < 0) return false;

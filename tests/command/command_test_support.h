@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -115,6 +116,12 @@ std::string printable(std::string_view text);
 /// is allowed to change its user, and that user can enter `directory` (a
 /// $TMPDIR below a private home would keep it out).
 bool canRunUnprivileged(const std::string& directory);
+
+/// Runs `work` in a child process, where it may change what the test process
+/// must keep (its mount namespace, its resource limits), waits for it, and
+/// returns the text `work` gave; an exception in it gives "error: " and its
+/// message.
+std::string reportOfChild(const std::function<std::string()>& work);
 
 /// Writes `text` to a file of /proc or /sys; false when it cannot.
 bool writeProcFile(const char* path, const std::string& text);

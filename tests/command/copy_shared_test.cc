@@ -348,30 +348,17 @@ TEST(MountedFileTest, BindMountedDestinationIsRefusedUntouched) {
   writeFile(dir / "new.scr", "new screen");
   writeFile(dir / "SCREEN.DAT", "under");
   writeFile(dir / "other.dat", "old screen");
-  int report[2];
-  ASSERT_EQ(pipe(report), 0);
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    close(report[0]);
-    std::string text;
+  std::string text = reportOfChild([&] {
     if (!enterOwnMountNamespace() ||
         mount((dir / "other.dat").c_str(), (dir / "SCREEN.DAT").c_str(), nullptr, MS_BIND,
               nullptr) != 0) {
-      text = "skip";
-    } else {
-      RunResult result = runLine("copy new.scr SCREEN.DAT", RunOptions(dir.path()));
-      text = result.output + "|" + readFile(dir / "SCREEN.DAT") + "|";
-      for (const std::string& name : entriesOf(dir.path())) text += name + " ";
+      return std::string("skip");
     }
-    ssize_t ignored = write(report[1], text.data(), text.size());
-    (void)ignored;
-    _exit(0);
-  }
-  close(report[1]);
-  std::string text = readToEnd(report[0]);
-  close(report[0]);
-  waitpid(pid, nullptr, 0);
+    RunResult result = runLine("copy new.scr SCREEN.DAT", RunOptions(dir.path()));
+    std::string seen = result.output + "|" + readFile(dir / "SCREEN.DAT") + "|";
+    for (const std::string& name : entriesOf(dir.path())) seen += name + " ";
+    return seen;
+  });
   if (text == "skip") GTEST_SKIP() << "cannot bind-mount in a mount namespace of its own";
   EXPECT_EQ(text, std::string("Cannot replace a mounted file - SCREEN.DAT\n") + kNoneCopied +
                       "|old screen|SCREEN.DAT new.scr other.dat ");
