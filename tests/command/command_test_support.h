@@ -44,6 +44,10 @@ std::vector<std::string> treeOf(const std::string& directory);
 /// `names` with `name` added in order, when it is not there yet.
 std::vector<std::string> withName(std::vector<std::string> names, const std::string& name);
 
+/// The last line of a copy that made its destination, and of one that did not.
+inline constexpr const char* kOneCopied = "        1 file(s) copied\n";
+inline constexpr const char* kNoneCopied = "        0 file(s) copied\n";
+
 struct RunOptions {
   explicit RunOptions(std::string workingDirectory) : directory(std::move(workingDirectory)) {}
   RunOptions& withInput(std::string text) {

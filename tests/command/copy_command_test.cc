@@ -18,9 +18,6 @@
 namespace kelvoma::command::testing {
 namespace {
 
-constexpr const char* kOneCopied = "        1 file(s) copied\n";
-constexpr const char* kNoneCopied = "        0 file(s) copied\n";
-
 mode_t modeOf(const std::string& path) {
   struct stat status;
   EXPECT_EQ(stat(path.c_str(), &status), 0) << path;

@@ -29,8 +29,6 @@
 namespace kelvoma::command::testing {
 namespace {
 
-constexpr const char* kNoneCopied = "        0 file(s) copied\n";
-
 int waitFor(pid_t pid) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {

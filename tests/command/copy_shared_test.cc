@@ -28,8 +28,6 @@
 namespace kelvoma::command::testing {
 namespace {
 
-constexpr const char* kOneCopied = "        1 file(s) copied\n";
-constexpr const char* kNoneCopied = "        0 file(s) copied\n";
 constexpr uid_t kCopier = 65534;  ///< the user the hostile cases run as
 constexpr uid_t kOther = 65533;   ///< another user
 
