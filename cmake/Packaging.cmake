@@ -19,11 +19,8 @@ set(KELVOMA_PACKAGE_MAINTAINER "kelvoma developers <kelvoma@example.org>"
 # The date of the release, for the changelog.
 set(KELVOMA_RELEASE_DATE_RFC2822 "Thu, 24 Dec 2026 00:00:00 +0000")
 
-install(TARGETS kelvoma RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT ${KELVOMA_COMPONENT})
-if(TARGET kelvoma-command)
-  install(TARGETS kelvoma-command
-          RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT ${KELVOMA_COMPONENT})
-endif()
+install(TARGETS kelvoma kelvoma-command
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT ${KELVOMA_COMPONENT})
 
 # A file of the build tree in share/doc/kelvoma/ or man1/, compressed with
 # `gzip -9n` (no name, no time stamp: the same bytes on every build) when

@@ -11,6 +11,7 @@
 #include "platform/posix/copy_preview.h"
 #include "platform/posix/files.h"
 #include "platform/posix/foreground.h"
+#include "platform/posix/locale_glyphs.h"
 #include "platform/posix/posix_platform.h"
 #include "platform/posix/standard_descriptors.h"
 #include "platform/posix/standard_stream.h"
@@ -38,8 +39,7 @@ int answer(const kelvoma::Invocation& invocation) {
     case Action::check: {
       kelvoma::platform::PosixFiles files;
       kelvoma::platform::PosixCopyPreviewer copies;
-      kelvoma::ListCheckServices services{files, output, copies,
-                                          kelvoma::platform::localeUsesUtf8()};
+      kelvoma::ListCheckServices services{files, output, copies, kelvoma::platform::localeIsUtf8()};
       status = kelvoma::checkList(services, invocation.at);
       break;
     }

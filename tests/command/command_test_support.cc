@@ -140,6 +140,17 @@ std::string readFile(const std::string& path) {
   return content.str();
 }
 
+std::string readToEnd(int fd) {
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    ssize_t count = read(fd, buffer, sizeof buffer);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) return text;
+    text.append(buffer, static_cast<std::size_t>(count));
+  }
+}
+
 std::vector<std::string> entriesOf(const std::string& directory) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(directory)) {
@@ -183,13 +194,7 @@ RunResult runCommand(const std::vector<std::string>& arguments, const RunOptions
   close(input[1]);
 
   RunResult result;
-  char buffer[4096];
-  for (;;) {
-    ssize_t count = read(output[0], buffer, sizeof buffer);
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) break;
-    result.output.append(buffer, static_cast<std::size_t>(count));
-  }
+  result.output = readToEnd(output[0]);
   close(output[0]);
   result.waitStatus = waitFor(pid);
   return result;
@@ -300,6 +305,29 @@ std::string printable(std::string_view text) {
     }
   }
   return shown;
+}
+
+std::string reportOfChild(const std::function<std::string()>& work) {
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) fail("pipe2");
+  pid_t pid = fork();
+  if (pid < 0) fail("fork");
+  if (pid == 0) {
+    close(report[0]);
+    std::string text;
+    try {
+      text = work();
+    } catch (const std::exception& error) {
+      text = std::string("error: ") + error.what();
+    }
+    bool sent = write(report[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    _exit(sent ? 0 : 1);
+  }
+  close(report[1]);
+  std::string text = readToEnd(report[0]);
+  close(report[0]);
+  waitFor(pid);
+  return text;
 }
 
 bool writeProcFile(const char* path, const std::string& text) {

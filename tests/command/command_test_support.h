@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -33,12 +34,19 @@ class ScratchDir {
 
 void writeFile(const std::string& path, std::string_view content, mode_t mode = 0644);
 std::string readFile(const std::string& path);
+/// Everything `fd` gives until its end (or a read error), read again after an
+/// interrupted read; `fd` stays open.
+std::string readToEnd(int fd);
 /// The names in `directory`, sorted, without "." and "..".
 std::vector<std::string> entriesOf(const std::string& directory);
 /// Every name below `directory`, as sorted relative paths, links not followed.
 std::vector<std::string> treeOf(const std::string& directory);
 /// `names` with `name` added in order, when it is not there yet.
 std::vector<std::string> withName(std::vector<std::string> names, const std::string& name);
+
+/// The last line of a copy that made its destination, and of one that did not.
+inline constexpr const char* kOneCopied = "        1 file(s) copied\n";
+inline constexpr const char* kNoneCopied = "        0 file(s) copied\n";
 
 struct RunOptions {
   explicit RunOptions(std::string workingDirectory) : directory(std::move(workingDirectory)) {}
@@ -112,6 +120,12 @@ std::string printable(std::string_view text);
 /// is allowed to change its user, and that user can enter `directory` (a
 /// $TMPDIR below a private home would keep it out).
 bool canRunUnprivileged(const std::string& directory);
+
+/// Runs `work` in a child process, where it may change what the test process
+/// must keep (its mount namespace, its resource limits), waits for it, and
+/// returns the text `work` gave; an exception in it gives "error: " and its
+/// message.
+std::string reportOfChild(const std::function<std::string()>& work);
 
 /// Writes `text` to a file of /proc or /sys; false when it cannot.
 bool writeProcFile(const char* path, const std::string& text);

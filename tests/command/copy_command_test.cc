@@ -18,9 +18,6 @@
 namespace kelvoma::command::testing {
 namespace {
 
-constexpr const char* kOneCopied = "        1 file(s) copied\n";
-constexpr const char* kNoneCopied = "        0 file(s) copied\n";
-
 mode_t modeOf(const std::string& path) {
   struct stat status;
   EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
@@ -225,17 +222,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CopyCommandTest, WritesIntoFifoInPlace) {
   ASSERT_EQ(mkfifo((dir_ / "pipe").c_str(), 0666), 0);
-  // The reader is there before the copy starts (a FIFO without one is "Not
-  // ready"); the few bytes wait in the FIFO until they are read.
+  // The reader is there before the copy starts (a FIFO without one is
+  // refused); the few bytes wait in the FIFO until the copy has ended.
   int reader = open((dir_ / "pipe").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  ASSERT_GE(reader, 0) << std::strerror(errno);
+  ASSERT_GE(reader, 0);
   RunResult result = run("copy a.txt PIPE");
-  std::string received;
-  char buffer[256];
-  ssize_t count;
-  while ((count = read(reader, buffer, sizeof buffer)) > 0) {
-    received.append(buffer, static_cast<std::size_t>(count));
-  }
+  std::string received = readToEnd(reader);
   close(reader);
 
   EXPECT_EQ(result.output, kOneCopied);
@@ -372,12 +364,7 @@ TEST_F(CopyCommandTest, PromptsWithCurrentDirectoryOnTerminal) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
   ASSERT_EQ(fcntl(master, F_SETFL, O_NONBLOCK), 0);
-  std::string screen;
-  char buffer[1024];
-  ssize_t count;
-  while ((count = read(master, buffer, sizeof buffer)) > 0) {
-    screen.append(buffer, static_cast<std::size_t>(count));
-  }
+  std::string screen = readToEnd(master);
   close(keep);
   close(master);
 

@@ -18,9 +18,6 @@
 namespace kelvoma::command::testing {
 namespace {
 
-constexpr const char* kOneCopied = "        1 file(s) copied\n";
-constexpr const char* kNoneCopied = "        0 file(s) copied\n";
-
 // Two text screens with a Ctrl-Z and bytes after it, as DOS editors left them.
 const std::string kAlpha(
     "alpha\x1a"

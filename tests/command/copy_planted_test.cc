@@ -16,8 +16,6 @@
 namespace kelvoma::command::testing {
 namespace {
 
-constexpr const char* kOneCopied = "        1 file(s) copied\n";
-constexpr const char* kNoneCopied = "        0 file(s) copied\n";
 constexpr uid_t kCopier = 65534;   ///< the user who copies
 constexpr uid_t kPlanter = 65533;  ///< another user, who plants entries
 

@@ -29,8 +29,6 @@
 namespace kelvoma::command::testing {
 namespace {
 
-constexpr const char* kNoneCopied = "        0 file(s) copied\n";
-
 int waitFor(pid_t pid) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -163,40 +161,16 @@ TEST_P(CopyNoSpaceTest, LeavesDestinationWholeAndNoNewFile) {
   ScratchDir dir;
   writeFile(dir / "big.scr", std::string(8 * kRoom, 'n'));
   ASSERT_EQ(mkdir((dir / "small").c_str(), 0755), 0);
-  int report[2];
-  ASSERT_EQ(pipe(report), 0);
-
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    close(report[0]);
-    std::string text;
-    try {
-      std::string refused = c.limit(dir / "small");
-      if (!refused.empty()) {
-        text = "skip: " + refused;
-      } else {
-        writeFile(dir / "small/SCREEN.DAT", "old screen");
-        RunResult result = runLine("copy big.scr SMALL\\screen.dat", RunOptions(dir.path()));
-        text = result.output + "status " + std::to_string(result.exitCode()) + "|" +
-               shown(readFile(dir / "small/SCREEN.DAT")) + "|";
-        for (const std::string& name : entriesOf(dir / "small")) text += name + " ";
-      }
-    } catch (const std::exception& error) {
-      text = std::string("error: ") + error.what();
-    }
-    bool sent = write(report[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    _exit(sent ? 0 : 1);
-  }
-  close(report[1]);
-  std::string text;
-  char buffer[1024];
-  ssize_t count;
-  while ((count = read(report[0], buffer, sizeof buffer)) > 0) {
-    text.append(buffer, static_cast<std::size_t>(count));
-  }
-  close(report[0]);
-  waitFor(pid);
+  std::string text = reportOfChild([&] {
+    std::string refused = c.limit(dir / "small");
+    if (!refused.empty()) return "skip: " + refused;
+    writeFile(dir / "small/SCREEN.DAT", "old screen");
+    RunResult result = runLine("copy big.scr SMALL\\screen.dat", RunOptions(dir.path()));
+    std::string seen = result.output + "status " + std::to_string(result.exitCode()) + "|" +
+                       shown(readFile(dir / "small/SCREEN.DAT")) + "|";
+    for (const std::string& name : entriesOf(dir / "small")) seen += name + " ";
+    return seen;
+  });
   if (text.rfind("skip: ", 0) == 0) GTEST_SKIP() << "cannot limit the room: " << text.substr(6);
   EXPECT_EQ(text, std::string("Insufficient disk space\n") + kNoneCopied +
                       "status 1|old screen|SCREEN.DAT ");

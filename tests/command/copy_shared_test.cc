@@ -28,8 +28,6 @@
 namespace kelvoma::command::testing {
 namespace {
 
-constexpr const char* kOneCopied = "        1 file(s) copied\n";
-constexpr const char* kNoneCopied = "        0 file(s) copied\n";
 constexpr uid_t kCopier = 65534;  ///< the user the hostile cases run as
 constexpr uid_t kOther = 65533;   ///< another user
 
@@ -104,12 +102,7 @@ TEST_F(OpenFileTest, PipeReceivesTheData) {
   ASSERT_EQ(pipe2(pipeEnds, O_CLOEXEC), 0);
   int status = runWithDescriptors("copy a.txt /dev/stdout", dir_.path(), {{1, pipeEnds[1]}});
   close(pipeEnds[1]);
-  std::string received;
-  char buffer[256];
-  ssize_t count;
-  while ((count = read(pipeEnds[0], buffer, sizeof buffer)) > 0) {
-    received.append(buffer, static_cast<std::size_t>(count));
-  }
+  std::string received = readToEnd(pipeEnds[0]);
   close(pipeEnds[0]);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(received, std::string("alpha") + kOneCopied);
@@ -141,12 +134,7 @@ TEST_F(OpenFileTest, OtherWaysToOpenFilesAreRefused) {
       ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
       int status = runWithDescriptors(c.line, dir_.path(), {{1, out[1]}, {8, readOnly}});
       close(out[1]);
-      result.output.clear();
-      char buffer[256];
-      ssize_t count;
-      while ((count = read(out[0], buffer, sizeof buffer)) > 0) {
-        result.output.append(buffer, static_cast<std::size_t>(count));
-      }
+      result.output = readToEnd(out[0]);
       close(out[0]);
       result.waitStatus = status;
     }
@@ -197,12 +185,7 @@ TEST(SpecialFileTest, RefusesSpecialSourcesAndReaderlessFifo) {
     ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
     int status = runWithDescriptors(c.line, dir.path(), {{1, out[1]}});
     close(out[1]);
-    std::string output;
-    char buffer[256];
-    ssize_t count;
-    while ((count = read(out[0], buffer, sizeof buffer)) > 0) {
-      output.append(buffer, static_cast<std::size_t>(count));
-    }
+    std::string output = readToEnd(out[0]);
     close(out[0]);
     ASSERT_NE(status, -1) << "the copy hung";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
@@ -363,35 +346,17 @@ TEST(MountedFileTest, BindMountedDestinationIsRefusedUntouched) {
   writeFile(dir / "new.scr", "new screen");
   writeFile(dir / "SCREEN.DAT", "under");
   writeFile(dir / "other.dat", "old screen");
-  int report[2];
-  ASSERT_EQ(pipe(report), 0);
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    close(report[0]);
-    std::string text;
+  std::string text = reportOfChild([&] {
     if (!enterOwnMountNamespace() ||
         mount((dir / "other.dat").c_str(), (dir / "SCREEN.DAT").c_str(), nullptr, MS_BIND,
               nullptr) != 0) {
-      text = "skip";
-    } else {
-      RunResult result = runLine("copy new.scr SCREEN.DAT", RunOptions(dir.path()));
-      text = result.output + "|" + readFile(dir / "SCREEN.DAT") + "|";
-      for (const std::string& name : entriesOf(dir.path())) text += name + " ";
+      return std::string("skip");
     }
-    ssize_t ignored = write(report[1], text.data(), text.size());
-    (void)ignored;
-    _exit(0);
-  }
-  close(report[1]);
-  std::string text;
-  char buffer[1024];
-  ssize_t count;
-  while ((count = read(report[0], buffer, sizeof buffer)) > 0) {
-    text.append(buffer, static_cast<std::size_t>(count));
-  }
-  close(report[0]);
-  waitpid(pid, nullptr, 0);
+    RunResult result = runLine("copy new.scr SCREEN.DAT", RunOptions(dir.path()));
+    std::string seen = result.output + "|" + readFile(dir / "SCREEN.DAT") + "|";
+    for (const std::string& name : entriesOf(dir.path())) seen += name + " ";
+    return seen;
+  });
   if (text == "skip") GTEST_SKIP() << "cannot bind-mount in a mount namespace of its own";
   EXPECT_EQ(text, std::string("Cannot replace a mounted file - SCREEN.DAT\n") + kNoneCopied +
                       "|old screen|SCREEN.DAT new.scr other.dat ");

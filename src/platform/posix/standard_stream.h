@@ -1,7 +1,6 @@
 // Standard output and standard error as plain streams, for what kelvoma
 // writes when it makes no run (the usage and version texts, usage errors and
-// the list check), and the locale's character set. Neither opens or changes
-// the terminal.
+// the list check). Neither opens or changes the terminal.
 #pragma once
 
 #include <string_view>
@@ -22,8 +21,5 @@ class PosixStream final : public StandardOutput {
   int fd_;
   bool failed_ = false;
 };
-
-/// Whether the locale of the environment (LC_ALL, LC_CTYPE, LANG) uses UTF-8.
-bool localeUsesUtf8();
 
 }  // namespace kelvoma::platform

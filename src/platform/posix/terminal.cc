@@ -38,17 +38,17 @@ PosixTerminal::~PosixTerminal() {
   if (ttyFd_ >= 0) ::close(ttyFd_);
 }
 
+// A failed write is not reported: the output goes on without it.
 void PosixStandardOutput::write(std::string_view bytes) { writeAll(1, bytes); }
 
-void writeAll(int fd, std::string_view bytes) {
+bool writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t put = ::write(fd, bytes.data(), bytes.size());
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(put));
   }
+  return true;
 }
 
 int queuedBytes(int fd) {

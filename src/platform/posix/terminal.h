@@ -36,9 +36,9 @@ class PosixStandardOutput : public StandardOutput {
   void write(std::string_view bytes) override;
 };
 
-/// Writes all of `bytes` to `fd`, through interruptions. A failed write is
-/// not reported: the output goes on without it.
-void writeAll(int fd, std::string_view bytes);
+/// Writes all of `bytes` to `fd`, through interruptions; false when a write
+/// fails or takes nothing, and the rest is not written.
+bool writeAll(int fd, std::string_view bytes);
 /// The bytes that can be read from the terminal `fd` now.
 int queuedBytes(int fd);
 

@@ -10,31 +10,14 @@
 
 #include "picker/sites.h"
 #include "runtime/runtime.h"
-#include "support/fake_platform.h"
+#include "support/runtime_bench.h"
 
 namespace kelvoma {
 namespace {
 
 std::string repeat(char byte, std::size_t count) { return std::string(count, byte); }
 
-/// A runtime on fakes with the screen cleared, as the main sequence leaves it
-/// before the command is built.
-struct Bench {
-  Bench() : platform(system.platform()), runtime(platform) { runtime.console().clearScreen(); }
-  /// The error number and call site that `action` ends with; 0 when it returns.
-  std::pair<ErrorNumber, std::uint16_t> outcome(const std::function<void()>& action) {
-    try {
-      action();
-    } catch (const EndOfRun& end) {
-      return {end.error, runtime.site()};
-    }
-    return {0, 0};
-  }
-
-  testing::FakePlatform system;
-  platform::Platform platform;
-  Runtime runtime;
-};
+using Bench = testing::RuntimeBench;
 
 TEST(CopyCommand, JoinsVerbEntryAndDestinationAsTheyAre) {
   const struct {

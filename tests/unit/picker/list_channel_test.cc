@@ -13,24 +13,14 @@
 #include "picker/chunk_scan.h"
 #include "picker/number_field.h"
 #include "runtime/errors.h"
+#include "support/error_of.h"
 #include "support/fake_platform.h"
 
 namespace kelvoma {
 namespace {
 
+using testing::errorOf;
 using testing::FakeFiles;
-
-/// The error number a call raised, 0 when it raised none.
-template <typename Call>
-int errorOf(Call&& call) {
-  try {
-    call();
-  } catch (const EndOfRun& end) {
-    EXPECT_EQ(end.kind, EndOfRun::Kind::error);
-    return end.error;
-  }
-  return 0;
-}
 
 /// Block sizes that put the block boundary everywhere: one byte, small odd
 /// sizes, around the 64-byte chunk, and larger than any file here.

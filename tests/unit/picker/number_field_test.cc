@@ -15,6 +15,7 @@
 
 #include "picker/list_channel.h"
 #include "runtime/errors.h"
+#include "support/error_of.h"
 #include "support/fake_platform.h"
 
 namespace kelvoma {
@@ -111,12 +112,7 @@ TEST(CountField, WhereItEndsAndWhatItLeavesUnread) {
 
 /// The error number the field raises, 0 when it raises none.
 int errorOf(std::string_view field) {
-  try {
-    numberFromField(field);
-  } catch (const EndOfRun& end) {
-    return end.error;
-  }
-  return 0;
+  return testing::errorOf([&] { numberFromField(field); });
 }
 
 struct Case {

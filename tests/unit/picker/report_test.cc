@@ -11,7 +11,7 @@
 
 #include "picker/sites.h"
 #include "runtime/runtime.h"
-#include "support/fake_platform.h"
+#include "support/runtime_bench.h"
 
 namespace kelvoma {
 namespace {
@@ -23,31 +23,9 @@ std::string repeat(char byte, std::size_t count) { return std::string(count, byt
 const std::string kRule = repeat('\xcd', 68);
 const std::string kAdvert = "Remember to get our productions from Marbelquintos (+99) 51 62 80 17";
 
-/// A runtime on fakes with the screen cleared, as the main sequence leaves it
-/// before the report.
-struct Bench {
-  explicit Bench(int columns = 80, int rows = 25, bool stdoutIsConsole = true)
-      : system(columns, rows), platform(makePlatform(stdoutIsConsole)), runtime(platform) {
-    runtime.console().clearScreen();
-  }
-  platform::Platform makePlatform(bool stdoutIsConsole) {
-    system.facts.stdoutIsConsole = stdoutIsConsole;
-    return system.platform();
-  }
-  /// The error number and call site that `action` ends with; 0 when it returns.
-  std::pair<ErrorNumber, std::uint16_t> outcome(const std::function<void()>& action) {
-    try {
-      action();
-    } catch (const EndOfRun& end) {
-      return {end.error, runtime.site()};
-    }
-    return {0, 0};
-  }
+struct Bench : testing::RuntimeBench {
+  using RuntimeBench::RuntimeBench;
   const ScreenGrid& grid() { return runtime.console().grid(); }
-
-  FakePlatform system;
-  platform::Platform platform;
-  Runtime runtime;
 };
 
 struct ReportRow {

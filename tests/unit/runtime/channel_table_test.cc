@@ -8,11 +8,13 @@
 #include <new>
 
 #include "runtime/errors.h"
+#include "support/error_of.h"
 #include "support/fake_platform.h"
 
 namespace kelvoma {
 namespace {
 
+using testing::errorOf;
 using testing::FakeFiles;
 
 /// A channel that holds its handle and nothing else; a failure can be set
@@ -35,18 +37,6 @@ class HandleChannel {
 };
 
 using Table = ChannelTable<HandleChannel>;
-
-/// The error number a call raised, 0 when it raised none.
-template <typename Call>
-int errorOf(Call&& call) {
-  try {
-    call();
-  } catch (const EndOfRun& end) {
-    EXPECT_EQ(end.kind, EndOfRun::Kind::error);
-    return end.error;
-  }
-  return 0;
-}
 
 TEST(ChannelTable, NumbersOpeningAndClosing) {
   FakeFiles files;

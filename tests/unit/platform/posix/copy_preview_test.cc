@@ -12,36 +12,14 @@
 #include <stdexcept>
 #include <string>
 
+#include "scratch_directory.h"
+
 namespace kelvoma::platform {
 namespace {
 
 using Names = CopyPreview::Names;
 using Source = CopyPreview::Source;
 using Target = CopyPreview::Target;
-
-/// A scratch directory that is the current directory while it lives.
-class ScratchDirectory {
- public:
-  ScratchDirectory() {
-    std::string pattern = std::filesystem::temp_directory_path() / "kelvoma-preview-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(path_);
-  }
-  ~ScratchDirectory() {
-    std::filesystem::current_path(previous_);
-    std::filesystem::permissions(path_ / "RO", std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add,
-                                 ignored_);  // so that it can be removed
-    std::filesystem::remove_all(path_);
-  }
-
- private:
-  std::filesystem::path path_;
-  std::filesystem::path previous_;
-  std::error_code ignored_;
-};
 
 void writeFile(const std::string& name, mode_t mode = 0644) {
   int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, mode);
@@ -51,7 +29,7 @@ void writeFile(const std::string& name, mode_t mode = 0644) {
 }
 
 TEST(CopyPreview, FindsNamesAsTheInterpreterDoes) {
-  ScratchDirectory scratch;
+  ScratchDirectory scratch("kelvoma-preview");
   ASSERT_EQ(::mkdir("screens", 0755), 0);
   writeFile("screens/noon.scr");
   writeFile("screens/high noon.scr");

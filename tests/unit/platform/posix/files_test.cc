@@ -19,35 +19,10 @@
 #include <thread>
 
 #include "platform/posix/signals.h"
+#include "scratch_directory.h"
 
 namespace kelvoma::platform {
 namespace {
-
-/// A scratch directory that is the current directory while it lives.
-class ScratchDirectory {
- public:
-  ScratchDirectory() {
-    std::string pattern = std::filesystem::temp_directory_path() / "kelvoma-list-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(path_);
-  }
-  ~ScratchDirectory() {
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(path_);
-  }
-  void write(const std::string& name, const std::string& text) {
-    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    ::close(fd);
-  }
-
- private:
-  std::filesystem::path path_;
-  std::filesystem::path previous_;
-};
 
 /// The first line of the file that openForReading("kelvoma.cfg") finds, or
 /// "error N" for the error of the open or the first read.
@@ -64,7 +39,7 @@ std::string firstLineOf(PosixFiles& files) {
 
 TEST(PosixFilesTest, NamesAreMatchedWithoutRegardToCase) {
   PosixFiles files;
-  ScratchDirectory scratch;
+  ScratchDirectory scratch("kelvoma-list");
   EXPECT_EQ(firstLineOf(files), "error 53");
   scratch.write("KELVOMA.CFG", "upper\r\n");
   EXPECT_EQ(firstLineOf(files), "upper");
@@ -78,7 +53,7 @@ TEST(PosixFilesTest, NamesAreMatchedWithoutRegardToCase) {
 
 TEST(PosixFilesTest, OnlyTheCurrentDirectoryIsSearched) {
   PosixFiles files;
-  ScratchDirectory scratch;
+  ScratchDirectory scratch("kelvoma-list");
   ASSERT_EQ(::mkdir("sub", 0755), 0);
   scratch.write("sub/kelvoma.cfg", "deeper\r\n");
   scratch.write("kelvoma.cfg.bak", "backup\r\n");
@@ -90,7 +65,7 @@ TEST(PosixFilesTest, OnlyTheCurrentDirectoryIsSearched) {
 
 TEST(PosixFilesTest, ADirectoryOfThatNameFailsAtTheFirstRead) {
   PosixFiles files;
-  ScratchDirectory scratch;
+  ScratchDirectory scratch("kelvoma-list");
   ASSERT_EQ(::mkdir("kelvoma.cfg", 0755), 0);
   EXPECT_EQ(firstLineOf(files), "error 75");
 }
@@ -99,7 +74,7 @@ TEST(PosixFilesTest, AFifoIsWaitedForUntilDataOrAKeyRequest) {
   PosixFiles files;
   PosixSignals signals;
   KeyRequests requests;
-  ScratchDirectory scratch;
+  ScratchDirectory scratch("kelvoma-list");
   ASSERT_EQ(::mkfifo("kelvoma.cfg", 0644), 0);
   std::uint8_t buffer[64];
   // No writer yet: the open does not wait; the read waits for the data and
@@ -145,7 +120,7 @@ TEST(PosixFilesTest, APendingRequestBreaksOffTheReadOfARegularFile) {
   PosixFiles files;
   PosixSignals signals;
   KeyRequests requests;
-  ScratchDirectory scratch;
+  ScratchDirectory scratch("kelvoma-list");
   scratch.write("kelvoma.cfg", "1\r\n");
   OpenResult opened = files.openForReading("kelvoma.cfg");
   ASSERT_EQ(opened.error, 0);

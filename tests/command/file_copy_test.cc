@@ -1,5 +1,8 @@
-// /V: the content read back is compared with what the sources give, in text
-// and binary mode; any difference is found.
+// file_copy in process: the check of /V (compareWritten), the content read
+// back compared with what the sources give, in text and binary mode; any
+// difference is found. (The copy itself: the copy_*_test.cc runs of the binary.)
+#include "command/file_copy.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,7 +11,6 @@
 #include <vector>
 
 #include "command/descriptor.h"
-#include "command/file_copy.h"
 #include "command_test_support.h"
 
 namespace kelvoma::command {
