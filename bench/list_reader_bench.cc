@@ -12,8 +12,10 @@
 #include <cstring>
 #include <string>
 
-#include "picker/list_reader.h"
+#include "picker/chunk_scan.h"
+#include "picker/list_channel.h"
 #include "picker/main_sequence.h"
+#include "picker/number_field.h"
 #include "runtime/errors.h"
 #include "support/fake_platform.h"
 
@@ -63,9 +65,9 @@ void readLines(benchmark::State& state, const std::string& list, bool oneByOne =
   if (!takeScanWay(state)) return;
   MemoryFiles files(list);
   for (auto _ : state) {
-    kelvoma::ChannelTable channels(files);
+    kelvoma::ListChannelTable channels(files);
     channels.openForInput("kelvoma.cfg", 1);
-    benchmark::DoNotOptimize(channels.readNumber(1));
+    benchmark::DoNotOptimize(kelvoma::readCountField(channels.channel(1)));
     kelvoma::ListChannel& channel = channels.channel(1);
     std::size_t lines = 0;
     while (!channel.endOfFile()) {
@@ -113,10 +115,10 @@ void BM_CountField(benchmark::State& state) {
   field += "\r\n";
   MemoryFiles files(field);
   for (auto _ : state) {
-    kelvoma::ChannelTable channels(files);
+    kelvoma::ListChannelTable channels(files);
     channels.openForInput("kelvoma.cfg", 1);
     try {
-      benchmark::DoNotOptimize(channels.readNumber(1));
+      benchmark::DoNotOptimize(kelvoma::readCountField(channels.channel(1)));
     } catch (const kelvoma::EndOfRun&) {
       // too many digits for a Single: 6 "Overflow" is part of what is measured
     }

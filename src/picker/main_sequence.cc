@@ -1,17 +1,25 @@
 #include "picker/main_sequence.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
+#include "picker/copy_command.h"
+#include "picker/number_field.h"
 #include "picker/report.h"
 #include "picker/sites.h"
 
 namespace kelvoma {
-
 namespace {
-constexpr float kCountTop = 16777216.0f;  // 2^24
-}  // namespace
 
+// The counting loop takes the passes over plain lines that the pick does not
+// land on many at a time. The count is a Single: adding 1 to it is exact up
+// to 2^24 and leaves 2^24 as it is, so the count stops there. Both take a
+// count that is a whole number from 0 up.
+constexpr float kCountTop = 16777216.0f;  // 2^24
+
+/// How many passes of the counting loop come before the one whose count is
+/// `pickIndex`; every pass, when no count ever is.
 std::size_t passesBeforePick(float linesRead, float pickIndex) {
   if (linesRead >= kCountTop) return pickIndex == linesRead ? 0 : SIZE_MAX;
   if (pickIndex > linesRead && pickIndex <= kCountTop && pickIndex == std::floor(pickIndex))
@@ -19,91 +27,104 @@ std::size_t passesBeforePick(float linesRead, float pickIndex) {
   return SIZE_MAX;
 }
 
+/// The count after `passes` more passes, each adding 1 in Single arithmetic.
 float countAfterPasses(float linesRead, std::size_t passes) {
   if (linesRead >= kCountTop) return linesRead;
   double count = static_cast<double>(linesRead) + static_cast<double>(passes);
   return count >= kCountTop ? kCountTop : static_cast<float>(count);
 }
 
-void runMainSequence(Runtime& rt, ChannelTable& channels, RandomGenerator& generator,
-                     platform::Clock& clock, ProgramVariables& v) {
-  rt.statement(site::clearScreen);
-  rt.console().clearScreen();
-  rt.statement(site::startCounting);
-  v.linesRead = 0;
-  rt.statement(site::openList);
-  channels.openForInput(kListFileName, kListChannel);
-  rt.statement(site::readCount);
-  v.entryCount = channels.readNumber(kListChannel);
-  rt.statement(site::testCount);
-  if (v.entryCount == 0) goto closeList;  // nothing printed, nothing run
-  rt.statement(site::reseed);
-  generator.reseedGenerator(static_cast<double>(timeOfDaySeconds(clock.timeOfDay())));
-  rt.statement(site::pickIndex);
-  v.pickIndex = generator.pickEntryIndex(v.entryCount);
-
-  // Counting loop: read entry lines up to the picked one. The list stays
-  // open through both loops.
-  {
-    ListChannel& list = channels.channel(kListChannel);
-    for (;;) {
-      rt.statement(site::countingEndTest);
-      if (list.endOfFile()) endProgram();  // the list ran out: a quiet end
-      rt.statement(site::countLine);
-      // Single arithmetic: linesRead + 1 is exact before it is rounded, so the
-      // float sum is the extended-precision sum rounded to a Single.
-      v.linesRead = v.linesRead + 1.0f;
-      rt.statement(site::readEntry);
-      // Only the entry the pick lands on is kept: every other value would be
-      // replaced by the next pass before anything looks at it.
-      if (v.pickIndex == v.linesRead)
-        storeText(v.chosenEntry, list.readLine());
-      else
-        list.readLine();
-      rt.statement(site::testPick);
-      if (v.pickIndex == v.linesRead) break;
-      rt.statement(site::countingNextPass);
-      // The passes over plain lines that come before the pick, at once: each
-      // would find no end, read its line, count it and find no pick. The
-      // checks of their statements are left out; a key pressed meanwhile is
-      // taken at the next statement, as if it had come a little later.
-      v.linesRead =
-          countAfterPasses(v.linesRead, list.skipLines(passesBeforePick(v.linesRead, v.pickIndex)));
-    }
-
-    // Destination loop: read on to the last line. The channel keeps the line
-    // it read last, so only that one is copied, as the value of its statement.
-    for (;;) {
-      rt.statement(site::readDestination);
+/// The counting loop: reads entry lines up to the picked one, which becomes
+/// chosenEntry. When the list runs out first, the run ends quietly.
+void readToPickedEntry(Runtime& runtime, ListChannel& list, ProgramVariables& variables) {
+  for (;;) {
+    runtime.statement(site::countingEndTest);
+    if (list.endOfFile()) endProgram();
+    runtime.statement(site::countLine);
+    // Single arithmetic: linesRead + 1 is exact before it is rounded, so the
+    // float sum is the extended-precision sum rounded to a Single.
+    variables.linesRead = variables.linesRead + 1.0f;
+    runtime.statement(site::readEntry);
+    // Only the entry the pick lands on is kept: every other value would be
+    // replaced by the next pass before anything looks at it.
+    if (variables.pickIndex == variables.linesRead)
+      storeText(variables.chosenEntry, list.readLine());
+    else
       list.readLine();
-      rt.statement(site::destinationEndTest);
-      if (list.endOfFile()) {
-        rt.call(site::readDestination);
-        storeText(v.destinationLine, list.lastLine());
-        break;
-      }
-      rt.statement(site::destinationNextPass);
-      // In the same way, the passes over plain lines that the end of the
-      // data does not follow.
-      list.skipLines(SIZE_MAX);
-    }
+    runtime.statement(site::testPick);
+    if (variables.pickIndex == variables.linesRead) return;
+    runtime.statement(site::countingNextPass);
+    // The passes over plain lines that come before the pick, at once: each
+    // would find no end, read its line, count it and find no pick. The
+    // checks of their statements are left out; a key pressed meanwhile is
+    // taken at the next statement, as if it had come a little later.
+    std::size_t passes = passesBeforePick(variables.linesRead, variables.pickIndex);
+    variables.linesRead = countAfterPasses(variables.linesRead, list.skipLines(passes));
   }
+}
 
-  buildCopyCommand(rt, v.chosenEntry, v.destinationLine, v.copyVerb, v.copyCommand);
-  printReport(rt, v.chosenEntry, v.destinationLine);
-  rt.statement(site::runCommand);
-  rt.runThroughInterpreter(v.copyCommand);
+/// The destination loop: reads on to the list's last line, which becomes
+/// destinationLine. The channel keeps the line it read last, so only that
+/// one is copied, as the value of its statement.
+void readToDestination(Runtime& runtime, ListChannel& list, ProgramVariables& variables) {
+  for (;;) {
+    runtime.statement(site::readDestination);
+    list.readLine();
+    runtime.statement(site::destinationEndTest);
+    if (list.endOfFile()) {
+      runtime.enterSite(site::readDestination);
+      storeText(variables.destinationLine, list.lastLine());
+      return;
+    }
+    runtime.statement(site::destinationNextPass);
+    // In the same way, the passes over plain lines that the end of the data
+    // does not follow.
+    list.skipLines(SIZE_MAX);
+  }
+}
 
-closeList:
-  rt.statement(site::closeList);
+/// From the pick to the copy, for a count other than 0. The list stays open
+/// through both loops.
+void chooseAndCopy(Runtime& runtime, ListChannelTable& channels, RandomGenerator& generator,
+                   platform::Clock& clock, ProgramVariables& variables) {
+  runtime.statement(site::reseed);
+  generator.reseedGenerator(static_cast<double>(timeOfDaySeconds(clock.timeOfDay())));
+  runtime.statement(site::pickIndex);
+  variables.pickIndex = generator.pickEntryIndex(variables.entryCount);
+  ListChannel& list = channels.channel(kListChannel);
+  readToPickedEntry(runtime, list, variables);
+  readToDestination(runtime, list, variables);
+  buildCopyCommand(runtime, variables.chosenEntry, variables.destinationLine, variables.copyVerb,
+                   variables.copyCommand);
+  printReport(runtime, variables.chosenEntry, variables.destinationLine);
+  runtime.statement(site::runCommand);
+  runtime.runThroughInterpreter(variables.copyCommand);
+}
+
+}  // namespace
+
+void runMainSequence(Runtime& runtime, ListChannelTable& channels, RandomGenerator& generator,
+                     platform::Clock& clock, ProgramVariables& variables) {
+  runtime.statement(site::clearScreen);
+  runtime.console().clearScreen();
+  runtime.statement(site::startCounting);
+  variables.linesRead = 0;
+  runtime.statement(site::openList);
+  channels.openForInput(kListFileName, kListChannel);
+  runtime.statement(site::readCount);
+  variables.entryCount = readCountField(channels.channel(kListChannel));
+  runtime.statement(site::testCount);
+  // A count of 0: nothing printed, nothing run.
+  if (variables.entryCount != 0) chooseAndCopy(runtime, channels, generator, clock, variables);
+  runtime.statement(site::closeList);
   channels.closeChannel(kListChannel);
-  rt.statement(site::end);
+  runtime.statement(site::end);
   endProgram();
 }
 
 int runKelvoma(platform::Platform& platform) {
   Runtime runtime(platform);
-  ChannelTable channels(platform.files);
+  ListChannelTable channels(platform.files);
   RandomGenerator generator;
   ProgramVariables variables;
   return runtime.run(

@@ -3,10 +3,9 @@
 // destination), print the report and copy the entry over the destination.
 #pragma once
 
-#include <cstddef>
 #include <string_view>
 
-#include "picker/list_reader.h"
+#include "picker/list_channel.h"
 #include "picker/random_choice.h"
 #include "picker/text.h"
 #include "platform/platform.h"
@@ -29,20 +28,9 @@ struct ProgramVariables {
 };
 
 /// Statement by statement; ends the run through endProgram or a raised error.
-[[noreturn]] void runMainSequence(Runtime& runtime, ChannelTable& channels,
+[[noreturn]] void runMainSequence(Runtime& runtime, ListChannelTable& channels,
                                   RandomGenerator& generator, platform::Clock& clock,
-                                  ProgramVariables& v);
-
-// The counting loop takes the passes over plain lines that the pick does not
-// land on many at a time. The count is a Single: adding 1 to it is exact up
-// to 2^24 and leaves 2^24 as it is, so the count stops there. Both take a
-// count that is a whole number from 0 up.
-
-/// How many passes of the counting loop come before the one whose count is
-/// `pickIndex`; every pass, when no count ever is.
-std::size_t passesBeforePick(float linesRead, float pickIndex);
-/// The count after `passes` more passes, each adding 1 in Single arithmetic.
-float countAfterPasses(float linesRead, std::size_t passes);
+                                  ProgramVariables& variables);
 
 /// Runs kelvoma on `platform` and returns its exit status.
 int runKelvoma(platform::Platform& platform);

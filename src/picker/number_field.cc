@@ -3,12 +3,20 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <new>
 #include <string>
 
+#include "picker/list_channel.h"
 #include "runtime/errors.h"
 
 namespace kelvoma {
 namespace {
+
+constexpr int kNul = 0;
+constexpr int kLF = 10;
+constexpr int kCR = 13;
+constexpr int kBlank = 32;
+constexpr int kComma = 44;
 
 constexpr int kSignificantDigits = 18;
 constexpr long kExponentClamp = 1'000'000;  // far beyond any double
@@ -155,6 +163,46 @@ float numberFromField(std::string_view field) {
   FieldCursor cursor(field);
   if (cursor.peekSkipping() == '&') return basedNumber(cursor);
   return decimalNumber(cursor);
+}
+
+float readCountField(ListChannel& channel) {
+  int byte = channel.nextByte();
+  while (byte == kBlank) byte = channel.nextByte();
+  if (byte < 0) raiseError(kInputPastEnd);
+
+  // The field text runs to a comma, a blank, a CR or the end of data.
+  Text field;
+  bool afterLineFeed = false;
+  for (;; byte = channel.nextByte()) {
+    if (byte < 0 || byte == kComma || byte == kBlank) break;
+    if (byte == kCR) {
+      if (!afterLineFeed) break;
+      afterLineFeed = false;  // dropped, and the field goes on
+      continue;
+    }
+    afterLineFeed = byte == kLF;
+    if (byte == kNul) continue;
+    if (field.size() + 1 >= kMaxTextLength) raiseError(kIllegalFunctionCall);
+    try {
+      field.push_back(static_cast<char>(byte));
+    } catch (const std::bad_alloc&) {
+      raiseError(kOutOfStringSpace);
+    }
+  }
+
+  // What ends the field.
+  if (byte == kBlank) {
+    do byte = channel.nextByte();
+    while (byte == kBlank);
+    if (byte == kCR) {
+      channel.skipLineFeed();
+    } else if (byte >= 0 && byte != kComma) {
+      channel.putBack();
+    }
+  } else if (byte == kCR) {
+    channel.skipLineFeed();
+  }
+  return numberFromField(field);
 }
 
 }  // namespace kelvoma

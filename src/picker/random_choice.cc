@@ -23,7 +23,7 @@ float RandomGenerator::nextRandom() {
 }
 
 float RandomGenerator::pickEntryIndex(float entryCount) {
-  // Formed in extended precision, as the original arithmetic did.
+  // Formed in extended precision and rounded to a Single once, at the end.
   long double scaled = static_cast<long double>(nextRandom()) * entryCount + 1.0L;
   return static_cast<float>(std::floor(scaled));
 }

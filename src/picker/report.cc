@@ -16,31 +16,21 @@ const std::string kRule(kAdvert.size(), static_cast<char>(205));
 
 }  // namespace
 
-void buildCopyCommand(Runtime& runtime, std::string_view chosenEntry,
-                      std::string_view destinationLine, Text& copyVerb, Text& copyCommand) {
-  runtime.statement(site::setCopyVerb);
-  copyVerb = kCopyVerb;
-  runtime.statement(site::joinEntry);
-  Text verbAndEntry = joinTexts(copyVerb, chosenEntry);
-  runtime.call(site::joinDestination);
-  copyCommand = joinTexts(verbAndEntry, destinationLine);
-}
-
 void printReport(Runtime& runtime, std::string_view chosenEntry, std::string_view destinationLine) {
   TextConsole& console = runtime.console();
   runtime.statement(site::firstColour);
   console.setColour(5, 0, 0);
   runtime.statement(site::firstLabel);
   console.printText(kFirstLabel);
-  runtime.call(site::destinationValue);
+  runtime.enterSite(site::destinationValue);
   console.printText(destinationLine);
-  runtime.call(site::firstLineEnd);
+  runtime.enterSite(site::firstLineEnd);
   console.printTextLine("");
   runtime.statement(site::secondColour);
   console.setColour(13, 0, 0);
   runtime.statement(site::secondLabel);
   console.printText(kSecondLabel);
-  runtime.call(site::entryValue);
+  runtime.enterSite(site::entryValue);
   console.printTextLine(chosenEntry);
   runtime.statement(site::ruleColour);
   console.setColour(7, 0, 0);

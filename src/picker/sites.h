@@ -1,6 +1,6 @@
-// The call sites of the main sequence. Each one is printed as the point
-// group of an error's location ("at address 1000:0020"), so the values must
-// stay as they are from build to build; docs/error-locations.md lists them.
+// The call sites of the main sequence, in the order of its statements. Each
+// one is printed as the point group of an error's location ("at address
+// 1000:0020"), so the values stay as they are from build to build.
 #pragma once
 
 #include <cstdint>

@@ -13,5 +13,7 @@ using Text = std::string;
 /// `left` followed by `right`; error 5 when the result would pass 32,767
 /// bytes, error 14 when there is no memory for it.
 Text joinTexts(std::string_view left, std::string_view right);
+/// `value` becomes `line`; error 14 when there is no memory for it.
+void storeText(Text& value, std::string_view line);
 
 }  // namespace kelvoma

@@ -1,49 +1,48 @@
 // How every operation of kelvoma reports a failure: it raises a numbered
-// error (or one of the fatal errors) and does not return. The program's end
-// (program_end.h) catches the raise, writes the error report and ends the run.
+// error and does not return. Runtime::run catches the raise, writes the
+// error report and ends the run; the report's location is the call site of
+// the statement that raised it, "code group:point group" in hexadecimal.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
-#include "platform/platform.h"
+#include "platform/error_numbers.h"
 
 namespace kelvoma {
 
-using ErrorNumber = platform::ErrorNumber;
+using platform::ErrorNumber;
 
-/// The errors that carry no number and are reported without a location.
-enum class FatalError : std::uint8_t {
-  requiresNewerSystem,
-  memoryArenaDamaged,
-  farHeapCorrupt,
-};
+using platform::kBadFileNumber;
+using platform::kFileAlreadyOpen;
+using platform::kFileNotFound;
+using platform::kIllegalFunctionCall;
+using platform::kInputPastEnd;
+using platform::kOutOfMemory;
+using platform::kOutOfStringSpace;
+using platform::kOverflow;
+using platform::kTypeMismatch;
 
 /// The ways a run ends; thrown by the operation that ends it and caught by
-/// the program's end, which carries out that end's steps.
+/// Runtime::run, which carries out that end's steps.
 struct EndOfRun {
-  enum class Kind : std::uint8_t { normal, error, breakKey, fatal };
+  enum class Kind : std::uint8_t { normal, error, breakKey };
   Kind kind = Kind::normal;
   ErrorNumber error = 0;
-  FatalError fatal = FatalError::requiresNewerSystem;
 };
 
 /// Raises the numbered error `number` (1 to 255).
 [[noreturn]] void raiseError(ErrorNumber number);
-[[noreturn]] void raiseFatal(FatalError error);
 /// The normal end of the program.
 [[noreturn]] void endProgram();
 
-// Error numbers the program raises by name.
-inline constexpr ErrorNumber kIllegalFunctionCall = 5;
-inline constexpr ErrorNumber kOverflow = 6;
-inline constexpr ErrorNumber kOutOfMemory = 7;
-inline constexpr ErrorNumber kTypeMismatch = 13;
-inline constexpr ErrorNumber kOutOfStringSpace = 14;
-inline constexpr ErrorNumber kBadFileNumber = 52;
-inline constexpr ErrorNumber kFileNotFound = 53;
-inline constexpr ErrorNumber kFileAlreadyOpen = 55;
-inline constexpr ErrorNumber kDeviceIoError = 57;
-inline constexpr ErrorNumber kInputPastEnd = 62;
+/// The text of the message table for `number`; "Unprintable error" for a
+/// number without one.
+std::string_view messageText(ErrorNumber number);
+/// The error report's line for a numbered error, without line ends.
+std::string errorReportLine(ErrorNumber number, std::uint16_t codeGroup, std::uint16_t pointGroup);
 
 /// The longest Text string: 32,767 bytes.
 inline constexpr std::size_t kMaxTextLength = 32767;

@@ -25,10 +25,7 @@ class KeyboardWatch {
   /// Puts a withdrawn watch back.
   void reinstall();
 
-  bool installed() const { return installed_; }
   bool paused() const { return requests_.paused.load(std::memory_order_relaxed); }
-  /// The requests the signal handlers record; also what the tests raise.
-  platform::KeyRequests& requests() { return requests_; }
 
  private:
   void takeRequests();

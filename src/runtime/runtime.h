@@ -19,16 +19,8 @@ namespace kelvoma {
 /// The code group of every error location: the program has one body of code.
 inline constexpr std::uint16_t kCodeGroup = 0x1000;
 
-/// The text of the message table for `number`; "Unprintable error" for a
-/// number without one.
-std::string_view messageText(ErrorNumber number);
-std::string_view fatalText(FatalError error);
-/// The error report's line for a numbered error, without line ends.
-std::string errorReportLine(ErrorNumber number, std::uint16_t codeGroup, std::uint16_t pointGroup);
-
-/// Exit statuses of the ends.
+/// The exit status of the break end; the error end exits with the error number.
 inline constexpr int kBreakExitStatus = 130;
-inline constexpr int kFatalExitStatus = 1;
 
 class Runtime {
  public:
@@ -45,7 +37,7 @@ class Runtime {
     site_ = site;
   }
   /// A further call site inside the same statement.
-  void call(std::uint16_t site) { site_ = site; }
+  void enterSite(std::uint16_t site) { site_ = site; }
 
   /// Runs `command` through the command interpreter and waits for it.
   void runThroughInterpreter(std::string_view command);
@@ -54,7 +46,6 @@ class Runtime {
   std::string interpreterPath();
 
   TextConsole& console() { return console_; }
-  KeyboardWatch& watch() { return watch_; }
   std::uint16_t site() const { return static_cast<std::uint16_t>(site_); }
 
  private:
@@ -66,8 +57,8 @@ class Runtime {
   platform::Platform& platform_;
   TextConsole console_;
   KeyboardWatch watch_;
-  /// Held in a full word: storing a 16-bit constant takes two instructions on
-  /// some processors, and the main sequence stores one per statement.
+  /// The call site of the statement running now: a 16-bit site, held in a
+  /// full word.
   std::uint32_t site_ = 0;
 };
 

@@ -67,26 +67,16 @@ void TextConsole::placeDisplayCursor() {
 
 // ------------------------------------------------------------- clearing
 
-void TextConsole::blankViewport(bool withKeyLine) {
-  int last = withKeyLine ? layout_.height : layout_.height - 1;
-  grid_.blankRows(1, last, attribute_);
-  display_.blankRows(1, last, attribute_);
+void TextConsole::blankGrid() {
+  grid_.blankRows(1, layout_.height, attribute_);
+  display_.blankRows(1, layout_.height, attribute_);
   row_ = 1;
   column_ = 1;
 }
 
 void TextConsole::clearScreen() {
   beginUse();
-  blankViewport(true);
-  placeDisplayCursor();
-  display_.flush();
-}
-
-void TextConsole::clearScreen(int selector) {
-  if (selector == 1) return;
-  if (selector != 0 && selector != 2) raiseError(kIllegalFunctionCall);
-  beginUse();
-  blankViewport(selector == 0);
+  blankGrid();
   placeDisplayCursor();
   display_.flush();
 }
@@ -187,7 +177,7 @@ void TextConsole::screenByte(std::uint8_t byte) {
       column_ = 1;
       break;
     case 12:
-      blankViewport(true);
+      blankGrid();
       break;
     case 28:
       if (column_ < layout_.width) {

@@ -55,10 +55,9 @@ class TextConsole {
   TextConsole(const platform::TerminalFacts& facts, platform::Display& display,
               platform::StandardOutput& output, platform::Printer& printer);
 
+  /// Blanks the whole grid, key line included, in the current attribute and
+  /// homes the cursor.
   void clearScreen();
-  /// The clear with a selector: 0 as without one, 1 nothing, 2 the viewport
-  /// only; any other raises 5.
-  void clearScreen(int selector);
   void setColour(std::optional<int> foreground, std::optional<int> background,
                  std::optional<int> border);
   void printText(std::string_view text);
@@ -95,7 +94,8 @@ class TextConsole {
   void printable(std::uint8_t byte);
   void scrollIfAtBottom();
   void screenNewLine();
-  void blankViewport(bool withKeyLine);
+  /// Blanks every row, key line included, and homes the cursor.
+  void blankGrid();
   void redirectedByte(std::uint8_t byte, std::string& out);
   void echo(std::string_view bytes);
   void echoByte(std::uint8_t byte) { echo({reinterpret_cast<const char*>(&byte), 1}); }

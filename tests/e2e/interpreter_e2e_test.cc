@@ -184,36 +184,30 @@ TEST(Interpreter, InterpreterThatCannotStartIsReportedAfterTheTakeOver) {
   }
 }
 
-TEST(Interpreter, CommandLimitIs124Bytes) {
-  for (std::size_t length : {124u, 125u}) {
-    SCOPED_TRACE(length);
-    Scratch scratch;
-    // "copy " + entry + "D": the entry makes up the rest.
-    const std::string entry(length - 6, 'x');
-    scratch.write("kelvoma.cfg", "1\r\n" + entry + "\r\nD\r\n");
-    Session session;
-    session.start(kelvomaOptions(scratch, {"COMSPEC=" + scratch.recorder()}));
-    if (length == 124) {
-      EXPECT_EQ(session.waitExit(), 0) << session.dump();
-      EXPECT_EQ(scratch.read("args"), "/C\ncopy " + entry + "D\n");
-      continue;
-    }
-    ASSERT_TRUE(session.waitForScreenText("Hit any key to return to system"));
-    ASSERT_TRUE(waitForKeyWait(session));
-    session.send("k");
-    EXPECT_EQ(session.waitExit(), 5) << session.dump();
-    EXPECT_FALSE(scratch.exists("args"));
-    // Nothing was handed over: the cursor was never shown nor asked for
-    // before the report.
-    const std::string raw = session.rawOutput();
-    const std::size_t report = raw.find("Illegal function call");
-    ASSERT_NE(report, std::string::npos);
-    EXPECT_EQ(raw.find("\x1b[6n"), std::string::npos);
-    EXPECT_EQ(raw.rfind("\x1b[?25h", report), std::string::npos);
-    const int at = session.findRow("Illegal function call");
-    EXPECT_EQ(session.row(at - 1), "");
-    EXPECT_EQ(session.row(at - 2), shownRule());
-  }
+// The limit itself (124 bytes run, 125 refused) is held by the unit tests;
+// here, on a real terminal, a command one byte over it is refused before
+// anything is handed over.
+TEST(Interpreter, CommandOverTheLimitIsRefusedBeforeTheHandOver) {
+  Scratch scratch;
+  // "copy " + entry + "D": 125 bytes.
+  const std::string entry(119, 'x');
+  scratch.write("kelvoma.cfg", "1\r\n" + entry + "\r\nD\r\n");
+  Session session;
+  session.start(kelvomaOptions(scratch, {"COMSPEC=" + scratch.recorder()}));
+  ASSERT_TRUE(session.waitForScreenText("Hit any key to return to system"));
+  ASSERT_TRUE(waitForKeyWait(session));
+  session.send("k");
+  EXPECT_EQ(session.waitExit(), 5) << session.dump();
+  EXPECT_FALSE(scratch.exists("args"));
+  // The cursor was never shown nor asked for before the report.
+  const std::string raw = session.rawOutput();
+  const std::size_t report = raw.find("Illegal function call");
+  ASSERT_NE(report, std::string::npos);
+  EXPECT_EQ(raw.find("\x1b[6n"), std::string::npos);
+  EXPECT_EQ(raw.rfind("\x1b[?25h", report), std::string::npos);
+  const int at = session.findRow("Illegal function call");
+  EXPECT_EQ(session.row(at - 1), "");
+  EXPECT_EQ(session.row(at - 2), shownRule());
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "picker/list_reader.h"
+#include "picker/list_channel.h"
 #include "picker/number_field.h"
 #include "runtime/errors.h"
 #include "support/fake_platform.h"
@@ -49,10 +49,10 @@ std::uint64_t fromReader(const std::string& list, std::size_t blockSize) {
   kelvoma::testing::FakeFiles files;
   files.contents["kelvoma.cfg"] = list;
   files.blockSize = blockSize;
-  kelvoma::ChannelTable channels(files);
+  kelvoma::ListChannelTable channels(files);
   channels.openForInput("kelvoma.cfg", 1);
   try {
-    return outcome(channels.readNumber(1));
+    return outcome(kelvoma::readCountField(channels.channel(1)));
   } catch (const EndOfRun& end) {
     return 0x100000000ull + end.error;
   }

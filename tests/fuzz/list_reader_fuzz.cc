@@ -12,14 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "picker/list_reader.h"
+#include "picker/chunk_scan.h"
+#include "picker/list_channel.h"
+#include "picker/number_field.h"
 #include "runtime/errors.h"
 #include "support/fake_platform.h"
 
 namespace {
 
-using kelvoma::ChannelTable;
 using kelvoma::EndOfRun;
+using kelvoma::ListChannelTable;
 using kelvoma::ScanWay;
 
 /// Stands for a line skipLines went over without showing it: no line is a
@@ -55,20 +57,20 @@ Trace readAll(const std::string& bytes, std::size_t blockSize, std::size_t skipE
   files.blockSize = blockSize;
   Trace trace;
   {
-    ChannelTable channels(files);
+    ListChannelTable channels(files);
     try {
       channels.openForInput("kelvoma.cfg", 1);
-      float count = channels.readNumber(1);
+      float count = kelvoma::readCountField(channels.channel(1));
       check(std::isfinite(count), "the count is a finite number");
       std::memcpy(&trace.countBits, &count, sizeof count);
       if (count == 0) trace.countBits = 0;  // +0 and -0 are the same count
       trace.countRead = true;
       // Every readLine before the end consumes at least one byte, so this ends.
       for (std::size_t i = 0; i <= bytes.size() + 1; ++i) {
-        bool atEnd = channels.endOfFile(1);
-        check(atEnd == channels.endOfFile(1), "endOfFile moves nothing");
+        bool atEnd = channels.channel(1).endOfFile();
+        check(atEnd == channels.channel(1).endOfFile(), "endOfFile moves nothing");
         trace.endBefore.push_back(atEnd);
-        trace.lines.push_back(channels.readLine(1));
+        trace.lines.push_back(std::string(channels.channel(1).readLine()));
         check(!atEnd, "a line read at the end is error 62");
         if (skipEvery == 0) continue;
         std::size_t most = 1 + i % skipEvery;
@@ -79,7 +81,7 @@ Trace readAll(const std::string& bytes, std::size_t blockSize, std::size_t skipE
         trace.endBefore.insert(trace.endBefore.end(), taken, false);
         trace.lines.insert(trace.lines.end(), taken - 1, kSkipped);
         trace.lines.push_back(std::string(list.lastLine()));
-        check(!channels.endOfFile(1), "no run of plain lines ends at the end");
+        check(!channels.channel(1).endOfFile(), "no run of plain lines ends at the end");
       }
       check(false, "the reading comes to an end");
     } catch (const EndOfRun& end) {

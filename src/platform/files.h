@@ -1,0 +1,35 @@
+// The file service: the list file is opened, read in blocks and closed
+// through it. Handles are the backend's own; -1 is no handle.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "platform/error_numbers.h"
+
+namespace kelvoma::platform {
+
+struct OpenResult {
+  int handle = -1;
+  ErrorNumber error = 0;
+};
+
+struct ReadResult {
+  std::size_t count = 0;  ///< 0 with no error is the physical end of file
+  ErrorNumber error = 0;
+};
+
+class Files {
+ public:
+  virtual ~Files() = default;
+  /// Opens an existing file of the current directory for reading. When the
+  /// exact name does not exist, the one entry whose name equals it without
+  /// regard to case is opened instead.
+  virtual OpenResult openForReading(std::string_view name) = 0;
+  virtual ReadResult read(int handle, std::span<std::uint8_t> into) = 0;
+  virtual ErrorNumber close(int handle) = 0;
+};
+
+}  // namespace kelvoma::platform

@@ -1,0 +1,107 @@
+// The display on a POSIX terminal: AnsiDisplay draws the console's grid with
+// ECMA-48 control sequences (cursor position, SGR colours, a scroll region
+// for the text viewport, cursor hide and show) and gathers everything into
+// one write per flush. Grid rows and columns count from 1 and stand at the
+// top left of the terminal; the terminal's own rows and columns count from 1
+// too, and cells the terminal lacks are not drawn.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/display.h"
+#include "platform/posix/terminal.h"
+
+namespace kelvoma::platform {
+
+/// What puts a terminal back for the shell wherever its cursor stands:
+/// colours off, the scroll region reset with the cursor kept where it is,
+/// the cursor shown. The display sends it when it hands over without knowing
+/// the cursor; the end guard sends it when the program dies.
+inline constexpr std::string_view kPutBackInPlace =
+    "\x1b[0m\x1b"
+    "7\x1b[r\x1b"
+    "8\x1b[?25h";
+
+/// Where the display's bytes go: the terminal.
+class TerminalWriter {
+ public:
+  virtual ~TerminalWriter() = default;
+  /// Hands all of `bytes` to the terminal before returning.
+  virtual void write(std::string_view bytes) = 0;
+};
+
+/// Reads the terminal's answer to a cursor position report request. The
+/// display has already written the request (CSI 6 n) through its
+/// TerminalWriter when it calls this; the query writes nothing itself, only
+/// reads and parses the answer (CSI row ; column R), waiting a bounded time,
+/// and returns std::nullopt when no answer comes in time. The position is the
+/// terminal's own, from 1, not limited to the grid.
+using CursorQuery = std::function<std::optional<CursorPosition>()>;
+
+class AnsiDisplay final : public Display {
+ public:
+  /// `columns` x `rows` is the terminal's real size. With `utf8` each byte
+  /// goes out as its code page 437 character in UTF-8, otherwise as it is.
+  AnsiDisplay(TerminalWriter& writer, int columns, int rows, bool utf8, CursorQuery queryCursor);
+
+  void begin(int width, int height) override;
+  void putText(int row, int column, std::span<const std::uint8_t> bytes,
+               std::uint8_t attribute) override;
+  void blankRows(int first, int last, std::uint8_t attribute) override;
+  void scrollViewport(std::uint8_t attribute) override;
+  void placeCursor(int row, int column) override;
+  void bell() override;
+  void flush() override;
+  void handOver(int row, int column) override;
+  std::optional<CursorPosition> takeBack() override;
+  /// Takes the terminal back without asking where the cursor is: the cursor
+  /// stays where the other program left it, and kelvoma leaves it there until
+  /// it draws again.
+  void takeBackWithoutAsking();
+  void restore(int row, int column) override;
+
+ private:
+  int visibleColumns() const;
+  int visibleRows() const;
+  int viewportBottom() const;
+  CursorPosition onTerminal(int row, int column) const;
+  void moveTo(CursorPosition target);
+  void useAttribute(std::uint8_t attribute);
+  void appendGlyph(std::uint8_t byte);
+  void drawCells(int row, int column, std::span<const std::uint8_t> bytes, std::uint8_t attribute);
+  void blankRow(int row, std::uint8_t attribute);
+  void setScrollRegion();
+  void giveBack(int row, int column);
+  void send();
+
+  TerminalWriter& writer_;
+  int terminalColumns_;
+  int terminalRows_;
+  bool utf8_;
+  CursorQuery queryCursor_;
+  int width_;   ///< the grid's W, from begin()
+  int height_;  ///< the grid's H
+  std::string batch_;
+  /// Where the terminal's cursor stands; none when unknown, and while the
+  /// terminal holds a deferred wrap after writing into its last column.
+  std::optional<CursorPosition> terminalCursor_;
+  /// The SGR attribute in effect on the terminal; none when unknown.
+  std::optional<std::uint8_t> terminalAttribute_;
+  CursorPosition wantedCursor_;  ///< where placeCursor() put the hidden cursor
+  /// Set by takeBackWithoutAsking until something is drawn: the cursor is
+  /// not moved, since where it stands is not known.
+  bool cursorUnknown_ = false;
+};
+
+/// The display of `terminal`: an AnsiDisplay on its display descriptor that
+/// reads cursor reports from its keys descriptor and tells the end guard
+/// while it is in use; one that draws nothing when there is no terminal.
+std::unique_ptr<Display> makeDisplay(const PosixTerminal& terminal);
+
+}  // namespace kelvoma::platform

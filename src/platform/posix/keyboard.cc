@@ -1,0 +1,129 @@
+#include "platform/posix/keyboard.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/select.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/posix/terminal.h"
+
+namespace kelvoma::platform {
+namespace {
+
+enum class KeyRead { key, interrupted, gone };
+
+/// How often a pause with type-ahead queued looks whether a key came.
+constexpr long kTypeAheadTickNs = 20'000'000;
+
+/// True when another byte can be read from `fd` at once.
+bool byteWaiting(int fd) {
+  pollfd wait{fd, POLLIN, 0};
+  return ::poll(&wait, 1, 0) > 0 && (wait.revents & POLLIN);
+}
+
+/// Reads exactly one key from a terminal in key mode (VMIN 1): one byte, or
+/// the bytes of one escape sequence or one UTF-8 character that came with
+/// it. Whatever was typed after that key stays queued.
+KeyRead readOneKey(int fd) {
+  unsigned char byte = 0;
+  ssize_t got = ::read(fd, &byte, 1);
+  if (got < 0) return errno == EINTR || errno == EAGAIN ? KeyRead::interrupted : KeyRead::gone;
+  if (got == 0) return KeyRead::gone;
+  auto next = [fd](unsigned char& more) { return byteWaiting(fd) && ::read(fd, &more, 1) == 1; };
+  unsigned char more = 0;
+  if (byte == 0x1b) {
+    if (!next(more)) return KeyRead::key;  // the Escape key itself
+    if (more == '[') {                     // CSI: parameters up to a final byte
+      while (next(more))
+        if (more >= 0x40 && more <= 0x7e) break;
+    } else if (more == 'O') {  // SS3: one more byte
+      next(more);
+    }
+    return KeyRead::key;  // or Alt with a key: Escape and that key
+  }
+  int continuation = byte >= 0xf0 ? 3 : byte >= 0xe0 ? 2 : byte >= 0xc0 ? 1 : 0;
+  for (; continuation > 0 && next(more); --continuation) {
+  }
+  return KeyRead::key;
+}
+
+/// Keys one at a time, no echo, signal keys on; `before` gets the settings
+/// to put back afterwards.
+bool enterKeyMode(int keysFd, termios& before) {
+  if (keysFd < 0 || tcgetattr(keysFd, &before) != 0) return false;
+  termios keys = before;
+  keys.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  keys.c_lflag |= ISIG;
+  keys.c_cc[VMIN] = 1;
+  keys.c_cc[VTIME] = 0;
+  tcsetattr(keysFd, TCSANOW, &keys);
+  return true;
+}
+
+void leaveKeyMode(int keysFd, const termios& before) { tcsetattr(keysFd, TCSANOW, &before); }
+
+}  // namespace
+
+void PosixKeyboard::discardTypeAhead() {
+  if (keysFd_ >= 0) tcflush(keysFd_, TCIFLUSH);
+}
+
+void PosixKeyboard::waitForKey() {
+  termios before{};
+  if (!enterKeyMode(keysFd_, before)) return;
+  while (readOneKey(keysFd_) == KeyRead::interrupted) {
+  }
+  leaveKeyMode(keysFd_, before);
+}
+
+bool PosixKeyboard::waitForKeyOrAttention(const std::atomic<bool>& attention) {
+  sigset_t watched, previous;
+  sigemptyset(&watched);
+  sigaddset(&watched, SIGINT);
+  sigaddset(&watched, SIGTSTP);
+  sigaddset(&watched, SIGQUIT);
+  sigprocmask(SIG_BLOCK, &watched, &previous);
+  termios before{};
+  const bool entered = enterKeyMode(keysFd_, before);
+  bool keys = entered;
+  bool gotKey = false;
+  // Keys typed before the pause stay queued for whoever reads the terminal
+  // next; they are not the key that ends it. While they are there, the next
+  // key typed ends the pause and stays queued behind them.
+  int typedBefore = keys ? queuedBytes(keysFd_) : 0;
+  while (typedBefore > 0 && !attention.load()) {
+    timespec tick{0, kTypeAheadTickNs};
+    ::pselect(0, nullptr, nullptr, nullptr, &tick, &previous);
+    int queued = queuedBytes(keysFd_);
+    if (queued > typedBefore) {
+      gotKey = true;
+      break;
+    }
+    typedBefore = queued;  // someone else read them meanwhile
+  }
+  while (!gotKey && !attention.load()) {
+    fd_set readable;
+    FD_ZERO(&readable);
+    if (keys) FD_SET(keysFd_, &readable);
+    // Signals are let through only while waiting, so none slips in between
+    // the test of `attention` and the wait.
+    int ready = ::pselect(keys ? keysFd_ + 1 : 0, &readable, nullptr, nullptr, nullptr, &previous);
+    if (ready > 0 && keys && FD_ISSET(keysFd_, &readable)) {
+      KeyRead got = readOneKey(keysFd_);
+      if (got == KeyRead::key) {
+        gotKey = true;
+        break;
+      }
+      if (got == KeyRead::gone) keys = false;  // the terminal hung up: wait for signals alone
+    }
+  }
+  if (entered) leaveKeyMode(keysFd_, before);
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  return gotKey;
+}
+
+}  // namespace kelvoma::platform

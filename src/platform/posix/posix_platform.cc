@@ -1,0 +1,31 @@
+#include "platform/posix/posix_platform.h"
+
+#include <signal.h>
+
+#include "platform/posix/display.h"
+#include "platform/posix/end_guard.h"
+
+namespace kelvoma::platform {
+namespace {
+
+void ignoreBrokenPipes() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, nullptr);
+}
+
+}  // namespace
+
+PosixPlatform::PosixPlatform(const char* argv0)
+    : display_(makeDisplay(terminal_)),
+      settings_(terminal_.keysFd()),
+      keyboard_(terminal_.keysFd()),
+      processes_(argv0 ? argv0 : "kelvoma"),
+      platform_{files_,    clock_,    terminal_.facts(), *display_,  output_,
+                settings_, keyboard_, printer_,          processes_, signals_} {
+  ignoreBrokenPipes();
+  installEndGuards();
+}
+
+}  // namespace kelvoma::platform

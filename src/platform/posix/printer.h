@@ -1,0 +1,22 @@
+// The printer on POSIX: the print echo goes down a pipe to `lp`, started on
+// the first byte in a process group of its own.
+#pragma once
+
+#include <sys/types.h>
+
+#include "platform/printer.h"
+
+namespace kelvoma::platform {
+
+class PosixPrinter : public Printer {
+ public:
+  ~PosixPrinter() override { close(); }
+  ErrorNumber write(std::string_view bytes) override;
+  void close() override;
+
+ private:
+  int pipeFd_ = -1;
+  pid_t spooler_ = -1;
+};
+
+}  // namespace kelvoma::platform

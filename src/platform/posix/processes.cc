@@ -1,0 +1,111 @@
+#include "platform/posix/processes.h"
+
+#include <limits.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/posix/errno_table.h"
+
+extern char** environ;
+
+namespace kelvoma::platform {
+namespace {
+
+constexpr const char* kInterpreterName = "kelvoma-command";
+
+std::string directoryOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
+}
+
+/// The running program's own file: /proc/self/exe where there is one, else
+/// argv[0] resolved against the current directory or PATH.
+std::string ownExecutable(const std::string& argv0) {
+  char buffer[PATH_MAX];
+  ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (length > 0) return std::string(buffer, static_cast<std::size_t>(length));
+  if (argv0.find('/') != std::string::npos) return argv0;
+  const char* path = std::getenv("PATH");
+  std::string directories = path ? path : "";
+  std::size_t start = 0;
+  while (start <= directories.size()) {
+    std::size_t colon = directories.find(':', start);
+    std::string directory = directories.substr(start, colon - start);
+    std::string candidate = (directory.empty() ? std::string(".") : directory) + "/" + argv0;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    if (colon == std::string::npos) break;
+    start = colon + 1;
+  }
+  return argv0;
+}
+
+std::vector<char*> argumentVector(std::vector<std::string>& words) {
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  return argv;
+}
+
+}  // namespace
+
+pid_t waitForChild(pid_t child) {
+  int status = 0;
+  pid_t done;
+  do done = ::waitpid(child, &status, 0);
+  while (done < 0 && errno == EINTR);
+  return done;
+}
+
+std::vector<std::string> PosixProcesses::environment() {
+  std::vector<std::string> entries;
+  for (char** entry = environ; entry && *entry; ++entry) entries.emplace_back(*entry);
+  return entries;
+}
+
+std::string PosixProcesses::bundledInterpreterPath() {
+  return directoryOf(ownExecutable(programPath_)) + "/" + kInterpreterName;
+}
+
+ErrorNumber PosixProcesses::runAndWait(const std::string& path,
+                                       const std::vector<std::string>& arguments) {
+  // While the child runs the program ignores the interrupt and quit keys;
+  // the child gets what the program found in place before.
+  struct sigaction ignore {
+  }, foundInterrupt{}, foundQuit{};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGINT, &ignore, &foundInterrupt);
+  sigaction(SIGQUIT, &ignore, &foundQuit);
+
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults, none;
+  sigemptyset(&defaults);
+  sigemptyset(&none);
+  if (foundInterrupt.sa_handler != SIG_IGN) sigaddset(&defaults, SIGINT);
+  if (foundQuit.sa_handler != SIG_IGN) sigaddset(&defaults, SIGQUIT);
+  sigaddset(&defaults, SIGPIPE);  // ignored here only for the printer pipe
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+  std::vector<std::string> words{path};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv = argumentVector(words);
+  pid_t child = -1;
+  int failure = ::posix_spawn(&child, path.c_str(), nullptr, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
+  if (failure == 0) waitForChild(child);
+
+  sigaction(SIGINT, &foundInterrupt, nullptr);
+  sigaction(SIGQUIT, &foundQuit, nullptr);
+  return failure == 0 ? 0 : startErrorNumber(failure);
+}
+
+}  // namespace kelvoma::platform

@@ -1,0 +1,33 @@
+// Starting the command interpreter on POSIX: posix_spawn with the program's
+// own environment, waited for as system(3) would (the interrupt and quit keys
+// reach only the child while it runs).
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/processes.h"
+
+namespace kelvoma::platform {
+
+class PosixProcesses : public Processes {
+ public:
+  /// `programPath` (argv[0]) helps find the bundled interpreter when the
+  /// system cannot tell the program's own file.
+  explicit PosixProcesses(std::string programPath) : programPath_(std::move(programPath)) {}
+  std::vector<std::string> environment() override;
+  /// kelvoma-command in the directory of the program's own file.
+  std::string bundledInterpreterPath() override;
+  ErrorNumber runAndWait(const std::string& path,
+                         const std::vector<std::string>& arguments) override;
+
+ private:
+  std::string programPath_;
+};
+
+/// Waits for `child` to end, through interruptions; what waitpid returned.
+pid_t waitForChild(pid_t child);
+
+}  // namespace kelvoma::platform

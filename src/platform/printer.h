@@ -1,0 +1,19 @@
+// The standard printer, the target of the print echo.
+#pragma once
+
+#include <string_view>
+
+#include "platform/error_numbers.h"
+
+namespace kelvoma::platform {
+
+class Printer {
+ public:
+  virtual ~Printer() = default;
+  /// Sends bytes to the printer; starts the spooler on first use.
+  virtual ErrorNumber write(std::string_view bytes) = 0;
+  /// Ends the print job, if one was started.
+  virtual void close() = 0;
+};
+
+}  // namespace kelvoma::platform

@@ -1,0 +1,81 @@
+#include "runtime/runtime.h"
+
+#include <new>
+
+namespace kelvoma {
+namespace {
+
+constexpr std::string_view kKeyPrompt = "Hit any key to return to system";
+constexpr std::string_view kBreakText = "*Break*";
+constexpr int kKeyPromptPauseMs = 200;
+
+}  // namespace
+
+Runtime::Runtime(platform::Platform& platform)
+    : platform_(platform),
+      console_(platform.facts, platform.display, platform.output, platform.printer),
+      watch_(platform.signals, platform.keyboard, console_) {}
+
+int Runtime::run(const std::function<void()>& mainSequence,
+                 const std::function<void()>& closeChannels) {
+  // The terminal's settings are noted, then echo goes off for the run.
+  platform_.settings.note();
+  platform_.settings.applyRunning();
+  EndOfRun end;
+  try {
+    mainSequence();
+  } catch (const EndOfRun& caught) {
+    end = caught;
+  } catch (const std::bad_alloc&) {
+    end = EndOfRun{EndOfRun::Kind::error, kOutOfMemory};
+  }
+  return finish(end, closeChannels);
+}
+
+void Runtime::writeLineEnd() {
+  platform_.output.write("\r\n");
+  console_.stepRow();
+}
+
+void Runtime::writeReportLine(std::string_view text) {
+  writeLineEnd();
+  platform_.output.write(text);
+  writeLineEnd();
+}
+
+void Runtime::keyPrompt() {
+  writeLineEnd();
+  platform_.output.write(kKeyPrompt);
+  platform_.clock.pause(kKeyPromptPauseMs);
+  platform_.keyboard.discardTypeAhead();
+  platform_.keyboard.waitForKey();
+  writeLineEnd();
+}
+
+int Runtime::finish(const EndOfRun& end, const std::function<void()>& closeChannels) {
+  platform_.display.flush();
+  int status = 0;
+  switch (end.kind) {
+    case EndOfRun::Kind::normal:
+      break;
+    case EndOfRun::Kind::error:
+      writeReportLine(errorReportLine(end.error, kCodeGroup, site()));
+      status = end.error;
+      break;
+    case EndOfRun::Kind::breakKey:
+      if (platform_.facts.hasDisplay) platform_.keyboard.discardTypeAhead();
+      platform_.output.write(kBreakText);
+      status = kBreakExitStatus;
+      break;
+  }
+  closeChannels();
+  bool prompts = end.kind == EndOfRun::Kind::error || end.kind == EndOfRun::Kind::breakKey;
+  if (prompts && console_.stdinIsConsole() && console_.stdoutIsConsole()) keyPrompt();
+  console_.restoreConsole();
+  watch_.withdraw();
+  platform_.settings.putBack();
+  platform_.printer.close();
+  return status;
+}
+
+}  // namespace kelvoma
