@@ -7,11 +7,11 @@ set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
 set(KELVOMA_MINGW_PREFIX x86_64-w64-mingw32)
-# The win32 thread model: the backend starts its one thread through Win32 and
-# needs no winpthreads DLL.
-find_program(CMAKE_CXX_COMPILER NAMES ${KELVOMA_MINGW_PREFIX}-g++-win32 ${KELVOMA_MINGW_PREFIX}-g++
+# The posix thread model, whose C++ library has std::mutex (GoogleTest needs
+# it); linked statically, its winpthreads is no DLL of its own.
+find_program(CMAKE_CXX_COMPILER NAMES ${KELVOMA_MINGW_PREFIX}-g++-posix ${KELVOMA_MINGW_PREFIX}-g++
              REQUIRED)
-find_program(CMAKE_C_COMPILER NAMES ${KELVOMA_MINGW_PREFIX}-gcc-win32 ${KELVOMA_MINGW_PREFIX}-gcc)
+find_program(CMAKE_C_COMPILER NAMES ${KELVOMA_MINGW_PREFIX}-gcc-posix ${KELVOMA_MINGW_PREFIX}-gcc)
 find_program(CMAKE_RC_COMPILER NAMES ${KELVOMA_MINGW_PREFIX}-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${KELVOMA_MINGW_PREFIX})
