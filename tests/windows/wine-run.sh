@@ -1,10 +1,13 @@
 #!/bin/sh
 # Runs a Windows program under wine64 in a private wine prefix, for the tests.
-#   wine-run.sh PREFIX PROGRAM [ARGUMENT...]
-# PREFIX is created on first use (under a lock, as tests run in parallel); a
-# wine server for it is kept running for a while outside the caller's
-# session and clock, so that each run does not pay for starting one and a
-# frozen test clock never reaches the server or the prefix's time stamps.
+#   wine-run.sh PREFIX [PROGRAM [ARGUMENT...]]
+# PREFIX is created on first use (under a lock, as tests run in parallel).
+# A wine server for it, and the prefix's own service processes, are kept
+# running for a while in a session of their own, on the real clock and with
+# no standard handle of the caller: each run then does not pay for starting
+# them, a frozen test clock never reaches them or the prefix's time stamps,
+# and a caller reading the program's output through a pipe sees its end
+# when the program ends. Without PROGRAM it only gets the prefix ready.
 set -eu
 prefix=$1
 shift
@@ -18,17 +21,22 @@ server=$(dirname "$wine")/wineserver
 
 export WINEPREFIX="$prefix" WINEDEBUG=-all
 mkdir -p "$(dirname "$prefix")"
+detached() {
+  env -u LD_PRELOAD -u FAKETIME setsid -w "$@" </dev/null 9>&-
+}
 (
   flock 9
   if [ ! -f "$prefix/.kelvoma-ready" ]; then
     rm -rf "$prefix"
-    env -u LD_PRELOAD -u FAKETIME "$wine" wineboot -i >"$prefix.log" 2>&1 9>&- || true
-    env -u LD_PRELOAD -u FAKETIME "$server" -w 9>&-
+    detached "$wine" wineboot -i >"$prefix.log" 2>&1 || true
+    detached "$server" -w
     # No update check at each start: it compares time stamps, which a fake
     # clock would move.
     echo disable >"$prefix/.update-timestamp"
     touch "$prefix/.kelvoma-ready"
   fi
-  env -u LD_PRELOAD -u FAKETIME setsid "$server" -p30 </dev/null >/dev/null 2>&1 9>&- || true
+  detached "$server" -p30 >/dev/null 2>&1 || true
+  detached "$wine" cmd.exe /C exit >/dev/null 2>&1 || true
 ) 9>"$prefix.lock"
+[ $# -gt 0 ] || exit 0
 exec "$wine" "$@"

@@ -225,6 +225,28 @@ TEST_F(WineE2eTest, CtrlCWhileTheListStillGrowsTakesTheBreakEnd) {
   EXPECT_EQ(session.waitExit(kWineTimeout), 130);
 }
 
+TEST_F(WineE2eTest, CtrlPSwitchesThePrintEchoOnAndAMissingPrinterGives57) {
+  Scratch scratch;
+  writeScreens(scratch);
+  SlowList list(scratch);
+  Session session;
+  session.start(wineOptions(scratch));
+  list.feed("1\r\n");
+  ASSERT_TRUE(list.drained(kWineTimeout)) << "the list is read";
+  session.send("\x10");
+  // The request is taken at the next statement; the list is held back until
+  // the watch has had time to see the key.
+  std::this_thread::sleep_for(500ms);
+  list.feed("SCREENS\\NOON.SCR \r\nSCREEN.DAT\r\n");
+  list.close();
+  // wine has no printer: the first echoed byte fails, before anything is copied.
+  ASSERT_TRUE(session.waitForScreenText("Device I/O error in line No line number", kWineTimeout));
+  std::this_thread::sleep_for(500ms);
+  session.send("x");
+  EXPECT_EQ(session.waitExit(kWineTimeout), 57);
+  EXPECT_EQ(scratch.read("SCREEN.DAT"), "old\r\n");
+}
+
 TEST_F(WineE2eTest, ExitStatusesOfTheEnds) {
   struct Case {
     const char* name;

@@ -62,10 +62,14 @@ TEST(ConsoleKeys, TellsTheWatchedKeysFromTheRest) {
 
 TEST(ConsoleKeys, TakesTheWatchedKeysAndKeepsTheRestInOrder) {
   KeyRequests requests;
-  const std::vector<INPUT_RECORD> typed = {
-      key('A', 'a', true),  key('A', 'a', false), key(VK_PAUSE, 0, true),
-      key(VK_PAUSE, 0, false), key('B', 'b', true), key('P', 0x10, true, LEFT_CTRL_PRESSED),
-      key('P', 0x10, false, LEFT_CTRL_PRESSED), key('B', 'b', false)};
+  const std::vector<INPUT_RECORD> typed = {key('A', 'a', true),
+                                           key('A', 'a', false),
+                                           key(VK_PAUSE, 0, true),
+                                           key(VK_PAUSE, 0, false),
+                                           key('B', 'b', true),
+                                           key('P', 0x10, true, LEFT_CTRL_PRESSED),
+                                           key('P', 0x10, false, LEFT_CTRL_PRESSED),
+                                           key('B', 'b', false)};
   std::vector<INPUT_RECORD> kept = takeWatchedKeys(typed, requests);
   ASSERT_EQ(kept.size(), 4u);
   EXPECT_EQ(kept[0].Event.KeyEvent.uChar.UnicodeChar, L'a');

@@ -29,8 +29,7 @@ TEST(InterpreterCommandLine, CarriesTheCommandUnchanged) {
       {{"/C", "copy \x81.SCR"}, L"\"C:\\W\\cmd.exe\" /C copy \u00fc.SCR"},  // OEM 437
   };
   for (const Case& c : cases) {
-    if (GetOEMCP() != 437 && c.arguments.size() == 2 && c.arguments[1].find('\x81') == 5)
-      continue;
+    if (GetOEMCP() != 437 && c.arguments.size() == 2 && c.arguments[1].find('\x81') == 5) continue;
     EXPECT_EQ(interpreterCommandLine("C:\\W\\cmd.exe", c.arguments), c.line);
   }
 }
