@@ -84,7 +84,7 @@ Shown shown(const Session& session, int row, int column) {
 /// Rows first..last of both screens, cell by cell.
 void expectSameRows(const Session& windows, const Session& posix, int first, int last) {
   for (int row = first; row <= last; ++row)
-    for (int column = 1; column <= 80; ++column)
+    for (int column = 1; column <= windows.columns(); ++column)
       ASSERT_EQ(shown(windows, row, column), shown(posix, row, column))
           << "row " << row << " column " << column << "\nWindows:\n"
           << windows.dump() << "POSIX:\n"
@@ -159,6 +159,39 @@ TEST_F(WineE2eTest, SameListAndClockPickTheSameEntryAndShowTheSameReport) {
     EXPECT_EQ(status[0], status[1]);
     EXPECT_EQ(copied[0], copied[1]);
     expectSameRows(windows, posix, 1, 5);
+  }
+}
+
+TEST_F(WineE2eTest, SameScreenAsOnPosixAtEachTerminalSize) {
+  const std::string longName = "D" + std::string(98, 'x') + "Z";
+  const struct {
+    int columns, rows;
+    std::string destination;
+  } cases[] = {
+      {80, 25, "SCREEN.DAT"}, {40, 25, "SCREEN.DAT"}, {100, 30, "SCREEN.DAT"},
+      {80, 24, "SCREEN.DAT"}, {80, 6, longName},  // the viewport scrolls, the key line stays
+      {80, 50, longName},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows));
+    Session windows, posix;
+    for (int run = 0; run < 2; ++run) {
+      Scratch scratch;
+      writeScreens(scratch);
+      scratch.write("kelvoma.cfg", "1\r\nSCREENS\\NOON.SCR \r\n" + c.destination + "\r\n");
+      // Interpreters that say nothing: wine's cmd.exe copying, and true(1).
+      Options options =
+          run == 0 ? wineOptions(scratch) : kelvomaOptions(scratch, {"COMSPEC=/bin/true"});
+      options.columns = c.columns;
+      options.rows = c.rows;
+      Session& session = run == 0 ? windows : posix;
+      session.start(options);
+      ASSERT_EQ(session.waitExit(kWineTimeout), 0) << session.dump();
+    }
+    expectSameRows(windows, posix, 1, c.rows);
+    EXPECT_EQ(windows.cursor().row, posix.cursor().row);
+    EXPECT_EQ(windows.cursor().col, posix.cursor().col);
+    EXPECT_TRUE(windows.cursor().visible);
   }
 }
 
