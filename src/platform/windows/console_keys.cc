@@ -88,7 +88,9 @@ bool ConsoleInput::waitForInput(DWORD milliseconds) {
     Sleep(milliseconds);
     return false;
   }
-  return WaitForSingleObject(input_, milliseconds) == WAIT_OBJECT_0;
+  DWORD result = WaitForSingleObject(input_, milliseconds);
+  if (result == WAIT_FAILED && milliseconds != INFINITE) Sleep(milliseconds);  // never a spin
+  return result == WAIT_OBJECT_0;
 }
 
 std::vector<INPUT_RECORD> ConsoleInput::peek() {

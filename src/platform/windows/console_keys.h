@@ -49,6 +49,7 @@ class ConsoleInput {
 
   /// Waits up to `milliseconds` for input; also lets the console take in
   /// what was typed (under wine the console reads its terminal only then).
+  /// False after the time, or at once for a wait without end that fails.
   bool waitForInput(DWORD milliseconds);
   /// The events in the buffer now, without taking them out.
   std::vector<INPUT_RECORD> peek();

@@ -22,10 +22,7 @@ void ConsoleKeyboard::discardTypeAhead() {
 void ConsoleKeyboard::waitForKey() {
   if (!input_.present()) return;
   for (;;) {
-    if (!input_.waitForInput(INFINITE)) {
-      if (!input_.present()) return;
-      continue;
-    }
+    if (!input_.waitForInput(INFINITE)) return;  // the console is gone
     input_.lock();
     bool got = false;
     for (const INPUT_RECORD& event : input_.take(1)) got = storesCharacter(event);
