@@ -54,6 +54,13 @@ Options withComspec(Options options, const std::string& comspec) {
   return options;
 }
 
+/// A unix path as wine shows it: on drive Z.
+std::string onDriveZ(std::string path) {
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  return "Z:" + path;
+}
+
 /// The screens of the example, in `scratch`.
 void writeScreens(const Scratch& scratch) {
   ::mkdir(scratch.file("SCREENS").c_str(), 0755);
@@ -278,6 +285,49 @@ TEST_F(WineE2eTest, CtrlPSwitchesThePrintEchoOnAndAMissingPrinterGives57) {
   session.send("x");
   EXPECT_EQ(session.waitExit(kWineTimeout), 57);
   EXPECT_EQ(scratch.read("SCREEN.DAT"), "old\r\n");
+}
+
+// A terminal has no Pause key to send: a helper that shares kelvoma's console
+// types it into the console's input buffer, with keys typed ahead before it.
+TEST_F(WineE2eTest, PauseHoldsTheProgramAndKeysTypedAheadStayForTheNextReader) {
+  const std::string injector = KELVOMA_WINDOWS_BUILD "/key_injector.exe";
+  if (::access(injector.c_str(), R_OK) != 0) GTEST_SKIP() << injector << " is not built";
+  Scratch scratch;
+  writeScreens(scratch);
+  SlowList list(scratch);
+  Options options = wineOptions(scratch);
+  // After kelvoma, cmd's set /p reads the line typed ahead during the run.
+  options.argv = {WINE_RUN,
+                  WINE_PREFIX,
+                  "cmd.exe",
+                  "/V:ON",
+                  "/C",
+                  "start /b " + onDriveZ(injector) + " ahead=q,enter pause=pause resume=x & " +
+                      onDriveZ(KELVOMA_EXE) + " & set /p K= & echo got !K!"};
+  Session session;
+  session.start(options);
+  auto step = [&](const char* name) {
+    scratch.write(name, "");
+    for (int tick = 0; tick < 3000 && !scratch.exists(std::string(name) + ".done"); ++tick)
+      std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(scratch.exists(std::string(name) + ".done")) << name;
+  };
+  list.feed("1\r\n");
+  ASSERT_TRUE(list.drained(kWineTimeout)) << "the list is read";
+  step("ahead");
+  step("pause");
+  std::this_thread::sleep_for(300ms);  // the watch looks at the console every 20 ms
+  list.feed("SCREENS\\NOON.SCR \r\nSCREEN.DAT\r\n");
+  list.close();
+  // Paused before the next statement: no report, nothing copied.
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(session.row(1), "") << session.dump();
+  EXPECT_EQ(scratch.read("SCREEN.DAT"), "old\r\n");
+  step("resume");
+  ASSERT_TRUE(session.waitForText(1, "New screen is located in:SCREEN.DAT", kWineTimeout));
+  ASSERT_TRUE(session.waitForScreenText("got q", kWineTimeout));
+  EXPECT_EQ(session.waitExit(kWineTimeout), 0);
+  EXPECT_EQ(scratch.read("SCREEN.DAT"), "noon\r\n");
 }
 
 TEST_F(WineE2eTest, ExitStatusesOfTheEnds) {
