@@ -222,7 +222,7 @@ TEST_F(WineE2eTest, RedirectedOutputGetsTheSameBytesAsOnPosix) {
   EXPECT_NE(bytes[0].find("It contains:SCREENS\\NOON.SCR \r\n"), std::string::npos);
 }
 
-TEST_F(WineE2eTest, MissingListReportsAndWaitsForAKeyAsOnPosix) {
+TEST_F(WineE2eTest, MissingListReportsAndWaitsForAKeyNotCtrlCAsOnPosix) {
   Session windows, posix;
   int status[2];
   for (int run = 0; run < 2; ++run) {
@@ -230,9 +230,12 @@ TEST_F(WineE2eTest, MissingListReportsAndWaitsForAKeyAsOnPosix) {
     Session& session = run == 0 ? windows : posix;
     session.start(run == 0 ? wineOptions(scratch) : kelvomaOptions(scratch));
     ASSERT_TRUE(session.waitForText(4, "Hit any key to return to system", kWineTimeout));
-    // The key prompt waits for a key typed after it.
+    // The key prompt waits for a key typed after it; Ctrl+C, the break,
+    // does not end it.
     std::this_thread::sleep_for(500ms);
-    EXPECT_TRUE(session.running());
+    session.send("\x03");
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(session.running()) << (run == 0 ? "Windows" : "POSIX");
     session.send("x");
     status[run] = session.waitExit(kWineTimeout);
   }
