@@ -11,9 +11,12 @@ FUZZ_SMOKE_SECONDS ?= 3
 PREFIX     ?= /usr/local
 DESTDIR    ?=
 
-# Debian packages the build and the test suite need.
+# Debian packages the build needs (`make demo` installs them when missing), and
+# those the build and the test suite need.
+BUILD_PACKAGES = cmake g++ make
 TEST_PACKAGES = cmake g++ make pkg-config googletest libgtest-dev libgmock-dev \
-                libvterm-dev faketime libfaketime clang libclang-rt-14-dev groff-base
+                libvterm-dev faketime libfaketime clang libclang-rt-14-dev groff-base acl \
+                libncurses-dev cups cups-client
 # The Windows build: the mingw-w64 cross compiler (its posix thread model)
 # and wine64 to run what it builds; GoogleTest's sources come with googletest.
 WINDOWS_PACKAGES = g++-mingw-w64-x86-64-posix wine64 googletest
@@ -22,7 +25,7 @@ BENCH_PACKAGES = hyperfine libbenchmark-dev time
 # dpkg-shlibdeps (dpkg-dev) and file find the package's dependencies.
 PACKAGE_PACKAGES = dpkg-dev file
 
-.PHONY: all build demo test unit asan deps bench-deps bench fuzz install package clean format \
+.PHONY: all build demo test unit asan deps build-deps bench-deps bench fuzz install package clean format \
         windows windows-deps windows-test
 
 all: build
@@ -49,8 +52,10 @@ windows-test: windows
 	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # Runs kelvoma on the bundled example: a copy of examples/ in a scratch
-# directory, so that the example itself stays as it is.
-demo: build
+# directory, so that the example itself stays as it is. On a fresh machine it
+# first installs what the build needs (as root, through apt-get).
+demo: build-deps
+	@$(MAKE) --no-print-directory build
 	@rm -rf $(BUILD)/demo && cp -r examples $(BUILD)/demo
 	@cd $(BUILD)/demo && ../kelvoma; status=$$?; \
 	  echo; echo "kelvoma ended with status $$status; $(BUILD)/demo/SCREEN.DAT now holds:"; \
@@ -74,6 +79,9 @@ asan: deps
 
 deps:
 	@./.ci/install-packages $(TEST_PACKAGES)
+
+build-deps:
+	@./.ci/install-packages $(BUILD_PACKAGES)
 
 # The libFuzzer targets (clang, with AddressSanitizer and UBSan), each run
 # for FUZZ_SECONDS.

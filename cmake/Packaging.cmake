@@ -3,7 +3,8 @@
 # `cmake --install BUILD --component kelvoma` (or `make install`) puts both
 # programs side by side in bin/ (kelvoma runs the kelvoma-command found in its
 # own directory), the manual pages in man1/, and the README, the copyright
-# notice and the example list in share/doc/kelvoma/. `cpack -G DEB` (or
+# notice with the licence, docs/platform.md and the example list in
+# share/doc/kelvoma/, where the README's pointers find them. `cpack -G DEB` (or
 # `make package`) builds kelvoma_<version>_<arch>.deb from the same rules.
 
 include(GNUInstallDirs)
@@ -54,6 +55,8 @@ endforeach()
 configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/changelog.in
                ${KELVOMA_GENERATED_DIR}/changelog @ONLY)
 kelvoma_install_generated(${KELVOMA_GENERATED_DIR}/changelog ${KELVOMA_DOC_DIR} ON)
+# The copyright file, in Debian's machine-readable form, carries the licence
+# of LICENSE; the package ships it in place of LICENSE.
 configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/copyright
                ${KELVOMA_GENERATED_DIR}/copyright COPYONLY)
 kelvoma_install_generated(${KELVOMA_GENERATED_DIR}/copyright ${KELVOMA_DOC_DIR} OFF)
@@ -62,6 +65,8 @@ add_custom_target(kelvoma_packaging_files ALL DEPENDS ${KELVOMA_COMPRESSED_FILES
 
 install(FILES ${PROJECT_SOURCE_DIR}/README.md
         DESTINATION ${KELVOMA_DOC_DIR} COMPONENT ${KELVOMA_COMPONENT})
+install(FILES ${PROJECT_SOURCE_DIR}/docs/platform.md
+        DESTINATION ${KELVOMA_DOC_DIR}/docs COMPONENT ${KELVOMA_COMPONENT})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/
         DESTINATION ${KELVOMA_DOC_DIR}/examples COMPONENT ${KELVOMA_COMPONENT})
 
@@ -71,6 +76,7 @@ set(CPACK_PACKAGE_NAME kelvoma)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "kelvoma developers")
 set(CPACK_PACKAGE_CONTACT "${KELVOMA_PACKAGE_MAINTAINER}")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "puts a randomly chosen screen file in place")
 set(CPACK_PACKAGE_DESCRIPTION [[
 kelvoma reads the list file kelvoma.cfg in the current directory, picks

@@ -1,18 +1,102 @@
 // kelvoma: puts a randomly chosen screen file from kelvoma.cfg in place.
-// It reads no arguments.
+// Without arguments it makes its run; the options of arguments.h ask for the
+// usage text, the version or a check of the list, none of which touches the
+// terminal.
+#include <string_view>
+#include <vector>
+
+#include "picker/arguments.h"
+#include "picker/list_check.h"
 #include "picker/main_sequence.h"
 #ifdef _WIN32
+#include "platform/windows/copy_preview.h"
+#include "platform/windows/files.h"
+#include "platform/windows/standard_stream.h"
 #include "platform/windows/windows_platform.h"
 #else
+#include "platform/posix/copy_preview.h"
+#include "platform/posix/files.h"
+#include "platform/posix/foreground.h"
 #include "platform/posix/posix_platform.h"
+#include "platform/posix/standard_descriptors.h"
+#include "platform/posix/standard_stream.h"
 #endif
 
-int main(int /*argc*/, char** argv) {
+namespace {
+
 #ifdef _WIN32
-  (void)argv;
+using Stream = kelvoma::platform::WindowsStream;
+using SystemFiles = kelvoma::platform::WindowsFiles;
+using SystemCopyPreviewer = kelvoma::platform::WindowsCopyPreviewer;
+constexpr Stream::Which kOutput = Stream::Which::output;
+constexpr Stream::Which kErrors = Stream::Which::errors;
+bool outputTakesUtf8() { return kelvoma::platform::consoleOutputIsUtf8(); }
+#else
+using Stream = kelvoma::platform::PosixStream;
+using SystemFiles = kelvoma::platform::PosixFiles;
+using SystemCopyPreviewer = kelvoma::platform::PosixCopyPreviewer;
+constexpr int kOutput = 1;
+constexpr int kErrors = 2;
+bool outputTakesUtf8() { return kelvoma::platform::localeUsesUtf8(); }
+#endif
+
+/// Everything but the run: each answer goes to standard output, a usage
+/// error to standard error.
+int answer(const kelvoma::Invocation& invocation) {
+  using Action = kelvoma::Invocation::Action;
+  Stream output(kOutput);
+  Stream errors(kErrors);
+  int status = 0;
+  switch (invocation.action) {
+    case Action::help:
+      output.write(kelvoma::usageText());
+      break;
+    case Action::version:
+      output.write(kelvoma::versionText());
+      break;
+    case Action::usageError:
+      errors.write(invocation.problem + "\n");
+      errors.write(kelvoma::kTryHelp);
+      return kelvoma::kUsageExitStatus;
+    case Action::check: {
+      SystemFiles files;
+      SystemCopyPreviewer copies;
+      kelvoma::ListCheckServices services{files, output, copies, outputTakesUtf8()};
+      status = kelvoma::checkList(services, invocation.at);
+      break;
+    }
+    case Action::run:
+      break;
+  }
+  // What was asked for did not reach standard output: not a success.
+  if (output.failed()) {
+    errors.write("kelvoma: standard output: write failed\n");
+    return kelvoma::platform::kDeviceIoError;
+  }
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string_view> arguments;
+  for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+  kelvoma::Invocation invocation = kelvoma::parseArguments(arguments);
+  if (invocation.action != kelvoma::Invocation::Action::run) return answer(invocation);
+
+#ifdef _WIN32
   kelvoma::platform::WindowsPlatform system;
 #else
-  kelvoma::platform::PosixPlatform system(argv[0]);
+  // Before the run opens anything: a closed standard descriptor would be
+  // taken by the terminal or the list, and the interpreter would start
+  // without it. (An answer above to a closed standard output fails, as it
+  // should: what was asked for was not written.)
+  kelvoma::platform::openClosedStandardDescriptors();
+  kelvoma::platform::PosixPlatform system(argc > 0 ? argv[0] : nullptr);
+  // The terminal's foreground for kelvoma's own process group while it
+  // runs, taken once the end guard is in place; handed back when
+  // `foreground` goes, after the run has ended and put the terminal back.
+  kelvoma::platform::ForegroundHold foreground;
 #endif
   return kelvoma::runKelvoma(system.platform());
 }

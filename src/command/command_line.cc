@@ -1,5 +1,6 @@
 #include "command/command_line.h"
 
+#include <algorithm>
 #include <iterator>
 
 namespace kelvoma::command {
@@ -12,6 +13,10 @@ char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 
 
 }  // namespace
 
+bool Word::anyQuoted() const {
+  return std::find(quoted.begin(), quoted.end(), true) != quoted.end();
+}
+
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -20,25 +25,43 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::vector<std::string> splitWords(std::string_view line) {
-  std::vector<std::string> words;
-  std::size_t position = 0;
-  while (position < line.size()) {
-    while (position < line.size() && isSeparator(line[position])) ++position;
-    std::size_t start = position;
-    while (position < line.size() && !isSeparator(line[position])) ++position;
-    if (position > start) words.emplace_back(line.substr(start, position - start));
+std::vector<Word> splitWords(std::string_view line) {
+  std::vector<Word> words;
+  Word word;
+  bool inWord = false;  // a word has begun, possibly with an empty pair of quotes
+  bool inQuotes = false;
+  for (char c : line) {
+    if (c == '"') {
+      inQuotes = !inQuotes;
+      inWord = true;
+    } else if (!inQuotes && isSeparator(c)) {
+      if (inWord) words.push_back(std::move(word));
+      word = Word();
+      inWord = false;
+    } else {
+      word.text += c;
+      word.quoted.push_back(inQuotes);
+      inWord = true;
+    }
   }
+  if (inWord) words.push_back(std::move(word));
   return words;
 }
 
+std::vector<std::string> textsOf(const std::vector<Word>& words) {
+  std::vector<std::string> texts;
+  texts.reserve(words.size());
+  for (const Word& word : words) texts.push_back(word.text);
+  return texts;
+}
+
 CommandLine parseCommandLine(std::string_view line) {
-  std::vector<std::string> words = splitWords(line);
+  std::vector<Word> words = splitWords(line);
   CommandLine command;
   if (words.empty()) return command;
-  if (equalsIgnoringCase(words.front(), "copy")) {
+  if (equalsIgnoringCase(words.front().text, "copy")) {
     command.verb = Verb::copy;
-  } else if (equalsIgnoringCase(words.front(), "exit")) {
+  } else if (equalsIgnoringCase(words.front().text, "exit")) {
     command.verb = Verb::exit;
   } else {
     command.verb = Verb::unknown;

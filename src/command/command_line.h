@@ -1,6 +1,8 @@
 // The grammar of kelvoma-command: a command line is split into words at blanks
-// and tabs, and its first word names the command, in any case. Pure text work
-// that touches no file, so that any byte string can be fed to it.
+// and tabs, and its first word names the command, in any case. Double quotes
+// group blanks into a word and are taken out of it; a quote may stand inside a
+// word, and one left open runs to the end of the line. Pure text work that
+// touches no file, so that any byte string can be fed to it.
 #pragma once
 
 #include <cstdint>
@@ -12,14 +14,27 @@ namespace kelvoma::command {
 
 enum class Verb : std::uint8_t { none, copy, exit, unknown };
 
-struct CommandLine {
-  Verb verb = Verb::none;              ///< none for an empty or blank line
-  std::vector<std::string> arguments;  ///< the words after the command word
+/// One word of a command line.
+struct Word {
+  std::string text;          ///< the word with its quotes taken out
+  std::vector<bool> quoted;  ///< for each byte of `text`: it stood between quotes
+
+  bool anyQuoted() const;
+  bool quotedAt(std::size_t index) const { return quoted[index]; }
 };
 
-/// The words of `line`: blanks and tabs separate them, every other byte
-/// belongs to a word.
-std::vector<std::string> splitWords(std::string_view line);
+struct CommandLine {
+  Verb verb = Verb::none;       ///< none for an empty or blank line
+  std::vector<Word> arguments;  ///< the words after the command word
+};
+
+/// The words of `line`: blanks and tabs outside quotes separate them, every
+/// other byte but the double quote belongs to a word. A pair of quotes with
+/// nothing between them (`""`) is a word of its own, empty.
+std::vector<Word> splitWords(std::string_view line);
+
+/// The texts of `words`.
+std::vector<std::string> textsOf(const std::vector<Word>& words);
 
 CommandLine parseCommandLine(std::string_view line);
 

@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "command/command_line.h"
+#include "command/copy_arguments.h"
 #include "command/file_copy.h"
+#include "command/overwrite_question.h"
+#include "command/visible_text.h"
 
 namespace kelvoma::command {
 
@@ -19,10 +22,38 @@ namespace {
 constexpr std::string_view kOneCopied = "        1 file(s) copied\n";
 constexpr std::string_view kNoneCopied = "        0 file(s) copied\n";
 
-std::string failureMessage(CopyOutcome outcome, const std::string& source) {
+struct Console {
+  std::ostream& out;
+  bool terminal;  ///< standard input is a terminal, where a question can be answered
+};
+
+bool askOverwrite(Console& console, const std::string& name) {
+  AnswerKey answer = readAnswer(STDIN_FILENO, [&] {
+    console.out << "Overwrite " << visibleText(name) << " (Yes/No/All)?" << std::flush;
+  });
+  if (answer.key != 0) console.out << answer.key;
+  console.out << '\n' << std::flush;
+  // All is Yes for the one destination of a copy.
+  return answer.answer != Answer::no;
+}
+
+/// The message for a failed copy; `source` and `destination` are the names as
+/// written (the destination is the source's when none was given).
+std::string failureMessage(CopyOutcome outcome, const std::string& source,
+                           const std::string& destination) {
   switch (outcome) {
     case CopyOutcome::sourceNotFound:
-      return "File not found - " + source;
+      return "File not found - " + visibleText(source);
+    case CopyOutcome::sourceAmbiguous:
+      return "Ambiguous file name - " + visibleText(source);
+    case CopyOutcome::destinationAmbiguous:
+      return "Ambiguous file name - " + visibleText(destination);
+    case CopyOutcome::sourceNotFile:
+      return "Cannot copy from a device - " + visibleText(source);
+    case CopyOutcome::notReady:
+      return "Not ready writing device - " + visibleText(destination);
+    case CopyOutcome::mountedFile:
+      return "Cannot replace a mounted file - " + visibleText(destination);
     case CopyOutcome::pathNotFound:
       return "Path not found";
     case CopyOutcome::invalidPath:
@@ -37,31 +68,68 @@ std::string failureMessage(CopyOutcome outcome, const std::string& source) {
       return "Write protect error";
     case CopyOutcome::readFault:
       return "Read fault";
+    case CopyOutcome::invalidDrive:
+      return "Invalid drive specification";
+    case CopyOutcome::verifyFailed:
+      return "Verify error - " + visibleText(destination);
     case CopyOutcome::writeFault:
     case CopyOutcome::copied:
+    case CopyOutcome::declined:
       break;
   }
   return "Write fault";
 }
 
-int runCopy(const std::vector<std::string>& arguments, std::ostream& out) {
-  if (arguments.empty()) {
-    out << "Required parameter missing\n" << kNoneCopied << std::flush;
-    return 1;
+int noneCopied(std::ostream& out, const std::string& message) {
+  out << message << '\n' << kNoneCopied << std::flush;
+  return 1;
+}
+
+int runCopy(const std::vector<Word>& words, Console& console) {
+  std::ostream& out = console.out;
+  CopyArguments arguments = parseCopyArguments(words);
+  switch (arguments.error) {
+    case CopyArgumentsError::requiredParameterMissing:
+      return noneCopied(out, "Required parameter missing");
+    case CopyArgumentsError::tooManyParameters:
+      return noneCopied(out, "Too many parameters - " + visibleText(arguments.word));
+    case CopyArgumentsError::invalidSwitch:
+      return noneCopied(out, "Invalid switch - " + visibleText(arguments.word));
+    case CopyArgumentsError::none:
+      break;
   }
-  if (arguments.size() > 2) {
-    out << "Too many parameters - " << arguments[2] << '\n' << kNoneCopied << std::flush;
-    return 1;
+
+  CopyJob job;
+  for (const CopySource& source : arguments.sources) {
+    job.sources.push_back({source.name, source.text});
   }
-  std::optional<std::string_view> destination;
-  if (arguments.size() == 2) destination = arguments[1];
-  CopyOutcome outcome = copyFile(arguments[0], destination);
-  if (outcome == CopyOutcome::copied) {
+  // A join with no destination goes to its first part, as in DOS.
+  if (arguments.destination) {
+    job.destination = *arguments.destination;
+  } else if (arguments.join) {
+    job.destination = arguments.sources.front().name;
+  }
+  job.join = arguments.join;
+  job.destinationText = arguments.destinationText;
+  job.verify = arguments.verify;
+  if (arguments.overwrite == Overwrite::ask && console.terminal) {
+    job.confirmReplace = [&console](const std::string& name) {
+      return askOverwrite(console, name);
+    };
+  }
+  CopyResult result = copyFiles(job);
+  if (result.outcome == CopyOutcome::copied) {
     out << kOneCopied << std::flush;
     return 0;
   }
-  out << failureMessage(outcome, arguments[0]) << '\n' << kNoneCopied << std::flush;
-  return 1;
+  if (result.outcome == CopyOutcome::declined) {
+    // The user's own choice: nothing failed.
+    out << kNoneCopied << std::flush;
+    return 0;
+  }
+  const std::string destination(job.destination.value_or(arguments.sources.back().name));
+  return noneCopied(
+      out, failureMessage(result.outcome, arguments.sources[result.source].name, destination));
 }
 
 std::string currentDirectory() {
@@ -73,14 +141,15 @@ std::string currentDirectory() {
   return buffer.data();
 }
 
-LineResult runCommand(const CommandLine& command, std::ostream& out) {
+LineResult runCommand(const CommandLine& command, Console& console) {
+  std::ostream& out = console.out;
   switch (command.verb) {
     case Verb::none:
       return {};
     case Verb::exit:
       return {0, true};
     case Verb::copy:
-      return {runCopy(command.arguments, out), false};
+      return {runCopy(command.arguments, console), false};
     case Verb::unknown:
       break;
   }
@@ -88,27 +157,45 @@ LineResult runCommand(const CommandLine& command, std::ostream& out) {
   return {1, false};
 }
 
+bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+/// Reads one line of `in` up to its line end, a CR or an LF (CR LF is a line
+/// and an empty one); false at the end of input with nothing read.
+bool readLine(std::istream& in, std::string& line) {
+  line.clear();
+  std::istream::int_type c;
+  while ((c = in.get()) != std::istream::traits_type::eof()) {
+    char byte = std::istream::traits_type::to_char_type(c);
+    if (isLineEnd(byte)) return true;
+    line += byte;
+  }
+  return !line.empty();
+}
+
 }  // namespace
 
 LineResult runLine(std::string_view line, std::ostream& out) {
-  return runCommand(parseCommandLine(line), out);
+  // A command line ends at its first line end; anything after it is not run.
+  std::size_t end = line.find_first_of("\r\n");
+  Console console{out, isatty(STDIN_FILENO) == 1};
+  return runCommand(parseCommandLine(line.substr(0, end)), console);
 }
 
 int runSession(std::istream& in, std::ostream& out, bool prompt) {
+  Console console{out, isatty(STDIN_FILENO) == 1};
   int status = 0;
   std::string line;
   for (;;) {
-    if (prompt) out << currentDirectory() << '>' << std::flush;
-    if (!std::getline(in, line)) {
+    if (prompt) out << visibleText(currentDirectory()) << '>' << std::flush;
+    if (!readLine(in, line)) {
       if (prompt) out << '\n' << std::flush;
       return status;
     }
-    // Lines typed on DOS end in CR LF; the CR is no part of the command.
-    if (!line.empty() && line.back() == '\r') line.pop_back();
     CommandLine command = parseCommandLine(line);
-    // A blank line runs nothing and leaves the status as it was.
+    // A blank line (the LF of a CR LF among them) runs nothing and leaves the
+    // status as it was.
     if (command.verb == Verb::none) continue;
-    LineResult result = runCommand(command, out);
+    LineResult result = runCommand(command, console);
     if (result.exitRequested) return status;
     status = result.status;
   }

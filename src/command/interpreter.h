@@ -1,6 +1,8 @@
 // Runs the command lines of kelvoma-command: one line given with /C, or a
 // session of lines read until the end of the input or `exit`. Every message
-// is one line on the given stream, in the manner of DOS.
+// is one line on the given stream, in the manner of DOS. The one question,
+// copy's "Overwrite NAME (Yes/No/All)?", is asked only when standard input is
+// a terminal, and its key is read from there.
 #pragma once
 
 #include <iosfwd>

@@ -1,13 +1,40 @@
 #include "command/name_lookup.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <optional>
+#include <vector>
 
 #include "command/command_line.h"
+#include "command/drive_letters.h"
 
 namespace kelvoma::command {
+
+namespace {
+
+/// True for a directory where other users may place entries and the kernel
+/// therefore guards links and O_CREAT (sticky, writable by group or others).
+bool isSharedStickyDirectory(const struct stat& directory) {
+  return (directory.st_mode & S_ISVTX) != 0 && (directory.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
+std::vector<std::string> splitComponents(const std::string& name) {
+  std::vector<std::string> components;
+  std::size_t position = 0;
+  while (position < name.size()) {
+    std::size_t end = name.find('/', position);
+    if (end == std::string::npos) end = name.size();
+    if (end > position) components.push_back(name.substr(position, end - position));
+    position = end + 1;
+  }
+  return components;
+}
+
+}  // namespace
 
 std::string toHostSeparators(std::string_view written) {
   std::string name(written);
@@ -17,49 +44,102 @@ std::string toHostSeparators(std::string_view written) {
   return name;
 }
 
-std::string joinPath(const std::string& directory, std::string_view name) {
-  std::string path = directory;
-  if (!path.empty() && path.back() != '/') path += '/';
-  path += name;
-  return path;
-}
-
-std::string matchEntry(const std::string& directory, std::string_view name) {
-  std::string written(name);
+EntryMatch matchEntry(int directory, std::string_view name) {
+  EntryMatch match{MatchKind::exact, std::string(name)};
   // A NUL byte would cut the name short in the system call and find another entry.
-  if (name == "." || name == ".." || written.find('\0') != std::string::npos) return written;
+  if (name == "." || name == ".." || match.name.find('\0') != std::string::npos) return match;
   struct stat status;
-  if (lstat(joinPath(directory, name).c_str(), &status) == 0 || errno != ENOENT) return written;
+  if (fstatat(directory, match.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 ||
+      errno != ENOENT) {
+    return match;
+  }
+  match.kind = MatchKind::absent;
 
-  DIR* entries = opendir(directory.empty() ? "." : directory.c_str());
-  if (entries == nullptr) return written;
+  struct stat where;
+  int listing = openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return match;
+  DIR* entries = fdopendir(listing);
+  if (entries == nullptr) {
+    close(listing);
+    return match;
+  }
+  const bool shared = fstat(listing, &where) == 0 && isSharedStickyDirectory(where);
+  int trusted = 0;
+  int untrusted = 0;
   std::string found;
-  int matches = 0;
   while (const dirent* entry = readdir(entries)) {
-    if (equalsIgnoringCase(entry->d_name, name)) {
+    if (!equalsIgnoringCase(entry->d_name, name)) continue;
+    bool trust = true;
+    if (shared) {
+      struct stat variant;
+      trust = fstatat(listing, entry->d_name, &variant, AT_SYMLINK_NOFOLLOW) == 0 &&
+              (variant.st_uid == geteuid() || variant.st_uid == where.st_uid);
+    }
+    if (trust) {
+      ++trusted;
       found = entry->d_name;
-      ++matches;
+    } else {
+      ++untrusted;
     }
   }
   closedir(entries);
-  return matches == 1 ? found : written;
+  if (trusted + untrusted > 1) {
+    match.kind = MatchKind::ambiguous;
+  } else if (untrusted == 1) {
+    match.kind = MatchKind::refused;
+  } else if (trusted == 1) {
+    match = {MatchKind::variant, found};
+  }
+  return match;
 }
 
-std::string resolveName(std::string_view written) {
-  const std::string name = toHostSeparators(written);
-  std::string resolved = (!name.empty() && name.front() == '/') ? "/" : "";
-  std::size_t position = 0;
-  while (position < name.size()) {
-    std::size_t end = name.find('/', position);
-    if (end == std::string::npos) end = name.size();
-    if (end > position) {
-      std::string_view component = std::string_view(name).substr(position, end - position);
-      resolved = joinPath(resolved, matchEntry(resolved, component));
+Location locate(std::string_view written) {
+  Location location;
+  const DriveName drive = splitDrive(written);
+  std::optional<std::string> driveRoot;
+  if (drive.letter != 0) {
+    driveRoot = driveDirectory(drive.letter);
+    if (!driveRoot) {
+      location.failure = LookupFailure::invalidDrive;
+      location.error = ENOENT;
+      return location;
     }
-    position = end + 1;
   }
-  if (!name.empty() && name.back() == '/' && resolved.back() != '/') resolved += '/';
-  return resolved;
+  const std::string name = toHostSeparators(drive.rest);
+  location.trailingSeparator = !name.empty() && name.back() == '/';
+  const bool absolute = !name.empty() && name.front() == '/';
+  const char* start = driveRoot ? driveRoot->c_str() : absolute ? "/" : ".";
+  location.directory = Descriptor(open(start, O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!location.directory.valid()) {
+    location.failure = LookupFailure::system;
+    location.error = errno;
+    return location;
+  }
+  std::vector<std::string> components = splitComponents(name);
+  if (components.empty()) components.emplace_back(".");
+  for (std::size_t i = 0; i < components.size(); ++i) {
+    EntryMatch match = matchEntry(location.directory.get(), components[i]);
+    if (match.kind == MatchKind::ambiguous || match.kind == MatchKind::refused) {
+      location.failure =
+          match.kind == MatchKind::ambiguous ? LookupFailure::ambiguous : LookupFailure::refused;
+      location.error = EACCES;
+      return location;
+    }
+    if (i + 1 == components.size()) {
+      location.entry = std::move(match.name);
+      break;
+    }
+    // The kernel follows a link here, by its own rules.
+    Descriptor next(
+        openat(location.directory.get(), match.name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!next.valid()) {
+      location.failure = LookupFailure::system;
+      location.error = errno;
+      return location;
+    }
+    location.directory = std::move(next);
+  }
+  return location;
 }
 
 }  // namespace kelvoma::command

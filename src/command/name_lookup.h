@@ -1,27 +1,65 @@
 // How kelvoma-command finds a name written in the manner of DOS on a POSIX file
-// system: a backslash separates path components as a slash does, and a
+// system: a backslash separates path components as a slash does, a drive
+// letter stands for the directory mapped to it (drive_letters.h), and a
 // component that does not exist as written stands for the one entry of its
 // directory that equals it without regard to case.
+//
+// The name is walked one component at a time, each directory opened by the
+// kernel relative to the one before, so that the kernel alone follows symbolic
+// links and applies its rules for them (fs.protected_symlinks among them)
+// exactly as for any open by the same user. kelvoma-command never reads a link.
+//
+// A case variant is an entry that another user could have put there to catch a
+// name that does not exist. In a sticky directory that others may write (the
+// kind of /tmp), a variant is taken only when it belongs to the user running
+// the copy or to the directory's owner, the same owners the kernel trusts for
+// links and for O_CREAT there; any other variant makes the lookup fail with
+// EACCES instead of serving the name.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "command/descriptor.h"
 
 namespace kelvoma::command {
 
 /// The written name with every backslash turned into a slash.
 std::string toHostSeparators(std::string_view written);
 
-/// The entry name in `directory` ("" for the current one) that `name` stands
-/// for: `name` itself when such an entry exists, else the one entry equal to it
-/// without regard to case; with none or several such entries, `name` itself.
-std::string matchEntry(const std::string& directory, std::string_view name);
+enum class MatchKind : std::uint8_t {
+  exact,      ///< an entry of that name exists (or cannot be looked at)
+  variant,    ///< one entry equals it without regard to case
+  absent,     ///< nothing fits
+  ambiguous,  ///< several entries fit, none exactly
+  refused,    ///< the only entries that fit are variants from untrusted owners
+};
 
-/// The host path for a written name, each component matched by matchEntry.
-/// Repeated separators are merged; a trailing separator is kept.
-std::string resolveName(std::string_view written);
+struct EntryMatch {
+  MatchKind kind = MatchKind::absent;
+  std::string name;  ///< the entry to use: the variant, or the name as written
+};
 
-/// `name` appended to `directory` ("" for the current one) with one slash.
-std::string joinPath(const std::string& directory, std::string_view name);
+/// The entry of the directory open as `directory` that `name` stands for.
+EntryMatch matchEntry(int directory, std::string_view name);
+
+enum class LookupFailure : std::uint8_t { none, system, ambiguous, refused, invalidDrive };
+
+/// Where a written name leads: an open directory (an O_PATH descriptor) and
+/// the matched name of the last component in it.
+struct Location {
+  LookupFailure failure = LookupFailure::none;
+  int error = 0;  ///< errno for a system failure, EACCES for a refused variant
+  Descriptor directory;
+  std::string entry;               ///< "." for a name that ends at a directory ("/", "a/..")
+  bool trailingSeparator = false;  ///< the written name ends with a separator
+};
+
+/// Walks `written` from the current directory (from the root for a name that
+/// starts with a separator, from the drive's directory for a name on a
+/// drive), matching each component. The drive's directory is taken as it is
+/// named, without matching.
+Location locate(std::string_view written);
 
 }  // namespace kelvoma::command

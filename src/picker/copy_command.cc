@@ -14,4 +14,8 @@ void buildCopyCommand(Runtime& runtime, std::string_view chosenEntry,
   copyCommand = joinTexts(verbAndEntry, destinationLine);
 }
 
+Text copyCommandText(std::string_view chosenEntry, std::string_view destinationLine) {
+  return joinTexts(joinTexts(kCopyVerb, chosenEntry), destinationLine);
+}
+
 }  // namespace kelvoma

@@ -17,4 +17,8 @@ inline constexpr std::string_view kCopyVerb = "copy ";
 void buildCopyCommand(Runtime& runtime, std::string_view chosenEntry,
                       std::string_view destinationLine, Text& copyVerb, Text& copyCommand);
 
+/// The command buildCopyCommand builds, as one expression, for the list
+/// check: "copy ", chosenEntry and destinationLine joined.
+Text copyCommandText(std::string_view chosenEntry, std::string_view destinationLine);
+
 }  // namespace kelvoma

@@ -124,7 +124,7 @@ void runMainSequence(Runtime& runtime, ListChannelTable& channels, RandomGenerat
 
 int runKelvoma(platform::Platform& platform) {
   Runtime runtime(platform);
-  ListChannelTable channels(platform.files);
+  ListChannelTable channels(runtime.files());
   RandomGenerator generator;
   ProgramVariables variables;
   return runtime.run(

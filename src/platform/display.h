@@ -44,6 +44,10 @@ class Display {
   /// Puts the display back for the shell: colours and scroll region reset,
   /// cursor shown at (row, column).
   virtual void restore(int row, int column) = 0;
+  /// Writes `bytes` as plain text where the display's cursor stands, for a
+  /// display that cannot place its cursor: the line end (13 10), the tab and
+  /// the bell as themselves, every other byte as its character.
+  virtual void writePlain(std::span<const std::uint8_t> bytes) = 0;
 };
 
 }  // namespace kelvoma::platform

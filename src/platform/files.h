@@ -19,6 +19,10 @@ struct OpenResult {
 struct ReadResult {
   std::size_t count = 0;  ///< 0 with no error is the physical end of file
   ErrorNumber error = 0;
+  /// Nothing was read because a request of the keyboard watch is pending
+  /// (it came before the read or while the read waited for data): the
+  /// caller takes the requests, then reads again.
+  bool interrupted = false;
 };
 
 class Files {
@@ -28,6 +32,9 @@ class Files {
   /// exact name does not exist, the one entry whose name equals it without
   /// regard to case is opened instead.
   virtual OpenResult openForReading(std::string_view name) = 0;
+  /// Reads the next bytes; waits for them when the file is one that makes
+  /// its reader wait (a FIFO), but gives up the wait, and the read, when a
+  /// key request comes.
   virtual ReadResult read(int handle, std::span<std::uint8_t> into) = 0;
   virtual ErrorNumber close(int handle) = 0;
 };

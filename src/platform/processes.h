@@ -9,6 +9,15 @@
 
 namespace kelvoma::platform {
 
+/// How a run of the command interpreter went.
+struct RunResult {
+  /// 0 when it ran; kOutOfMemory or kIllegalFunctionCall when it could not
+  /// be started.
+  ErrorNumber startError = 0;
+  /// It ran and ended with a status other than 0, or by a signal.
+  bool failed = false;
+};
+
 class Processes {
  public:
   virtual ~Processes() = default;
@@ -17,12 +26,10 @@ class Processes {
   /// The path of the interpreter that ships with kelvoma.
   virtual std::string bundledInterpreterPath() = 0;
   /// Starts `path` with `arguments` (after the program name) and the
-  /// program's own environment, and waits for it to end; the exit status is
-  /// not looked at. The interrupt and quit keys reach only the child while
-  /// it runs. Returns 0, or kOutOfMemory / kIllegalFunctionCall when the
-  /// program cannot be started.
-  virtual ErrorNumber runAndWait(const std::string& path,
-                                 const std::vector<std::string>& arguments) = 0;
+  /// program's own environment, and waits for it to end. The interrupt and
+  /// quit keys reach only the child while it runs.
+  virtual RunResult runAndWait(const std::string& path,
+                               const std::vector<std::string>& arguments) = 0;
 };
 
 }  // namespace kelvoma::platform

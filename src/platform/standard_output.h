@@ -12,6 +12,9 @@ struct TerminalFacts {
   bool hasDisplay = false;  ///< a terminal to draw on (stdout or /dev/tty)
   int columns = 80;         ///< the display's size, when there is one
   int rows = 25;
+  /// The display can place its cursor. One that cannot (TERM=dumb) gets
+  /// the console's text as plain lines, through Display::writePlain.
+  bool addressesCursor = true;
 };
 
 class StandardOutput {

@@ -9,7 +9,6 @@
 namespace kelvoma {
 namespace {
 
-constexpr std::size_t kMaxCommandLength = 124;
 constexpr std::string_view kComspec = "COMSPEC=";
 
 }  // namespace
@@ -31,7 +30,8 @@ void Runtime::runThroughInterpreter(std::string_view command) {
   watch_.withdraw();
   console_.showCursor();
 
-  ErrorNumber failure = platform_.processes.runAndWait(path, arguments);
+  platform::RunResult run = platform_.processes.runAndWait(path, arguments);
+  interpreterFailed_ = interpreterFailed_ || run.failed;
 
   // Take over again, also when the interpreter did not start.
   watch_.reinstall();
@@ -39,7 +39,7 @@ void Runtime::runThroughInterpreter(std::string_view command) {
   if (console_.row() == console_.height()) console_.newLine();
   platform_.settings.note();
   platform_.settings.applyRunning();
-  if (failure != 0) raiseError(failure);
+  if (run.startError != 0) raiseError(run.startError);
 }
 
 }  // namespace kelvoma

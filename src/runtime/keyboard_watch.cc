@@ -56,4 +56,12 @@ void KeyboardWatch::takeRequests() {
   }
 }
 
+platform::ReadResult WatchedFiles::read(int handle, std::span<std::uint8_t> into) {
+  for (;;) {
+    platform::ReadResult got = files_.read(handle, into);
+    if (!got.interrupted) return got;
+    watch_.check();
+  }
+}
+
 }  // namespace kelvoma

@@ -38,4 +38,23 @@ class KeyboardWatch {
   bool everInstalled_ = false;
 };
 
+/// The files as the main sequence reads them. A read that the system breaks
+/// off for a key request (one that waited for data, or the next block of a
+/// long read) takes the requests as the per-statement check does, inside
+/// the statement, and reads on: a break is taken however long one statement
+/// reads, with the same break end.
+class WatchedFiles : public platform::Files {
+ public:
+  WatchedFiles(platform::Files& files, KeyboardWatch& watch) : files_(files), watch_(watch) {}
+  platform::OpenResult openForReading(std::string_view name) override {
+    return files_.openForReading(name);
+  }
+  platform::ReadResult read(int handle, std::span<std::uint8_t> into) override;
+  platform::ErrorNumber close(int handle) override { return files_.close(handle); }
+
+ private:
+  platform::Files& files_;
+  KeyboardWatch& watch_;
+};
+
 }  // namespace kelvoma

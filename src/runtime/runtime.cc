@@ -14,7 +14,8 @@ constexpr int kKeyPromptPauseMs = 200;
 Runtime::Runtime(platform::Platform& platform)
     : platform_(platform),
       console_(platform.facts, platform.display, platform.output, platform.printer),
-      watch_(platform.signals, platform.keyboard, console_) {}
+      watch_(platform.signals, platform.keyboard, console_),
+      files_(platform.files, watch_) {}
 
 int Runtime::run(const std::function<void()>& mainSequence,
                  const std::function<void()>& closeChannels) {
@@ -37,15 +38,28 @@ void Runtime::writeLineEnd() {
   console_.stepRow();
 }
 
+void Runtime::writeText(std::string_view text) {
+  platform_.output.write(text);
+  // On the display the text wraps at the terminal's width (a line that just
+  // fills a row does not: the line end that follows goes to the next row).
+  // The logical cursor follows each wrap down a row, so that what comes
+  // next, and the shell's prompt after the end, starts below the text. Only
+  // line ends follow, so the column it ends at is not kept.
+  const int columns = platform_.facts.columns;
+  if (!console_.stdoutIsConsole() || text.empty() || columns <= 0) return;
+  const int wraps = (console_.column() - 1 + static_cast<int>(text.size()) - 1) / columns;
+  for (int wrap = 0; wrap < wraps; ++wrap) console_.stepRow();
+}
+
 void Runtime::writeReportLine(std::string_view text) {
   writeLineEnd();
-  platform_.output.write(text);
+  writeText(text);
   writeLineEnd();
 }
 
 void Runtime::keyPrompt() {
   writeLineEnd();
-  platform_.output.write(kKeyPrompt);
+  writeText(kKeyPrompt);
   platform_.clock.pause(kKeyPromptPauseMs);
   platform_.keyboard.discardTypeAhead();
   platform_.keyboard.waitForKey();
@@ -57,6 +71,7 @@ int Runtime::finish(const EndOfRun& end, const std::function<void()>& closeChann
   int status = 0;
   switch (end.kind) {
     case EndOfRun::Kind::normal:
+      if (interpreterFailed_) status = kInterpreterFailedExitStatus;
       break;
     case EndOfRun::Kind::error:
       writeReportLine(errorReportLine(end.error, kCodeGroup, site()));
@@ -64,13 +79,16 @@ int Runtime::finish(const EndOfRun& end, const std::function<void()>& closeChann
       break;
     case EndOfRun::Kind::breakKey:
       if (platform_.facts.hasDisplay) platform_.keyboard.discardTypeAhead();
-      platform_.output.write(kBreakText);
+      writeText(kBreakText);
       status = kBreakExitStatus;
       break;
   }
   closeChannels();
   bool prompts = end.kind == EndOfRun::Kind::error || end.kind == EndOfRun::Kind::breakKey;
-  if (prompts && console_.stdinIsConsole() && console_.stdoutIsConsole()) keyPrompt();
+  if (prompts && console_.stdinIsConsole() && console_.stdoutIsConsole())
+    keyPrompt();
+  else if (end.kind == EndOfRun::Kind::breakKey && console_.stdoutIsConsole())
+    writeLineEnd();  // the shell's prompt goes below "*Break*", not over it
   console_.restoreConsole();
   watch_.withdraw();
   platform_.settings.putBack();

@@ -19,8 +19,16 @@ namespace kelvoma {
 /// The code group of every error location: the program has one body of code.
 inline constexpr std::uint16_t kCodeGroup = 0x1000;
 
+/// The longest command the interpreter call hands on; a longer one is
+/// error 5.
+inline constexpr std::size_t kMaxCommandLength = 124;
+
 /// The exit status of the break end; the error end exits with the error number.
 inline constexpr int kBreakExitStatus = 130;
+/// The exit status of the normal end when the interpreter ran and ended with
+/// a status other than 0 or by a signal: the copy was not made. Error
+/// numbers 2 to 4 are never raised, and 2 is the command line's usage error.
+inline constexpr int kInterpreterFailedExitStatus = 3;
 
 class Runtime {
  public:
@@ -46,10 +54,14 @@ class Runtime {
   std::string interpreterPath();
 
   TextConsole& console() { return console_; }
+  /// The files for the main sequence: key requests are taken during long reads.
+  platform::Files& files() { return files_; }
   std::uint16_t site() const { return static_cast<std::uint16_t>(site_); }
 
  private:
   int finish(const EndOfRun& end, const std::function<void()>& closeChannels);
+  /// Writes text without line ends to standard output at the logical cursor.
+  void writeText(std::string_view text);
   void writeReportLine(std::string_view text);
   void writeLineEnd();
   void keyPrompt();
@@ -57,9 +69,12 @@ class Runtime {
   platform::Platform& platform_;
   TextConsole console_;
   KeyboardWatch watch_;
+  WatchedFiles files_;
   /// The call site of the statement running now: a 16-bit site, held in a
   /// full word.
   std::uint32_t site_ = 0;
+  /// The interpreter ran and failed: the normal end says so in its status.
+  bool interpreterFailed_ = false;
 };
 
 }  // namespace kelvoma

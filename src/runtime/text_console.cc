@@ -53,7 +53,8 @@ TextConsole::TextConsole(const platform::TerminalFacts& facts, platform::Display
       output_(output),
       printer_(printer),
       layout_(facts.hasDisplay ? layoutForTerminal(facts.columns, facts.rows) : ConsoleLayout{}),
-      grid_(layout_.width, layout_.height) {}
+      grid_(layout_.width, layout_.height),
+      plainLines_(facts.stdoutIsConsole && !facts.addressesCursor) {}
 
 void TextConsole::beginUse() {
   if (begun_) return;
@@ -113,23 +114,33 @@ void TextConsole::printItem(std::string_view text) {
   beginUse();
   // The fit rule: an item that does not fit in the rest of the line starts
   // on a fresh one.
-  int column = facts_.stdoutIsConsole ? column_ : (outputColumn_ == 0 ? 256 : outputColumn_);
+  const bool onGrid = facts_.stdoutIsConsole && !plainLines_;
+  int column = onGrid ? column_ : (outputColumn_ == 0 ? 256 : outputColumn_);
   if (column != 1 && static_cast<long long>(text.size()) > layout_.width - (column - 1)) newLine();
-  if (facts_.stdoutIsConsole) {
+  if (onGrid) {
     for (char c : text) screenByte(static_cast<std::uint8_t>(c));
     placeDisplayCursor();
   } else {
     std::string bytes;
     bytes.reserve(text.size() + 16);
     for (char c : text) redirectedByte(static_cast<std::uint8_t>(c), bytes);
-    output_.write(bytes);
+    writeStream(bytes);
   }
+}
+
+void TextConsole::writeStream(std::string_view bytes) {
+  if (!plainLines_) {
+    output_.write(bytes);
+    return;
+  }
+  display_.writePlain({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+  echo(bytes);
 }
 
 void TextConsole::newLine() {
   beginUse();
-  if (!facts_.stdoutIsConsole) {
-    output_.write("\r\n");
+  if (!facts_.stdoutIsConsole || plainLines_) {
+    writeStream("\r\n");
     outputColumn_ = 1;
     return;
   }

@@ -2,7 +2,9 @@
 // current attribute and a logical cursor that wraps at the right edge and
 // scrolls inside the text viewport (rows 1 to H - 1). Row H is the key line,
 // which printing never reaches. Rows and columns count from 1; column W + 1
-// is a pending wrap. The grid is the model; platform::Display draws it.
+// is a pending wrap. The grid is the model; platform::Display draws it. A
+// terminal that cannot place its cursor gets the text in the form of a
+// redirected output instead, as plain lines.
 #pragma once
 
 #include <cstdint>
@@ -97,6 +99,9 @@ class TextConsole {
   /// Blanks every row, key line included, and homes the cursor.
   void blankGrid();
   void redirectedByte(std::uint8_t byte, std::string& out);
+  /// Sends bytes of the redirected form: to standard output, or as plain
+  /// text to a terminal that cannot place its cursor (and to the echo).
+  void writeStream(std::string_view bytes);
   void echo(std::string_view bytes);
   void echoByte(std::uint8_t byte) { echo({reinterpret_cast<const char*>(&byte), 1}); }
   void printItem(std::string_view text);
@@ -108,6 +113,9 @@ class TextConsole {
   platform::Printer& printer_;
   ConsoleLayout layout_;
   ScreenGrid grid_;
+  /// Standard output is a terminal that cannot place its cursor: the text
+  /// goes to it as to a redirected output, but drawn in its glyphs.
+  bool plainLines_;
   bool begun_ = false;
   std::uint8_t attribute_ = 7;
   int foreground_ = 7;

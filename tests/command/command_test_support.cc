@@ -2,15 +2,20 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +24,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 namespace kelvoma::command::testing {
 
@@ -56,13 +62,22 @@ pid_t spawn(const std::vector<std::string>& arguments, const RunOptions& options
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
+  // The environment is made before the fork: the child only calls exec.
+  std::vector<std::string> entries;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (std::string_view(*entry).rfind("KELVOMA_DRIVE_", 0) != 0) entries.emplace_back(*entry);
+  }
+  entries.insert(entries.end(), options.environment.begin(), options.environment.end());
+  std::vector<char*> envp;
+  for (std::string& entry : entries) envp.push_back(entry.data());
+  envp.push_back(nullptr);
 
   pid_t pid = fork();
   if (pid < 0) fail("fork");
   if (pid == 0) {
     if (dup2(input, STDIN_FILENO) < 0 || dup2(output, STDOUT_FILENO) < 0) _exit(124);
     prepareChild(options);
-    execv(argv[0], argv.data());
+    execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
   return pid;
@@ -184,6 +199,80 @@ RunResult runLine(std::string_view line, const RunOptions& options) {
   return runCommand({"/C", std::string(line)}, options);
 }
 
+RunResult runLineOnTerminal(std::string_view line, std::string_view keys,
+                            const RunOptions& options) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) fail("posix_openpt");
+  int terminal = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (terminal < 0) fail("open the terminal");
+  termios settings;
+  if (tcgetattr(terminal, &settings) != 0) fail("tcgetattr");
+  settings.c_lflag &= static_cast<tcflag_t>(~ECHO);
+  if (tcsetattr(terminal, TCSANOW, &settings) != 0) fail("tcsetattr");
+  pid_t pid = spawn({"/C", std::string(line)}, options, terminal, terminal);
+  close(terminal);
+
+  RunResult result;
+  bool typed = keys.empty();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (;;) {
+    // The keys are typed once the program waits for a single key, as a user
+    // answers a question that is on the screen.
+    termios now;
+    if (!typed && tcgetattr(master, &now) == 0 && (now.c_lflag & ICANON) == 0) {
+      if (write(master, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
+        fail("keys");
+      }
+      typed = true;
+    }
+    struct pollfd ready = {master, POLLIN, 0};
+    if (poll(&ready, 1, 10) == 0) {
+      if (std::chrono::steady_clock::now() < deadline) continue;
+      kill(pid, SIGKILL);
+      break;
+    }
+    char buffer[4096];
+    ssize_t count = read(master, buffer, sizeof buffer);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) break;  // EIO once the program and its terminal are gone
+    for (ssize_t i = 0; i < count; ++i) {
+      if (buffer[i] != '\r') result.output += buffer[i];
+    }
+  }
+  close(master);
+  result.waitStatus = waitFor(pid);
+  return result;
+}
+
+int runWithDescriptors(const std::string& line, const std::string& directory,
+                       const std::map<int, int>& descriptors) {
+  pid_t pid = fork();
+  if (pid < 0) return -2;
+  if (pid == 0) {
+    int devnull = open("/dev/null", O_RDWR);
+    dup2(devnull, 0);
+    dup2(devnull, 1);
+    for (const auto& [target, fd] : descriptors) {
+      if (dup2(fd, target) < 0) _exit(124);
+    }
+    if (chdir(directory.c_str()) != 0) _exit(125);
+    execl(KELVOMA_COMMAND_PATH, KELVOMA_COMMAND_PATH, "/C", line.c_str(),
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > giveUp) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return -1;
+    }
+    usleep(1000);
+  }
+  return status;
+}
+
 pid_t startLine(std::string_view line, const RunOptions& options) {
   int nothing = open("/dev/null", O_RDWR | O_CLOEXEC);
   if (nothing < 0) fail("open /dev/null");
@@ -211,6 +300,32 @@ std::string printable(std::string_view text) {
     }
   }
   return shown;
+}
+
+bool writeProcFile(const char* path, const std::string& text) {
+  int fd = open(path, O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool done = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  close(fd);
+  return done;
+}
+
+// Gives the calling process a mount namespace of its own: directly where it
+/// may (root with the right to mount), else inside a user namespace of its own,
+// where it may mount a tmpfs and its user is itself, seen as root.
+bool enterOwnMountNamespace() {
+  if (unshare(CLONE_NEWNS) != 0) {
+    const std::string uid = std::to_string(geteuid());
+    const std::string gid = std::to_string(getegid());
+    if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
+    writeProcFile("/proc/self/setgroups", "deny");  // absent on old systems
+    if (!writeProcFile("/proc/self/uid_map", "0 " + uid + " 1") ||
+        !writeProcFile("/proc/self/gid_map", "0 " + gid + " 1")) {
+      return false;
+    }
+  }
+  // Mounts made here must not show in the namespace the suite runs in.
+  return mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
 }
 
 bool canRunUnprivileged(const std::string& directory) {

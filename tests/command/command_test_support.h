@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,11 +54,19 @@ struct RunOptions {
     mask = value;
     return *this;
   }
+  /// Sets NAME=value in the run's environment.
+  RunOptions& withEnv(std::string entry) {
+    environment.push_back(std::move(entry));
+    return *this;
+  }
 
   std::string directory;       ///< the working directory of the run
   std::string input;           ///< standard input, closed after this text
   bool unprivileged = false;   ///< run as user and group 65534 (needs root)
   std::optional<mode_t> mask;  ///< the umask of the run, when not inherited
+  /// NAME=value entries added to the environment, in which no drive is
+  /// mapped (KELVOMA_DRIVE_A to _Z are taken out) unless one is given here.
+  std::vector<std::string> environment;
 };
 
 struct RunResult {
@@ -72,6 +81,19 @@ RunResult runCommand(const std::vector<std::string>& arguments, const RunOptions
 
 /// Runs `kelvoma-command /C line`, as kelvoma does.
 RunResult runLine(std::string_view line, const RunOptions& options);
+
+/// Runs `kelvoma-command /C line` with a pseudo-terminal (echo off) as its
+/// standard input and output, `keys` typed on it before it starts. The output
+/// has its CRs taken out; a run still waiting after ten seconds is killed.
+RunResult runLineOnTerminal(std::string_view line, std::string_view keys,
+                            const RunOptions& options);
+
+/// Runs `kelvoma-command /C line` in `directory` with the given descriptors in
+/// place (standard output among them, which then holds the messages too;
+/// /dev/null where none is given), and waits for it; the wait status, or -1
+/// when it had to be killed after 10 s.
+int runWithDescriptors(const std::string& line, const std::string& directory,
+                       const std::map<int, int>& descriptors);
 
 /// Starts `kelvoma-command /C line` with no input and its output thrown away;
 /// the caller waits for the returned process.
@@ -90,5 +112,13 @@ std::string printable(std::string_view text);
 /// is allowed to change its user, and that user can enter `directory` (a
 /// $TMPDIR below a private home would keep it out).
 bool canRunUnprivileged(const std::string& directory);
+
+/// Writes `text` to a file of /proc or /sys; false when it cannot.
+bool writeProcFile(const char* path, const std::string& text);
+
+/// Gives the calling process a mount namespace of its own, with mounts that
+/// do not show outside it: directly where it may (root with the right to
+/// mount), else inside a user namespace of its own. False when it cannot.
+bool enterOwnMountNamespace();
 
 }  // namespace kelvoma::command::testing

@@ -129,7 +129,11 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"copy Sub\\Missing.txt old.dat",
                     "File not found - Sub\\Missing.txt\n        0 file(s) copied\n"},
         FailureCase{"copy twin.txt old.dat",  // two names fit: neither is taken
-                    "File not found - twin.txt\n        0 file(s) copied\n"},
+                    "Ambiguous file name - twin.txt\n        0 file(s) copied\n"},
+        FailureCase{"copy a.txt twin.txt",
+                    "Ambiguous file name - twin.txt\n        0 file(s) copied\n"},
+        FailureCase{"copy sub\\inner.txt twin.txt",
+                    "Ambiguous file name - twin.txt\n        0 file(s) copied\n"},
         FailureCase{"copy sub old.dat", "File not found - sub\n        0 file(s) copied\n"},
         FailureCase{"copy a.txt\\ old.dat", "File not found - a.txt\\\n        0 file(s) copied\n"},
         FailureCase{"copy a.txt nodir\\old.dat", "Path not found\n        0 file(s) copied\n"},
@@ -326,6 +330,11 @@ INSTANTIATE_TEST_SUITE_P(
         InvocationCase{
             {}, "copy a.txt b.txt\r\n\n \t\nEXIT\ncopy a.txt c.txt\n", kOneCopied, 0, "b.txt"},
         InvocationCase{{}, "copy a.txt b.txt", kOneCopied, 0, "b.txt"},
+        // A line ends at its first CR or LF: no name ends in a CR.
+        InvocationCase{{}, "copy a.txt d.txt\r\r\n", kOneCopied, 0, "d.txt"},
+        InvocationCase{{}, "copy a.txt d.txt\rexit\rcopy a.txt e.txt\r", kOneCopied, 0, "d.txt"},
+        InvocationCase{{"/C", "copy a.txt d.txt\r\r"}, "", kOneCopied, 0, "d.txt"},
+        InvocationCase{{"/C", "copy a.txt d.txt\ncopy a.txt e.txt"}, "", kOneCopied, 0, "d.txt"},
         InvocationCase{{},
                        "copy missing b.txt\ncopy a.txt b.txt\n",
                        std::string("File not found - missing\n") + kNoneCopied + kOneCopied,

@@ -1,6 +1,6 @@
 // A copy that cannot finish leaves the destination as it was, whole, and no
-// temporary file behind: refused rights, no space left, a signal, and a kill
-// at random moments of a large copy.
+// temporary file behind: refused rights, no space left, and a signal (SIGKILL
+// among them) at random moments of a large copy.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -70,17 +70,6 @@ long long sizeOf(const std::string& path) {
   return lstat(path.c_str(), &status) == 0 ? static_cast<long long>(status.st_size) : -1;
 }
 
-/// The size of the first entry of `directory` that is not one of `known`, or
-/// -1 when there is none.
-long long strangerSize(const std::string& directory, const std::vector<std::string>& known) {
-  for (const std::string& name : entriesOf(directory)) {
-    if (std::find(known.begin(), known.end(), name) == known.end()) {
-      return sizeOf(directory + "/" + name);
-    }
-  }
-  return -1;
-}
-
 // ------------------------------------------------ refused rights
 
 struct PermissionCase {
@@ -129,32 +118,6 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // ------------------------------------------------ no space left
-
-bool writeProcFile(const char* path, const std::string& text) {
-  int fd = open(path, O_WRONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool done = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  close(fd);
-  return done;
-}
-
-/// Gives the calling process a mount namespace of its own: directly where it
-/// may (root with the right to mount), else inside a user namespace of its own,
-/// where it may mount a tmpfs and its user is itself, seen as root.
-bool enterOwnMountNamespace() {
-  if (unshare(CLONE_NEWNS) != 0) {
-    const std::string uid = std::to_string(geteuid());
-    const std::string gid = std::to_string(getegid());
-    if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
-    writeProcFile("/proc/self/setgroups", "deny");  // absent on old systems
-    if (!writeProcFile("/proc/self/uid_map", "0 " + uid + " 1") ||
-        !writeProcFile("/proc/self/gid_map", "0 " + gid + " 1")) {
-      return false;
-    }
-  }
-  // Mounts made here must not show in the namespace the suite runs in.
-  return mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-}
 
 constexpr long long kRoom = 256 * 1024;
 
@@ -244,49 +207,6 @@ INSTANTIATE_TEST_SUITE_P(Room, CopyNoSpaceTest,
                                            SpaceCase{"FileSizeLimit", limitFileSize}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// ------------------------------------------------ signals
-
-class CopySignalTest : public ::testing::TestWithParam<int> {};
-
-// The source is a FIFO the test feeds, so that the copy is sure to be in the
-// middle, waiting for more, when the signal comes.
-TEST_P(CopySignalTest, SignalRemovesTemporaryFileAndEndsTheCopy) {
-  const int signal = GetParam();
-  ScratchDir dir;
-  ASSERT_EQ(mkfifo((dir / "feed").c_str(), 0644), 0);
-  writeFile(dir / "SCREEN.DAT", "old screen");
-  const long long oldSize = sizeOf(dir / "SCREEN.DAT");
-  const std::vector<std::string> known = {"SCREEN.DAT", "feed"};
-
-  RunGuard run(startLine("copy feed SCREEN.DAT", RunOptions(dir.path())));
-  // Opened for reading too, so that the open never waits for the copy, and the
-  // copy never sees the end of its source.
-  int feed = open((dir / "feed").c_str(), O_RDWR | O_CLOEXEC);
-  ASSERT_GE(feed, 0);
-  const std::string chunk(64 * 1024, 'n');
-  ASSERT_EQ(write(feed, chunk.data(), chunk.size()), static_cast<ssize_t>(chunk.size()));
-  // Once a new file beside the destination holds the chunk, the copy waits
-  // for the next one. The limit only turns a copy that never gets there into
-  // a failure instead of a hang.
-  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (strangerSize(dir.path(), known) < static_cast<long long>(chunk.size())) {
-    ASSERT_EQ(sizeOf(dir / "SCREEN.DAT"), oldSize) << "the destination is written in place";
-    ASSERT_LT(std::chrono::steady_clock::now(), giveUp) << "no new file beside the destination";
-    usleep(1000);
-  }
-  ASSERT_EQ(kill(run.pid(), signal), 0);
-  int status = run.wait();
-  close(feed);
-
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "wait status " << status;
-  EXPECT_EQ(entriesOf(dir.path()), known);
-  EXPECT_EQ(readFile(dir / "SCREEN.DAT"), "old screen");
-}
-
-INSTANTIATE_TEST_SUITE_P(Signals, CopySignalTest,
-                         ::testing::Values(SIGHUP, SIGINT, SIGQUIT, SIGTERM),
-                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
-
 // ------------------------------------------------ killed at random moments
 
 constexpr std::size_t kBlock = 1024 * 1024;
@@ -332,11 +252,15 @@ bool holdsPattern(const std::string& path, std::uint32_t seed, std::size_t block
   return whole;
 }
 
+class CopyInterruptTest : public ::testing::TestWithParam<int> {};
+
 // A first copy, left to finish, shows how long a copy lasts; each round then
-// kills one with SIGKILL at a random moment of that span, which may fall in
-// the reading, the writing, the flush or the rename, or after the end. Either
-// way the destination is the old file or the new one, whole.
-TEST(CopyKillTest, KilledCopyLeavesOldOrNewFileWhole) {
+// sends the signal at a random moment of that span, which may fall in the
+// reading, the writing, the flush or the naming, or after the end. Either way
+// the destination is the old file or the new one, whole, and no other file is
+// left beside it: the new file has no name until it is complete.
+TEST_P(CopyInterruptTest, LeavesOldOrNewFileWholeAndNothingElse) {
+  const int signal = GetParam();
   constexpr std::uint32_t kOld = 1;
   constexpr std::uint32_t kNew = 2;
   constexpr std::size_t kOldBlocks = 3;
@@ -363,23 +287,29 @@ TEST(CopyKillTest, KilledCopyLeavesOldOrNewFileWhole) {
   for (int round = 0; round < kRounds; ++round) {
     writePattern(dir / "SCREEN.DAT", kOld, kOldBlocks);
     const long long delay = moment(random);
-    SCOPED_TRACE("round " + std::to_string(round) + ", killed after " + std::to_string(delay) +
+    SCOPED_TRACE("round " + std::to_string(round) + ", signalled after " + std::to_string(delay) +
                  " us of " + std::to_string(span.count()));
     RunGuard run(startLine("copy new.scr SCREEN.DAT", RunOptions(dir.path())));
     std::this_thread::sleep_for(std::chrono::microseconds(delay));
-    run.kill();
+    ::kill(run.pid(), signal);
+    status = run.wait();
+    EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == signal) ||
+                (WIFEXITED(status) && WEXITSTATUS(status) == 0))
+        << "wait status " << status;
 
     bool old = holdsPattern(dir / "SCREEN.DAT", kOld, kOldBlocks);
     bool replaced = holdsPattern(dir / "SCREEN.DAT", kNew, kNewBlocks);
     EXPECT_TRUE(old || replaced) << "destination of " << sizeOf(dir / "SCREEN.DAT") << " bytes";
-    // A kill leaves the new file for want of a chance to remove it; at most that one.
-    std::vector<std::string> names = entriesOf(dir.path());
-    EXPECT_LE(names.size(), known.size() + 1);
-    for (const std::string& name : names) {
+    EXPECT_EQ(entriesOf(dir.path()), known);
+    for (const std::string& name : entriesOf(dir.path())) {
       if (std::find(known.begin(), known.end(), name) == known.end()) unlink((dir / name).c_str());
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, CopyInterruptTest,
+                         ::testing::Values(SIGKILL, SIGHUP, SIGINT, SIGQUIT, SIGTERM),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 }  // namespace
 }  // namespace kelvoma::command::testing

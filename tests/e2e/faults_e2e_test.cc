@@ -154,7 +154,8 @@ TEST(ListFeedTest, ListInPiecesGivesTheNormalRun) {
 // ------------------------------------------------ a full file system
 
 // The destination lies on a tmpfs too small for the new screen. The copy
-// fails with its message; kelvoma ends normally and the old screen is whole.
+// fails with its message; kelvoma ends normally with status 3 (the copy was
+// not made) and the old screen is whole.
 TEST(DestinationFaultTest, FullFileSystemLeavesTheOldScreen) {
   Scratch scratch;
   const std::string small = scratch.file("SMALL");
@@ -176,7 +177,7 @@ TEST(DestinationFaultTest, FullFileSystemLeavesTheOldScreen) {
 
   Session session;
   session.start(kelvomaOptions(scratch));
-  EXPECT_EQ(session.waitExit(), 0) << session.dump();
+  EXPECT_EQ(session.waitExit(), 3) << session.dump();
   EXPECT_NE(session.findRow("Insufficient disk space"), 0) << session.dump();
   EXPECT_EQ(scratch.read("SMALL/SCREEN.DAT"), "old screen");
   EXPECT_EQ(entriesOf(small), std::vector<std::string>{"SCREEN.DAT"});
@@ -212,7 +213,7 @@ TEST(DestinationFaultTest, DirectoryWithoutWritePermissionLeavesTheOldScreen) {
 
   Session session;
   session.start(options);
-  EXPECT_EQ(session.waitExit(), 0) << session.dump();
+  EXPECT_EQ(session.waitExit(), 3) << session.dump();
   EXPECT_NE(session.findRow("Access denied"), 0) << session.dump();
   EXPECT_EQ(scratch.read("OUT/SCREEN.DAT"), "old screen");
   EXPECT_EQ(entriesOf(scratch.file("OUT")), std::vector<std::string>{"SCREEN.DAT"});

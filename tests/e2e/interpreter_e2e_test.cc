@@ -27,7 +27,7 @@ std::string reportLine(const std::string& message) {
 }
 
 /// An interpreter stand-in that notes its arguments in `args` and the
-/// files behind its open descriptors in `fds`, one a line.
+/// files behind its open descriptors in `fds`, one a line, and succeeds.
 std::string fdRecorder(const Scratch& scratch, const std::string& name) {
   scratch.write(name,
                 "#!/bin/sh\n"
@@ -35,7 +35,7 @@ std::string fdRecorder(const Scratch& scratch, const std::string& name) {
                     scratch.file("args") +
                     "'\n"
                     "for f in /proc/$$/fd/*; do readlink \"$f\"; done > '" +
-                    scratch.file("fds") + "'\n",
+                    scratch.file("fds") + "'\nexit 0\n",
                 true);
   return scratch.file(name);
 }

@@ -1,12 +1,10 @@
 // The interrupt, suspend and quit keys on a real terminal, while kelvoma reads
 // a list file that arrives slowly through a FIFO: the break end, the pause,
 // the print echo to the spooler, and the keys kelvoma leaves to others.
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,6 +17,7 @@
 #include <thread>
 
 #include "e2e_support.h"
+#include "process_checks.h"
 
 namespace kelvoma::e2e {
 namespace {
@@ -26,63 +25,6 @@ namespace {
 constexpr char kInterrupt[] = "\x03";
 constexpr char kSuspend[] = "\x1a";
 constexpr char kQuit[] = "\x1c";
-
-/// Waits until `holds`, looking again every millisecond; the deadline only
-/// detects a failure.
-bool eventually(const std::function<bool()>& holds,
-                std::chrono::milliseconds timeout = kDefaultTimeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!holds()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
-
-/// Whether kelvoma reads single keys: paused, or at the key prompt.
-bool readsKeys(const Session& session) {
-  return (session.terminalSettings().c_lflag & ICANON) == 0;
-}
-
-/// The first line of a file under /proc, or "" when the process is gone.
-std::string procLine(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return "";
-  char text[1024];
-  const ssize_t length = ::read(fd, text, sizeof text - 1);
-  ::close(fd);
-  return length > 0 ? std::string(text, static_cast<std::size_t>(length)) : "";
-}
-
-/// Whether a process of the session sleeps in pselect(). The pause switches
-/// the terminal to single keys first and only then counts the keys typed
-/// before it; once it sleeps there, the next key sent is the one that ends it.
-bool sleepsInPselect(const Session& session) {
-  DIR* processes = ::opendir("/proc");
-  if (processes == nullptr) return false;
-  bool found = false;
-  const dirent* entry = nullptr;
-  while (!found && (entry = ::readdir(processes)) != nullptr) {
-    if (entry->d_name[0] < '1' || entry->d_name[0] > '9') continue;
-    const std::string proc = std::string("/proc/") + entry->d_name;
-    const std::string stat = procLine(proc + "/stat");
-    const std::size_t end = stat.rfind(')');  // the command name may hold anything
-    char state = 0;
-    int parent = 0, group = 0, sid = 0;
-    if (end == std::string::npos ||
-        std::sscanf(stat.c_str() + end + 1, " %c %d %d %d", &state, &parent, &group, &sid) != 4 ||
-        sid != session.pid() || state != 'S')
-      continue;
-    long number = -1;
-    found = std::sscanf(procLine(proc + "/syscall").c_str(), "%ld", &number) == 1 &&
-            number == SYS_pselect6;
-  }
-  ::closedir(processes);
-  return found;
-}
-
-/// Paused between two statements and waiting for the key that ends the pause.
-bool pausedForKey(const Session& session) { return readsKeys(session) && sleepsInPselect(session); }
 
 class KeysTest : public testing::Test {
  protected:
@@ -244,7 +186,8 @@ TEST_F(KeysTest, KeysTypedBeforeAndWhileTheInterpreterRunsStayForTheShell) {
 }
 
 TEST(KeysEchoTest, QuitKeySwitchesThePrintEchoToTheSpooler) {
-  const std::string rule(68, static_cast<char>(205));
+  std::string rule;  // the echo is text of the locale, UTF-8 here
+  for (int i = 0; i < 68; ++i) rule += "\u2550";
   const std::string report = "New screen is located in: DEST\r\nIt contains:B.SCR\r\n" + rule +
                              "\r\nRemember to get our productions from Marbelquintos (+99) 51 62 "
                              "80 17\r\n" +
@@ -288,9 +231,10 @@ TEST(KeysEchoTest, QuitKeySwitchesThePrintEchoToTheSpooler) {
     slow.close();
 
     ASSERT_TRUE(run.waitForScreenText("INTERPRETER"));
-    // The interrupt key now reaches the interpreter only (and not the spooler).
+    // The interrupt key now reaches the interpreter only (and not the
+    // spooler); the interpreter dies of it, so the copy was not made.
     run.send(kInterrupt);
-    EXPECT_EQ(run.waitExit(), 0);
+    EXPECT_EQ(run.waitExit(), 3);
     EXPECT_EQ(run.row(2), "It contains:B.SCR");
     if (c.printed) {
       EXPECT_EQ(escapeBytes(own.read("printed")), escapeBytes(report));

@@ -59,9 +59,6 @@ struct ScreenCase {
   std::vector<Row> screen;         // from row 1; the other grid rows are blank
   int cursorRow;                   // where the shell's prompt follows
   std::vector<std::string> env = {};
-  /// How many rows to read back; 0 for all. Outside UTF-8 the rules go out
-  /// as raw bytes, which the UTF-8 test terminal cannot show.
-  int rowsRead = 0;
 };
 
 const std::string k55(55, 'd');
@@ -125,15 +122,18 @@ const ScreenCase kScreenCases[] = {
      6},
     {"a tab in the entry", 80, 25, "A\tB", "D",
      report({{kLabel1 + "D", 5}, {kLabel2 + "A   B", 13}}), 6},
-    {"outside UTF-8, controls are drawn as ?",
+    {"outside UTF-8, the rules by stand-ins and the rest as ?",
      80,
      25,
-     "\x01\x1b[31mX\x9b\x7f",
+     "\x01\x1b[31mX\x9b\x7f\x82\xc9",
      "D",
-     report({{kLabel1 + "D", 5}, {kLabel2 + "??[31mX??", 13}}),
+     {{kLabel1 + "D", 5},
+      {kLabel2 + "??[31mX???+", 13},
+      {std::string(68, '='), 7},
+      {kAdvert, 2},
+      {std::string(68, '='), 7}},
      6,
-     {"LANG=C", "LC_ALL=C"},
-     2},
+     {"LANG=C", "LC_ALL=C"}},
 };
 
 /// Runs kelvoma in `scratch` on a list of one entry and the destination
@@ -162,7 +162,7 @@ TEST(ReportE2eTest, ScreenCellByCell) {
     // The grid's rows on the terminal: the text viewport, and the key line
     // when the terminal has a row for it.
     const int gridRows = c.rows <= 25 || c.rows == 43 || c.rows == 50 ? c.rows : 25;
-    for (int row = 1; row <= (c.rowsRead ? c.rowsRead : c.rows); ++row) {
+    for (int row = 1; row <= c.rows; ++row) {
       SCOPED_TRACE("row " + std::to_string(row));
       const std::size_t index = static_cast<std::size_t>(row - 1);
       const Row expected = index < c.screen.size() ? c.screen[index] : Row{"", 7};

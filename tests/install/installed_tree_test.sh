@@ -31,7 +31,7 @@ doc=$root/usr/share/doc/kelvoma
   printf '%s\n' usr/bin/kelvoma usr/bin/kelvoma-command \
     usr/share/man/man1/kelvoma.1.gz usr/share/man/man1/kelvoma-command.1.gz \
     usr/share/doc/kelvoma/README.md usr/share/doc/kelvoma/copyright \
-    usr/share/doc/kelvoma/changelog.gz
+    usr/share/doc/kelvoma/changelog.gz usr/share/doc/kelvoma/docs/platform.md
   (cd "$source/examples" && find . -type f) | sed 's|^\./|usr/share/doc/kelvoma/examples/|'
 } | LC_ALL=C sort >"$scratch/expected-files"
 (cd "$root" && find . -type f) | sed 's|^\./||' | LC_ALL=C sort >"$scratch/installed-files"
@@ -40,6 +40,24 @@ diff "$scratch/expected-files" "$scratch/installed-files" >&2 ||
 [ -x "$bin/kelvoma" ] && [ -x "$bin/kelvoma-command" ] || fail "the programs are not executable"
 cmp -s "$source/examples/kelvoma.cfg" "$doc/examples/kelvoma.cfg" ||
   fail "the installed example list is not the one of the source tree"
+
+# The README's pointers to files beside it lead to installed files.
+for pointed in docs/platform.md examples/kelvoma.cfg; do
+  grep -qF "\`${pointed%%/*}" "$doc/README.md" || fail "README.md no longer points to $pointed"
+  [ -f "$doc/$pointed" ] || fail "README.md points to $pointed, which is not installed"
+done
+
+# The licence: the copyright file in Debian's machine-readable form, with the
+# text of LICENSE.
+head -1 "$doc/copyright" | grep -qx \
+  'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  fail "copyright is not in the machine-readable format"
+grep -qx 'Copyright: 2026 the kelvoma developers' "$doc/copyright" || fail "copyright holder"
+sed -n '/^ Permission is hereby granted/,$p' "$doc/copyright" | sed 's/^ //; s/^\.$//' \
+  >"$scratch/licence-text"
+sed -n '/^Permission is hereby granted/,$p' "$source/LICENSE" >"$scratch/licence-expected"
+diff "$scratch/licence-expected" "$scratch/licence-text" >&2 ||
+  fail "the licence in copyright is not the one of LICENSE"
 
 # The manual pages: the version in the footer, nothing left unsubstituted,
 # and no warning from groff.
@@ -96,4 +114,36 @@ printf '%s\n' "$installed_bin/kelvoma-command" /C 'copy SCREENS\NOON.SCR SCREEN.
 [ -f "$scratch/interpreter-arguments" ] || fail "the installed kelvoma-command was not run"
 diff "$scratch/expected-arguments" "$scratch/interpreter-arguments" >&2 ||
   fail "the interpreter was started otherwise (< expected, > actual)"
+# kelvoma(1) holds the limits, the exit statuses and every error location.
+groff -man -Tascii -P-cbou "$scratch/kelvoma.1" >"$scratch/kelvoma.txt" 2>/dev/null
+for section in OPTIONS "CHECKING A LIST" LIMITS "EXIT STATUS" "ERROR LOCATIONS" COPYRIGHT; do
+  grep -qx "$section" "$scratch/kelvoma.txt" || fail "kelvoma(1) has no section $section"
+done
+for limit in '124 bytes' '32,766 bytes' "The destination's directory must be writable" \
+  'A replace breaks hard links'; do
+  grep -qF "$limit" "$scratch/kelvoma.txt" || fail "kelvoma(1) does not give the limit: $limit"
+done
+for point in $(sed -n 's/.*= 0x\([0-9A-F]\{4\}\);.*/\1/p' "$source/src/picker/sites.h"); do
+  grep -q "^ *$point  *[a-z]" "$scratch/kelvoma.txt" ||
+    fail "kelvoma(1) does not list the error location $point"
+done
+
+# The example of kelvoma(1), as its reader types it in a copy of the example
+# list: the check names the pick, and the run at the frozen time makes it.
+check_line=$(grep -x " *kelvoma --check --at 12:00:00" "$scratch/kelvoma.txt") ||
+  fail "kelvoma(1) lost its --check --at example"
+run_line=$(grep -x " *faketime -f '2026-12-24 12:00:00' kelvoma" "$scratch/kelvoma.txt") ||
+  fail "kelvoma(1) lost its faketime -f example"
+command -v faketime >/dev/null || fail "faketime not found (Debian package faketime)"
+cp -R "$doc/examples" "$scratch/example"
+cd "$scratch/example"
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
+PATH=$bin:$PATH setsid -w sh -c "$check_line" </dev/null >"$scratch/check" 2>&1 ||
+  fail "the example's check failed: $(cat "$scratch/check")"
+grep -qF '"copy SCREENS\NOON.SCR SCREEN.DAT"' "$scratch/check" ||
+  fail "the example's check does not name the noon screen: $(cat "$scratch/check")"
+PATH=$bin:$PATH setsid -w env -u COMSPEC sh -c "$run_line" </dev/null >"$scratch/run" 2>&1 ||
+  fail "the example's run failed: $(cat "$scratch/run")"
+cmp -s screens/noon.scr SCREEN.DAT || fail "the example's run did not copy screens/noon.scr"
+
 echo "installed tree: files, manual pages and a run of the installed kelvoma are right"

@@ -22,6 +22,9 @@ platform::OpenResult FakeFiles::openForReading(std::string_view name) {
 platform::ReadResult FakeFiles::read(int handle, std::span<std::uint8_t> into) {
   ++readCount;
   if (onRead) onRead(readCount);
+  if (breakOffFor && breakOffFor->installed && breakOffFor->requests &&
+      breakOffFor->requests->attention.load())
+    return {0, 0, true};
   if (readError != 0 && readCount > readsBeforeFailure) return {0, readError};
   if (faults) {
     if (platform::ErrorNumber error = faults->next(FaultInjector::Operation::read))
@@ -121,15 +124,16 @@ platform::ErrorNumber FakePrinter::write(std::string_view more) {
   return 0;
 }
 
-platform::ErrorNumber FakeProcesses::runAndWait(const std::string& path,
-                                                const std::vector<std::string>& arguments) {
+platform::RunResult FakeProcesses::runAndWait(const std::string& path,
+                                              const std::vector<std::string>& arguments) {
   runs.push_back({path, arguments});
-  if (startError != 0) return startError;
+  if (startError != 0) return {startError, false};
   if (faults) {
-    if (platform::ErrorNumber error = faults->next(FaultInjector::Operation::spawn)) return error;
+    if (platform::ErrorNumber error = faults->next(FaultInjector::Operation::spawn))
+      return {error, false};
   }
   if (whileRunning) whileRunning();
-  return 0;
+  return {0, fails};
 }
 
 void FakeSignals::press(std::atomic<bool> platform::KeyRequests::*flag) {

@@ -52,6 +52,8 @@ class FaultInjector {
   int failures_ = 0;
 };
 
+class FakeSignals;
+
 class FakeFiles : public platform::Files {
  public:
   std::map<std::string, std::string> contents;
@@ -68,6 +70,9 @@ class FakeFiles : public platform::Files {
   std::function<void(int readNumber)> onRead;
   /// When set, every open, read and close is counted and may be failed.
   FaultInjector* faults = nullptr;
+  /// When set, a read (after onRead) gives up unread while the watch has a
+  /// request pending, as the POSIX backend's reads do.
+  const FakeSignals* breakOffFor = nullptr;
 
   platform::OpenResult openForReading(std::string_view name) override;
   platform::ReadResult read(int handle, std::span<std::uint8_t> into) override;
@@ -132,6 +137,11 @@ class FakeDisplay : public platform::Display {
   void handOver(int row, int column) override;
   std::optional<platform::CursorPosition> takeBack() override;
   void restore(int row, int column) override;
+  void writePlain(std::span<const std::uint8_t> bytes) override {
+    plain.append(bytes.begin(), bytes.end());
+  }
+  /// What writePlain() was given.
+  std::string plain;
 };
 
 class FakeOutput : public platform::StandardOutput {
@@ -193,6 +203,8 @@ class FakeProcesses : public platform::Processes {
   std::vector<std::string> env;
   std::string bundled = "/opt/kelvoma/kelvoma-command";
   platform::ErrorNumber startError = 0;
+  /// The interpreter runs and fails (a status other than 0, or a signal).
+  bool fails = false;
   std::vector<Run> runs;
   /// Runs as the child would, while the program waits.
   std::function<void()> whileRunning;
@@ -201,8 +213,8 @@ class FakeProcesses : public platform::Processes {
 
   std::vector<std::string> environment() override { return env; }
   std::string bundledInterpreterPath() override { return bundled; }
-  platform::ErrorNumber runAndWait(const std::string& path,
-                                   const std::vector<std::string>& arguments) override;
+  platform::RunResult runAndWait(const std::string& path,
+                                 const std::vector<std::string>& arguments) override;
 };
 
 class FakeSignals : public platform::Signals {

@@ -15,6 +15,8 @@
 
 #include "platform/cp437.h"
 #include "platform/posix/end_guard.h"
+#include "platform/posix/locale_glyphs.h"
+#include "platform/posix/plain_display.h"
 
 namespace kelvoma::platform {
 namespace {
@@ -38,16 +40,14 @@ constexpr int kSgrColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 void appendNumber(std::string& out, int value) { out += std::to_string(value); }
 
-bool isTerminalControl(std::uint8_t byte) { return byte < 32 || (byte >= 127 && byte < 160); }
-
 }  // namespace
 
-AnsiDisplay::AnsiDisplay(TerminalWriter& writer, int columns, int rows, bool utf8,
+AnsiDisplay::AnsiDisplay(TerminalWriter& writer, int columns, int rows, GlyphTable glyphs,
                          CursorQuery queryCursor)
     : writer_(writer),
       terminalColumns_(std::max(columns, 1)),
       terminalRows_(std::max(rows, 1)),
-      utf8_(utf8),
+      glyphs_(std::move(glyphs)),
       queryCursor_(std::move(queryCursor)),
       width_(terminalColumns_),
       height_(terminalRows_),
@@ -127,6 +127,13 @@ void AnsiDisplay::takeBackWithoutAsking() {
 
 void AnsiDisplay::restore(int row, int column) { giveBack(row, column); }
 
+// Text written past the grid: wherever the terminal's cursor ends up is
+// not known afterwards.
+void AnsiDisplay::writePlain(std::span<const std::uint8_t> bytes) {
+  appendTerminalText(batch_, {reinterpret_cast<const char*>(bytes.data()), bytes.size()}, glyphs_);
+  terminalCursor_.reset();
+}
+
 int AnsiDisplay::visibleColumns() const { return std::min(width_, terminalColumns_); }
 
 int AnsiDisplay::visibleRows() const { return std::min(height_, terminalRows_); }
@@ -171,15 +178,9 @@ void AnsiDisplay::useAttribute(std::uint8_t attribute) {
   terminalAttribute_ = attribute;
 }
 
-void AnsiDisplay::appendGlyph(std::uint8_t byte) {
-  if (utf8_) {
-    appendCp437AsUtf8(batch_, byte);
-    return;
-  }
-  // Sent as they are, these bytes would be C0 or C1 controls, and a list
-  // file could drive the terminal through them; they show as '?' instead.
-  batch_ += isTerminalControl(byte) ? '?' : static_cast<char>(byte);
-}
+// No glyph is a control character, so a list file cannot drive the
+// terminal through the bytes it holds.
+void AnsiDisplay::appendGlyph(std::uint8_t byte) { glyphs_.append(batch_, byte); }
 
 // Cells outside the terminal, or to the right of the grid, are not drawn.
 void AnsiDisplay::drawCells(int row, int column, std::span<const std::uint8_t> bytes,
@@ -305,6 +306,14 @@ class NoDisplay : public Display {
   void handOver(int, int) override {}
   std::optional<CursorPosition> takeBack() override { return std::nullopt; }
   void restore(int, int) override {}
+  void writePlain(std::span<const std::uint8_t>) override {}
+};
+
+/// A terminal that only writes lines, on its descriptor.
+class PlainTerminalDisplay : private FdWriter, public PlainDisplay {
+ public:
+  PlainTerminalDisplay(int fd, GlyphTable glyphs)
+      : FdWriter(fd), PlainDisplay(static_cast<FdWriter&>(*this), std::move(glyphs)) {}
 };
 
 /// The ECMA-48 display on the terminal. Asking for the cursor position is
@@ -312,10 +321,11 @@ class NoDisplay : public Display {
 /// waits for a line end; the end guard learns when the display is in use.
 class TerminalDisplay : public Display {
  public:
-  TerminalDisplay(int displayFd, int keysFd, int columns, int rows, bool utf8)
+  TerminalDisplay(int displayFd, int keysFd, int columns, int rows, GlyphTable glyphs)
       : writer_(displayFd),
         keysFd_(keysFd),
-        ansi_(writer_, columns, rows, utf8, [keysFd] { return readCursorReport(keysFd); }) {}
+        ansi_(writer_, columns, rows, std::move(glyphs),
+              [keysFd] { return readCursorReport(keysFd); }) {}
 
   void begin(int width, int height) override {
     endGuardDisplayInUse(true);
@@ -362,6 +372,7 @@ class TerminalDisplay : public Display {
     ansi_.restore(row, column);
     endGuardDisplayInUse(false);
   }
+  void writePlain(std::span<const std::uint8_t> bytes) override { ansi_.writePlain(bytes); }
 
  private:
   FdWriter writer_;
@@ -373,9 +384,11 @@ class TerminalDisplay : public Display {
 
 std::unique_ptr<Display> makeDisplay(const PosixTerminal& terminal) {
   if (!terminal.facts().hasDisplay) return std::make_unique<NoDisplay>();
+  if (!terminal.facts().addressesCursor)
+    return std::make_unique<PlainTerminalDisplay>(terminal.displayFd(), localeGlyphs());
   return std::make_unique<TerminalDisplay>(terminal.displayFd(), terminal.keysFd(),
                                            terminal.facts().columns, terminal.facts().rows,
-                                           terminal.utf8());
+                                           localeGlyphs());
 }
 
 }  // namespace kelvoma::platform

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/cp437.h"
 #include "platform/display.h"
 #include "platform/posix/terminal.h"
 
@@ -46,9 +47,10 @@ using CursorQuery = std::function<std::optional<CursorPosition>()>;
 
 class AnsiDisplay final : public Display {
  public:
-  /// `columns` x `rows` is the terminal's real size. With `utf8` each byte
-  /// goes out as its code page 437 character in UTF-8, otherwise as it is.
-  AnsiDisplay(TerminalWriter& writer, int columns, int rows, bool utf8, CursorQuery queryCursor);
+  /// `columns` x `rows` is the terminal's real size; each byte goes out as
+  /// its glyph in `glyphs`, the terminal's character set.
+  AnsiDisplay(TerminalWriter& writer, int columns, int rows, GlyphTable glyphs,
+              CursorQuery queryCursor);
 
   void begin(int width, int height) override;
   void putText(int row, int column, std::span<const std::uint8_t> bytes,
@@ -65,6 +67,7 @@ class AnsiDisplay final : public Display {
   /// it draws again.
   void takeBackWithoutAsking();
   void restore(int row, int column) override;
+  void writePlain(std::span<const std::uint8_t> bytes) override;
 
  private:
   int visibleColumns() const;
@@ -83,7 +86,7 @@ class AnsiDisplay final : public Display {
   TerminalWriter& writer_;
   int terminalColumns_;
   int terminalRows_;
-  bool utf8_;
+  GlyphTable glyphs_;
   CursorQuery queryCursor_;
   int width_;   ///< the grid's W, from begin()
   int height_;  ///< the grid's H
@@ -101,7 +104,9 @@ class AnsiDisplay final : public Display {
 
 /// The display of `terminal`: an AnsiDisplay on its display descriptor that
 /// reads cursor reports from its keys descriptor and tells the end guard
-/// while it is in use; one that draws nothing when there is no terminal.
+/// while it is in use; a PlainDisplay when the terminal cannot place its
+/// cursor; one that draws nothing when there is no terminal. Glyphs are
+/// those of the locale's character set.
 std::unique_ptr<Display> makeDisplay(const PosixTerminal& terminal);
 
 }  // namespace kelvoma::platform

@@ -1,7 +1,9 @@
 #include "platform/posix/end_guard.h"
 
 #include <signal.h>
+#include <sys/wait.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,6 +26,11 @@ volatile sig_atomic_t settingsFd = -1;
 volatile sig_atomic_t haveSettings = 0;
 volatile sig_atomic_t displayInUse = 0;
 termios notedSettings{};
+volatile pid_t runningChild = -1;
+volatile sig_atomic_t foregroundFd = -1;
+volatile pid_t previousForeground = -1;
+
+constexpr int kChildPollMs = 10;
 
 /// Runs the update with the guarded signals held off, so that a handler
 /// never sees it half done.
@@ -37,13 +44,50 @@ void guarded(Update update) {
   sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
+/// Whether writing to `fd` or setting it cannot stop kelvoma: kelvoma's
+/// group is in the terminal's foreground, or `fd` is not its controlling
+/// terminal at all.
+bool mayTouch(int fd) {
+  if (fd < 0) return false;
+  const pid_t foreground = tcgetpgrp(fd);
+  if (foreground < 0) return errno == ENOTTY;
+  return foreground == getpgrp();
+}
+
+/// Whether `child` ended within `milliseconds`; it is waited for then.
+bool childEnds(pid_t child, int milliseconds) {
+  for (int waited = 0;; waited += kChildPollMs) {
+    int status = 0;
+    const pid_t done = ::waitpid(child, &status, WNOHANG);
+    if (done == child || (done < 0 && errno != EINTR)) return true;
+    if (waited >= milliseconds) return false;
+    timespec tick{0, kChildPollMs * 1'000'000L};
+    nanosleep(&tick, nullptr);
+  }
+}
+
+/// Passes the signal on to the interpreter and waits for it, a bounded
+/// time; one that does not end by then is killed.
+void endChild(pid_t child, int signal) {
+  ::kill(child, signal);
+  ::kill(child, SIGCONT);  // a stopped interpreter could not act on it
+  if (childEnds(child, kEndGuardChildWaitMs)) return;
+  ::kill(child, SIGKILL);
+  childEnds(child, kEndGuardChildWaitMs);
+}
+
 extern "C" void onSuddenEnd(int signal) {
   int saved = errno;
-  if (displayInUse && displayFd >= 0) {
+  const pid_t child = runningChild;
+  if (child > 0 && (signal == SIGTERM || signal == SIGHUP)) endChild(child, signal);
+  if (displayInUse && mayTouch(displayFd)) {
     ssize_t ignored = ::write(displayFd, kPutBackInPlace.data(), kPutBackInPlace.size());
     (void)ignored;
   }
-  if (haveSettings && settingsFd >= 0) tcsetattr(settingsFd, TCSANOW, &notedSettings);
+  if (haveSettings && mayTouch(settingsFd)) tcsetattr(settingsFd, TCSANOW, &notedSettings);
+  // The terminal goes back to the group that had it: the last step, since
+  // kelvoma is in the background from then on.
+  if (previousForeground > 0 && mayTouch(foregroundFd)) tcsetpgrp(foregroundFd, previousForeground);
   errno = saved;
   // Die of the signal itself, so that the caller sees what ended the program.
   struct sigaction fallback {};
@@ -75,6 +119,15 @@ void endGuardNoteSettings(const termios& noted) {
 
 void endGuardDisplayInUse(bool inUse) { displayInUse = inUse ? 1 : 0; }
 
+void endGuardChildRunning(pid_t child) { runningChild = child; }
+
+void endGuardHandBackForeground(int ttyFd, pid_t group) {
+  guarded([&] {
+    foregroundFd = ttyFd;
+    previousForeground = group;
+  });
+}
+
 void installEndGuards() {
   // A stack overflow leaves no stack for the handler: it runs on a stack of
   // its own, unless one is in place already.
@@ -90,6 +143,10 @@ void installEndGuards() {
   guard.sa_handler = onSuddenEnd;
   sigemptyset(&guard.sa_mask);
   for (int signal : kGuardedSignals) sigaddset(&guard.sa_mask, signal);
+  // Held off in the handler: a terminal that kelvoma lost to another group
+  // between the test and the change then takes the change, and kelvoma is
+  // not stopped on its way out.
+  sigaddset(&guard.sa_mask, SIGTTOU);
   guard.sa_flags = SA_RESETHAND | SA_ONSTACK;
   for (int signal : kGuardedSignals) {
     struct sigaction found {};

@@ -2,9 +2,17 @@
 // the interrupt and quit keys while the keyboard watch is withdrawn, a
 // crash) that put the terminal back before the program dies of the signal.
 // What they need (the terminal's descriptors, the noted settings, whether
-// the display is drawn on) is kept in plain static data that a signal
+// the display is drawn on, the interpreter running now, the process group
+// to give the terminal back to) is kept in plain static data that a signal
 // handler may read.
+//
+// The handlers touch the terminal only when that cannot stop kelvoma: when
+// its process group is the terminal's foreground group (or the descriptor is
+// not its controlling terminal). In the background (`kelvoma &`, stopped,
+// then `kill %1`) they leave the terminal alone and still end the program.
 #pragma once
+
+#include <sys/types.h>
 
 struct termios;
 
@@ -20,5 +28,13 @@ void endGuardSetTerminal(int displayFd, int settingsFd);
 void endGuardNoteSettings(const termios& noted);
 /// Whether the display holds kelvoma's colours and scroll region now.
 void endGuardDisplayInUse(bool inUse);
+/// The interpreter running now; -1 for none. SIGTERM and SIGHUP are passed
+/// on to it, and kelvoma waits for it (kEndGuardChildWaitMs at most, then
+/// it is killed) before it puts the terminal back and dies.
+void endGuardChildRunning(pid_t child);
+inline constexpr int kEndGuardChildWaitMs = 2000;
+/// The terminal (`ttyFd`) whose foreground kelvoma took over from `group`,
+/// and gives back as the last thing before it dies; -1, -1 for none.
+void endGuardHandBackForeground(int ttyFd, pid_t group);
 
 }  // namespace kelvoma::platform

@@ -2,6 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/select.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +13,7 @@
 #include <vector>
 
 #include "platform/posix/errno_table.h"
+#include "platform/posix/signals.h"
 
 namespace kelvoma::platform {
 namespace {
@@ -37,9 +41,41 @@ std::string caseInsensitiveMatch(std::string_view name) {
 
 int openReadOnly(const std::string& name) {
   int fd;
-  do fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  // O_NONBLOCK: a FIFO without a writer does not hold the open; regular
+  // files do not heed it.
+  do fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   while (fd < 0 && errno == EINTR);
   return fd;
+}
+
+enum class Wait { readable, request, failed };
+
+/// Waits until `fd` can be read (data, or the end of the data) or a key
+/// request comes. The watched signals are held off from the test of the
+/// requests to the wait, which lets them through.
+Wait waitToRead(int fd) {
+  const sigset_t watched = watchedSignals();
+  sigset_t previous;
+  sigprocmask(SIG_BLOCK, &watched, &previous);
+  Wait outcome = Wait::request;
+  while (!watchRequestPending()) {
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(fd, &readable);
+    const int ready = ::pselect(fd + 1, &readable, nullptr, nullptr, nullptr, &previous);
+    if (ready > 0) {
+      outcome = Wait::readable;
+      break;
+    }
+    if (ready < 0 && errno != EINTR) {
+      outcome = Wait::failed;
+      break;
+    }
+  }
+  const int saved = errno;
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  errno = saved;
+  return outcome;
 }
 
 }  // namespace
@@ -54,18 +90,30 @@ OpenResult PosixFiles::openForReading(std::string_view name) {
       errno = ENOENT;
   }
   if (fd < 0) return {-1, openErrorNumber(errno)};
+  struct stat status {};
+  if (::fstat(fd, &status) == 0 && !S_ISREG(status.st_mode)) waiting_.insert(fd);
   return {fd, 0};
 }
 
 ReadResult PosixFiles::read(int handle, std::span<std::uint8_t> into) {
+  const bool waits = waiting_.contains(handle);
   for (;;) {
+    if (watchRequestPending()) return {0, 0, true};
+    if (waits) {
+      const Wait wait = waitToRead(handle);
+      if (wait == Wait::request) return {0, 0, true};
+      if (wait == Wait::failed) return {0, readErrorNumber(errno)};
+    }
     ssize_t got = ::read(handle, into.data(), into.size());
     if (got >= 0) return {static_cast<std::size_t>(got), 0};
-    if (errno != EINTR) return {0, readErrorNumber(errno)};
+    // Data another reader took first: wait again.
+    if (errno == EINTR || (waits && (errno == EAGAIN || errno == EWOULDBLOCK))) continue;
+    return {0, readErrorNumber(errno)};
   }
 }
 
 ErrorNumber PosixFiles::close(int handle) {
+  waiting_.erase(handle);
   if (::close(handle) == 0 || errno == EINTR) return 0;
   return readErrorNumber(errno);
 }

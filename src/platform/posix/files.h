@@ -1,6 +1,15 @@
 // The list file on a POSIX file system: opened read-only and close-on-exec
 // (the command interpreter never inherits it), read in large blocks.
+//
+// A list that makes its reader wait (a FIFO no one writes, or one held open
+// without data) must not hold kelvoma where no key reaches it: the open does
+// not wait (O_NONBLOCK), and each read of such a file waits in pselect()
+// with the keyboard watch's signals let through only there, giving up when a
+// request comes. Any read returns at once, unread, while a request is
+// pending, so a long read of a regular file is broken off between blocks.
 #pragma once
+
+#include <set>
 
 #include "platform/files.h"
 
@@ -11,6 +20,10 @@ class PosixFiles : public Files {
   OpenResult openForReading(std::string_view name) override;
   ReadResult read(int handle, std::span<std::uint8_t> into) override;
   ErrorNumber close(int handle) override;
+
+ private:
+  /// The open files that are not regular files: their reads may wait.
+  std::set<int> waiting_;
 };
 
 }  // namespace kelvoma::platform

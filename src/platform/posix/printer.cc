@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 #include "platform/posix/errno_table.h"
 #include "platform/posix/processes.h"
@@ -50,13 +51,15 @@ ErrorNumber PosixPrinter::write(std::string_view bytes) {
     }
     pipeFd_ = ends[1];
   }
-  while (!bytes.empty()) {
-    ssize_t put = ::write(pipeFd_, bytes.data(), bytes.size());
+  std::string text;
+  appendPrinterText(text, bytes, glyphs_);
+  for (std::string_view rest = text; !rest.empty();) {
+    ssize_t put = ::write(pipeFd_, rest.data(), rest.size());
     if (put < 0) {
       if (errno == EINTR) continue;
       return printerErrorNumber(errno);
     }
-    bytes.remove_prefix(static_cast<std::size_t>(put));
+    rest.remove_prefix(static_cast<std::size_t>(put));
   }
   return 0;
 }

@@ -1,9 +1,12 @@
 // The printer on POSIX: the print echo goes down a pipe to `lp`, started on
-// the first byte in a process group of its own.
+// the first byte in a process group of its own, as text in the locale's
+// character set.
 #pragma once
 
 #include <sys/types.h>
 
+#include "platform/cp437.h"
+#include "platform/posix/locale_glyphs.h"
 #include "platform/printer.h"
 
 namespace kelvoma::platform {
@@ -17,6 +20,7 @@ class PosixPrinter : public Printer {
  private:
   int pipeFd_ = -1;
   pid_t spooler_ = -1;
+  GlyphTable glyphs_ = localeGlyphs();
 };
 
 }  // namespace kelvoma::platform

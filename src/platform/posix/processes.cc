@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/posix/end_guard.h"
 #include "platform/posix/errno_table.h"
+#include "platform/posix/foreground.h"
 
 extern char** environ;
 
@@ -54,10 +56,10 @@ std::vector<char*> argumentVector(std::vector<std::string>& words) {
 
 }  // namespace
 
-pid_t waitForChild(pid_t child) {
-  int status = 0;
+pid_t waitForChild(pid_t child, int* status) {
+  int ignored = 0;
   pid_t done;
-  do done = ::waitpid(child, &status, 0);
+  do done = ::waitpid(child, status ? status : &ignored, 0);
   while (done < 0 && errno == EINTR);
   return done;
 }
@@ -72,16 +74,27 @@ std::string PosixProcesses::bundledInterpreterPath() {
   return directoryOf(ownExecutable(programPath_)) + "/" + kInterpreterName;
 }
 
-ErrorNumber PosixProcesses::runAndWait(const std::string& path,
-                                       const std::vector<std::string>& arguments) {
+RunResult PosixProcesses::runAndWait(const std::string& path,
+                                     const std::vector<std::string>& arguments) {
   // While the child runs the program ignores the interrupt and quit keys;
   // the child gets what the program found in place before.
   struct sigaction ignore {
-  }, foundInterrupt{}, foundQuit{};
+  }, foundInterrupt{}, foundQuit{}, foundStop{}, foundChild{};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGINT, &ignore, &foundInterrupt);
   sigaction(SIGQUIT, &ignore, &foundQuit);
+  // In a process group kelvoma made itself no shell resumes a stopped job:
+  // the suspend key then stops neither kelvoma nor the interpreter, which
+  // inherits the ignored signal.
+  const bool ownGroup = foregroundGroupIsOwn();
+  if (ownGroup) sigaction(SIGTSTP, &ignore, &foundStop);
+  // The child's status is wanted: a SIGCHLD ignored by the caller would
+  // have the system reap the child unseen.
+  struct sigaction childDefault {};
+  childDefault.sa_handler = SIG_DFL;
+  sigemptyset(&childDefault.sa_mask);
+  sigaction(SIGCHLD, &childDefault, &foundChild);
 
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
@@ -98,14 +111,34 @@ ErrorNumber PosixProcesses::runAndWait(const std::string& path,
   std::vector<std::string> words{path};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv = argumentVector(words);
+  // SIGTERM and SIGHUP are held off until the end guard knows the child,
+  // so that neither can end kelvoma with the child left running.
+  sigset_t ends, previous;
+  sigemptyset(&ends);
+  sigaddset(&ends, SIGTERM);
+  sigaddset(&ends, SIGHUP);
+  sigprocmask(SIG_BLOCK, &ends, &previous);
   pid_t child = -1;
   int failure = ::posix_spawn(&child, path.c_str(), nullptr, &attributes, argv.data(), environ);
   posix_spawnattr_destroy(&attributes);
-  if (failure == 0) waitForChild(child);
+  RunResult result;
+  if (failure == 0) {
+    endGuardChildRunning(child);
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    int status = 0;
+    const bool waited = waitForChild(child, &status) == child;
+    result.failed = !waited || !WIFEXITED(status) || WEXITSTATUS(status) != 0;
+    endGuardChildRunning(-1);
+  } else {
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    result.startError = startErrorNumber(failure);
+  }
 
+  sigaction(SIGCHLD, &foundChild, nullptr);
+  if (ownGroup) sigaction(SIGTSTP, &foundStop, nullptr);
   sigaction(SIGINT, &foundInterrupt, nullptr);
   sigaction(SIGQUIT, &foundQuit, nullptr);
-  return failure == 0 ? 0 : startErrorNumber(failure);
+  return result;
 }
 
 }  // namespace kelvoma::platform

@@ -1,6 +1,7 @@
 // Starting the command interpreter on POSIX: posix_spawn with the program's
 // own environment, waited for as system(3) would (the interrupt and quit keys
-// reach only the child while it runs).
+// reach only the child while it runs), its exit status told. While it runs,
+// SIGTERM and SIGHUP are passed on to it by the end guard.
 #pragma once
 
 #include <sys/types.h>
@@ -20,14 +21,14 @@ class PosixProcesses : public Processes {
   std::vector<std::string> environment() override;
   /// kelvoma-command in the directory of the program's own file.
   std::string bundledInterpreterPath() override;
-  ErrorNumber runAndWait(const std::string& path,
-                         const std::vector<std::string>& arguments) override;
+  RunResult runAndWait(const std::string& path, const std::vector<std::string>& arguments) override;
 
  private:
   std::string programPath_;
 };
 
 /// Waits for `child` to end, through interruptions; what waitpid returned.
-pid_t waitForChild(pid_t child);
+/// Its status goes to `status` when given.
+pid_t waitForChild(pid_t child, int* status = nullptr);
 
 }  // namespace kelvoma::platform

@@ -46,6 +46,18 @@ void PosixSignals::installWatch(KeyRequests& requests) {
   }
 }
 
+bool watchRequestPending() {
+  const KeyRequests* requests = watchRequests.load();
+  return requests && requests->attention.load();
+}
+
+sigset_t watchedSignals() {
+  sigset_t watched;
+  sigemptyset(&watched);
+  for (int signal : kWatchedSignals) sigaddset(&watched, signal);
+  return watched;
+}
+
 void PosixSignals::withdrawWatch() {
   for (int i = 0; i < kWatched; ++i) sigaction(kWatchedSignals[i], &foundActions[i], nullptr);
   watchRequests.store(nullptr);

@@ -4,6 +4,8 @@
 // atomics, and read whether the program is paused.
 #pragma once
 
+#include <signal.h>
+
 #include "platform/signals.h"
 
 namespace kelvoma::platform {
@@ -13,5 +15,13 @@ class PosixSignals : public Signals {
   void installWatch(KeyRequests& requests) override;
   void withdrawWatch() override;
 };
+
+/// Whether the installed watch has a request that the check has not taken
+/// yet; false while no watch is installed.
+bool watchRequestPending();
+/// The signals whose handlers record the requests: held off around a test
+/// of watchRequestPending() and released only inside the wait that follows
+/// (pselect), so that none slips in between.
+sigset_t watchedSignals();
 
 }  // namespace kelvoma::platform

@@ -1,26 +1,17 @@
 #include "platform/posix/terminal.h"
 
 #include <fcntl.h>
-#include <langinfo.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <clocale>
-#include <cstring>
+#include <cstdlib>
+#include <string>
 
 #include "platform/posix/end_guard.h"
+#include "platform/posix/terminal_description.h"
 
 namespace kelvoma::platform {
-namespace {
-
-bool localeIsUtf8() {
-  std::setlocale(LC_CTYPE, "");
-  const char* codeset = nl_langinfo(CODESET);
-  return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
-}
-
-}  // namespace
 
 PosixTerminal::PosixTerminal() {
   ttyFd_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -35,7 +26,9 @@ PosixTerminal::PosixTerminal() {
       facts_.columns = size.ws_col;
       facts_.rows = size.ws_row;
     }
-    utf8_ = localeIsUtf8();
+    const char* term = std::getenv("TERM");
+    const std::string name = term ? term : "";
+    facts_.addressesCursor = addressesCursor(name, lookUpTerminal(name, displayFd_));
   }
   endGuardSetTerminal(displayFd_, keysFd_);
 }

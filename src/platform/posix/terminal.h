@@ -1,7 +1,8 @@
 // The controlling terminal on POSIX: the descriptor the display draws on
 // (standard output when it is a terminal, else /dev/tty when it opens), the
 // one keys, settings and cursor reports come from (/dev/tty, else standard
-// input when it is a terminal), and the terminal's size. Also standard
+// input when it is a terminal), the terminal's size, and whether it can
+// place its cursor (TERM and the terminal's description). Also standard
 // output itself, and the descriptor helpers the terminal services share.
 #pragma once
 
@@ -22,14 +23,11 @@ class PosixTerminal {
   const TerminalFacts& facts() const { return facts_; }
   int displayFd() const { return displayFd_; }  ///< -1: nothing to draw on
   int keysFd() const { return keysFd_; }        ///< -1: no terminal to read
-  /// Whether the locale's character set is UTF-8.
-  bool utf8() const { return utf8_; }
 
  private:
   int ttyFd_ = -1;
   int displayFd_ = -1;
   int keysFd_ = -1;
-  bool utf8_ = false;
   TerminalFacts facts_;
 };
 

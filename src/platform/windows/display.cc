@@ -1,6 +1,7 @@
 #include "platform/windows/display.h"
 
 #include <algorithm>
+#include <string>
 
 #include "platform/cp437.h"
 #include "platform/windows/end_guard.h"
@@ -29,6 +30,7 @@ class NoDisplay final : public Display {
   void handOver(int, int) override {}
   std::optional<CursorPosition> takeBack() override { return std::nullopt; }
   void restore(int, int) override {}
+  void writePlain(std::span<const std::uint8_t>) override {}
 };
 
 }  // namespace
@@ -150,6 +152,24 @@ void ConsoleDisplay::bell() {
   writePending();
   DWORD written = 0;
   WriteConsoleW(screen_, L"\a", 1, &written, nullptr);
+}
+
+// A console always places its cursor, so the program draws cell by cell;
+// this is the plain form all the same: the text at the console's cursor,
+// the line end, tab and bell as the console takes them.
+void ConsoleDisplay::writePlain(std::span<const std::uint8_t> bytes) {
+  writePending();
+  std::wstring text;
+  text.reserve(bytes.size());
+  for (std::uint8_t byte : bytes) {
+    if (byte == 7 || byte == 9 || byte == 10 || byte == 13)
+      text += static_cast<wchar_t>(byte);
+    else
+      text += static_cast<wchar_t>(cp437ToUnicode(byte));
+  }
+  DWORD written = 0;
+  if (!text.empty())
+    WriteConsoleW(screen_, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
 }
 
 void ConsoleDisplay::flush() {

@@ -37,6 +37,7 @@ class ConsoleDisplay final : public Display {
   void handOver(int row, int column) override;
   std::optional<CursorPosition> takeBack() override;
   void restore(int row, int column) override;
+  void writePlain(std::span<const std::uint8_t> bytes) override;
 
  private:
   int visibleColumns() const;

@@ -1,6 +1,11 @@
 #include "platform/windows/files.h"
 
+#include <windows.h>
+
+#include <algorithm>
+
 #include "platform/windows/error_table.h"
+#include "platform/windows/signals.h"
 #include "platform/windows/wide_text.h"
 
 namespace kelvoma::platform {
@@ -44,7 +49,7 @@ OpenResult WindowsFiles::openForReading(std::string_view name) {
   return {static_cast<int>(open_.size()) - 1 + kFirstHandle, 0};
 }
 
-HANDLE WindowsFiles::handleOf(int handle) const {
+void* WindowsFiles::handleOf(int handle) const {
   std::size_t slot = static_cast<std::size_t>(handle - kFirstHandle);
   if (handle < kFirstHandle || slot >= open_.size()) return INVALID_HANDLE_VALUE;
   return open_[slot];
@@ -53,10 +58,17 @@ HANDLE WindowsFiles::handleOf(int handle) const {
 ReadResult WindowsFiles::read(int handle, std::span<std::uint8_t> into) {
   HANDLE file = handleOf(handle);
   if (file == INVALID_HANDLE_VALUE) return {0, readErrorNumber(ERROR_INVALID_HANDLE)};
+  // A pending request comes first: a long read is broken off between
+  // blocks, and a read that would wait is not begun.
+  if (watchRequestPending()) return {0, 0, true};
   DWORD got = 0;
   DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(into.size(), 1u << 30));
-  if (ReadFile(file, into.data(), wanted, &got, nullptr)) return {got, 0};
-  DWORD code = GetLastError();
+  cancellableReadBegins();
+  const BOOL read = ReadFile(file, into.data(), wanted, &got, nullptr);
+  const DWORD code = read ? 0 : GetLastError();
+  cancellableReadEnds();
+  if (read) return {got, 0};
+  if (code == ERROR_OPERATION_ABORTED) return {0, 0, true};
   // The writer of a pipe went away: the end of the list.
   if (code == ERROR_HANDLE_EOF || code == ERROR_BROKEN_PIPE) return {0, 0};
   return {0, readErrorNumber(code)};

@@ -1,10 +1,9 @@
 // The list file on Windows: CreateFileW, read-only, shared with writers
 // (a list may be written while it is read), never inherited by the
 // interpreter. Names are matched without regard to case by the file system
-// itself. Handles are indexes into the backend's own table.
+// itself. Handles are indexes into the backend's own table. Includes no
+// system header (a system handle is held as void*).
 #pragma once
-
-#include <windows.h>
 
 #include <vector>
 
@@ -20,8 +19,8 @@ class WindowsFiles : public Files {
   ErrorNumber close(int handle) override;
 
  private:
-  HANDLE handleOf(int handle) const;
-  std::vector<HANDLE> open_;  ///< handle n is open_[n - kFirstHandle]
+  void* handleOf(int handle) const;
+  std::vector<void*> open_;  ///< handle n is open_[n - kFirstHandle]
 };
 
 }  // namespace kelvoma::platform

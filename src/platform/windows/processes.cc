@@ -38,8 +38,8 @@ std::wstring interpreterCommandLine(const std::string& path,
   return line;
 }
 
-ErrorNumber WindowsProcesses::runAndWait(const std::string& path,
-                                         const std::vector<std::string>& arguments) {
+RunResult WindowsProcesses::runAndWait(const std::string& path,
+                                       const std::vector<std::string>& arguments) {
   std::wstring application = wideFromUtf8(path);
   std::wstring line = interpreterCommandLine(path, arguments);
   // The interpreter gets the program's standard handles (a redirected
@@ -59,13 +59,19 @@ ErrorNumber WindowsProcesses::runAndWait(const std::string& path,
   BOOL started = CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, TRUE, 0,
                                 nullptr, nullptr, &startup, &child);
   DWORD failure = started ? 0 : GetLastError();
+  RunResult result;
   if (started) {
     CloseHandle(child.hThread);
-    WaitForSingleObject(child.hProcess, INFINITE);
+    DWORD exitCode = 0;
+    const bool ended = WaitForSingleObject(child.hProcess, INFINITE) == WAIT_OBJECT_0 &&
+                       GetExitCodeProcess(child.hProcess, &exitCode);
+    result.failed = !ended || exitCode != 0;
     CloseHandle(child.hProcess);
+  } else {
+    result.startError = startErrorNumber(failure);
   }
   controlHandlerInterpreterRuns(false);
-  return started ? 0 : startErrorNumber(failure);
+  return result;
 }
 
 }  // namespace kelvoma::platform

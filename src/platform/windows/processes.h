@@ -21,8 +21,9 @@ class WindowsProcesses : public Processes {
   /// There is no bundled interpreter on Windows: the system's own cmd.exe
   /// from the system directory.
   std::string bundledInterpreterPath() override;
-  ErrorNumber runAndWait(const std::string& path,
-                         const std::vector<std::string>& arguments) override;
+  /// The interpreter failed when its exit code (GetExitCodeProcess) is not
+  /// 0, or when the wait for it fails.
+  RunResult runAndWait(const std::string& path, const std::vector<std::string>& arguments) override;
 };
 
 /// The command line for `path` (UTF-8) with `arguments` (bytes in the OEM

@@ -343,6 +343,40 @@ TEST_F(MainSequenceTest, BreakDuringTheCountingLoop) {
   EXPECT_FALSE(system.files.anyOpen());
 }
 
+// One statement that reads for long (a line of NULs, which are dropped,
+// over many blocks): the system breaks each read off while a request is
+// pending, and the request is taken there, inside the statement.
+TEST_F(MainSequenceTest, KeysAreTakenWhileOneStatementReadsLong) {
+  const std::string list = "1\r\nA" + std::string(64 * 1024, '\0') + " \r\nD\r\n";
+  const int blocks = 64 * 1024 / 512;
+  system.files.breakOffFor = &system.signals;
+
+  int readAtBreak = 0;
+  system.files.onRead = [&](int read) {
+    if (read == 10) system.signals.press(&platform::KeyRequests::breakRequest);
+    if (system.output.bytes.empty()) readAtBreak = read;
+  };
+  EXPECT_EQ(run(list), kBreakExitStatus);
+  EXPECT_EQ(system.output.bytes, "*Break*\r\nHit any key to return to system\r\n");
+  EXPECT_EQ(readAtBreak, 10);  // nothing read after the break request
+  EXPECT_TRUE(system.processes.runs.empty());
+
+  system = FakePlatform();
+  system.files.breakOffFor = &system.signals;
+  int readsWhenPaused = 0;
+  system.files.onRead = [&](int read) {
+    if (read == 10) system.signals.press(&platform::KeyRequests::pauseRequest);
+  };
+  system.keyboard.onPausedWait = [&](const std::atomic<bool>&) {
+    readsWhenPaused = system.files.readCount;
+    return true;  // a key ends the pause
+  };
+  EXPECT_EQ(run(list), 0);
+  EXPECT_EQ(readsWhenPaused, 10);
+  EXPECT_GT(system.files.readCount, blocks);
+  EXPECT_EQ(command(), "copy A D");
+}
+
 TEST_F(MainSequenceTest, PauseHoldsUntilAKeyAndABreakWhilePausedResumes) {
   int waits = 0;
   system.files.blockSize = 1;

@@ -69,5 +69,102 @@ TEST(Cp437Test, AppendsGlyphAsUtf8) {
   EXPECT_EQ(out, "x\xE2\x95\x90\xE2\x98\xBAz");
 }
 
+/// Character sets as an encoder sees them: ASCII, Latin-1 (one byte for
+/// each of U+0000 to U+00FF), and a broken one that writes controls.
+bool asciiOnly(std::string& out, char32_t c) {
+  if (c >= 0x80) return false;
+  out += static_cast<char>(c);
+  return true;
+}
+bool latin1(std::string& out, char32_t c) {
+  if (c > 0xFF) return false;
+  out += static_cast<char>(c);
+  return true;
+}
+bool writesControls(std::string& out, char32_t) {
+  out += "\x1b[2J";
+  return true;
+}
+
+TEST(GlyphTableTest, UsesTheSetsOwnCharactersAndStandsInForTheRest) {
+  const GlyphTable ascii(asciiOnly), western(latin1), broken(writesControls);
+  const GlyphTable utf8 = GlyphTable::utf8();
+  const struct {
+    int byte;
+    std::string ascii, latin1, utf8;
+  } cases[] = {
+      {'A', "A", "A", "A"},         {0, " ", " ", " "},
+      {205, "=", "=", "\u2550"},  // the rule line
+      {196, "-", "-", "\u2500"},    {179, "|", "|", "\u2502"},
+      {186, "|", "|", "\u2551"},    {201, "+", "+", "\u2554"},
+      {197, "+", "+", "\u253C"},    {213, "+", "+", "\u2552"},
+      {176, "#", "#", "\u2591"},    {219, "#", "#", "\u2588"},
+      {254, "#", "#", "\u25A0"},    {255, " ", "\xA0", "\u00A0"},
+      {130, "?", "\xE9", "\u00E9"},  // é
+      {156, "?", "\xA3", "\u00A3"},  // £
+      {1, "?", "?", "\u263A"},      {27, "?", "?", "\u2190"},
+      {127, "?", "?", "\u2302"},
+  };
+  for (const auto& c : cases) {
+    const auto byte = static_cast<std::uint8_t>(c.byte);
+    EXPECT_EQ(ascii[byte], c.ascii) << "byte " << c.byte;
+    EXPECT_EQ(western[byte], c.latin1) << "byte " << c.byte;
+    EXPECT_EQ(utf8[byte], c.utf8) << "byte " << c.byte;
+    // A set that answers with control characters is taken to lack the glyph.
+    EXPECT_EQ(broken[byte], c.ascii) << "byte " << c.byte;
+  }
+}
+
+// Whatever the set, every byte is written as something, and never as a
+// control character.
+TEST(GlyphTableTest, EveryEntryIsPrintable) {
+  for (const GlyphTable& table : {GlyphTable(asciiOnly), GlyphTable(latin1),
+                                  GlyphTable(writesControls), GlyphTable::utf8()}) {
+    for (int byte = 0; byte < 256; ++byte) {
+      const std::string_view glyph = table[static_cast<std::uint8_t>(byte)];
+      ASSERT_FALSE(glyph.empty()) << "byte " << byte;
+      for (char c : glyph) {
+        const auto b = static_cast<unsigned char>(c);
+        EXPECT_FALSE(b < 0x20 || b == 0x7F) << "byte " << byte;
+      }
+    }
+  }
+}
+
+TEST(GlyphTableTest, Utf8TableMatchesTheUtf8Encoding) {
+  const GlyphTable utf8 = GlyphTable::utf8();
+  for (int byte = 0; byte < 256; ++byte) {
+    std::string expected;
+    appendCp437AsUtf8(expected, static_cast<std::uint8_t>(byte));
+    EXPECT_EQ(utf8[static_cast<std::uint8_t>(byte)], expected) << "byte " << byte;
+  }
+}
+
+// What a terminal that only writes lines and what a printer get: line ends
+// and tabs lay the text out; what only moved the screen's cursor or rang
+// its bell shows nothing on paper; every other byte is its glyph.
+TEST(GlyphTableTest, TextForATerminalAndForAPrinter) {
+  const GlyphTable utf8 = GlyphTable::utf8();
+  const struct {
+    const char* name;
+    std::string bytes, terminal, printer;
+  } cases[] = {
+      {"a line of the report", "\xcd\xcd\r\n", "\u2550\u2550\r\n", "\u2550\u2550\r\n"},
+      {"a tab and a line feed", "a\tb\n", "a\tb\n", "a\tb\n"},
+      {"the bell", "a\ab", "a\ab", "ab"},
+      {"a form feed", "a\x0c", "a\u2640", "a\x0c"},
+      {"cursor moves", "\x0b\x1c\x1d\x1e\x1f", "\u2642\u221f\u2194\u25b2\u25bc", ""},
+      {"an escape and a backspace", "\x1b[1m\x08", "\u2190[1m\u25d8", "\u2190[1m\u25d8"},
+      {"byte 0", std::string(1, '\0'), " ", " "},
+  };
+  for (const auto& c : cases) {
+    std::string terminal, printer;
+    appendTerminalText(terminal, c.bytes, utf8);
+    appendPrinterText(printer, c.bytes, utf8);
+    EXPECT_EQ(terminal, c.terminal) << c.name;
+    EXPECT_EQ(printer, c.printer) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace kelvoma::platform

@@ -1,7 +1,8 @@
 // The command interpreter call beyond whole runs: the display cursor after
-// the take-over, and start failures.
+// the take-over, start failures, and the exit status after a failed run.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "runtime/runtime.h"
@@ -46,6 +47,39 @@ TEST(InterpreterCall, StartFailureIsRaisedAfterTheTakeOver) {
     EXPECT_TRUE(system.signals.installed);
     EXPECT_EQ(system.display.log.back(), "takeBack");
     EXPECT_EQ(system.settings.log, (std::vector<std::string>{"putBack", "note", "running"}));
+  }
+}
+
+TEST(InterpreterCall, FailedRunGivesStatusThreeToTheEndsThatDoNotHaveTheirOwn) {
+  const struct {
+    const char* name;
+    bool fails;
+    std::function<void()> after;  // how the run ends once the interpreter is back
+    int status;
+  } cases[] = {
+      {"good run, normal end", false, [] { endProgram(); }, 0},
+      {"failed run, normal end", true, [] { endProgram(); }, kInterpreterFailedExitStatus},
+      {"failed run, then an error", true, [] { raiseError(kInputPastEnd); }, 62},
+      {"failed run, then a break", true, [] { throw EndOfRun{EndOfRun::Kind::breakKey}; },
+       kBreakExitStatus},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform system;
+    system.processes.fails = c.fails;
+    platform::Platform platform = system.platform();
+    Runtime runtime(platform);
+    const int status = runtime.run(
+        [&] {
+          runtime.statement(0x10);
+          runtime.console().clearScreen();
+          runtime.runThroughInterpreter("copy A D");
+          c.after();
+        },
+        [] {});
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(system.settings.log.back(), "putBack");
+    EXPECT_TRUE(system.display.restored);
   }
 }
 

@@ -60,5 +60,40 @@ TEST(RuntimeTest, EveryEndGivesBackWhatTheRunTookOver) {
   }
 }
 
+// Where the shell's prompt goes after the end: the row after the last one
+// written, also when the report line (85 bytes here) wraps at the terminal's
+// width, and below "*Break*" when no key prompt follows.
+TEST(RuntimeTest, ShellPromptStartsOnTheRowAfterTheLastOneWritten) {
+  const struct {
+    int columns;
+    bool keyPrompt;
+    bool breakKey;
+    int row;  // where the cursor is left for the shell
+  } cases[] = {
+      {40, false, false, 5},  {40, true, false, 7},  {80, false, false, 4}, {80, true, false, 6},
+      {100, false, false, 3}, {100, true, false, 5}, {40, false, true, 2},  {80, true, true, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.columns) + (c.keyPrompt ? " prompt" : "") +
+                 (c.breakKey ? " break" : ""));
+    FakePlatform system(c.columns, 25);
+    system.facts.stdinIsConsole = c.keyPrompt;
+    platform::Platform platform = system.platform();
+    Runtime runtime(platform);
+    ASSERT_EQ(errorReportLine(kInputPastEnd, kCodeGroup, 0x18).size(), 85u);
+    runtime.run(
+        [&] {
+          runtime.statement(0x10);
+          runtime.console().clearScreen();
+          runtime.statement(0x18);
+          if (c.breakKey) throw EndOfRun{EndOfRun::Kind::breakKey};
+          raiseError(kInputPastEnd);
+        },
+        [] {});
+    EXPECT_EQ(system.display.cursorRow, c.row);
+    EXPECT_EQ(system.display.cursorColumn, 1);
+  }
+}
+
 }  // namespace
 }  // namespace kelvoma

@@ -35,12 +35,15 @@ std::string repeat(char byte, std::size_t count) { return std::string(count, byt
 
 /// A console on fakes of a terminal of `columns` x `rows`.
 struct Bench {
-  explicit Bench(int columns = 80, int rows = 25, bool stdoutIsConsole = true)
+  explicit Bench(int columns = 80, int rows = 25, bool stdoutIsConsole = true,
+                 bool addressesCursor = true)
       : system(columns, rows),
-        console(facts(stdoutIsConsole), system.display, system.output, system.printer) {}
+        console(facts(stdoutIsConsole, addressesCursor), system.display, system.output,
+                system.printer) {}
 
-  platform::TerminalFacts facts(bool stdoutIsConsole) {
+  platform::TerminalFacts facts(bool stdoutIsConsole, bool addressesCursor) {
     system.facts.stdoutIsConsole = stdoutIsConsole;
+    system.facts.addressesCursor = addressesCursor;
     return system.facts;
   }
 
@@ -655,6 +658,29 @@ TEST(TextConsoleTest, RedirectedStandardOutput) {
     EXPECT_EQ(bench.console.row(), 1);
     EXPECT_EQ(bench.console.column(), 1);
   }
+}
+
+// A terminal that cannot place its cursor gets what a redirected output
+// would, as plain text through the display (which draws it in its glyphs),
+// and the print echo gets the same.
+TEST(TextConsoleTest, PlainLinesOnATerminalThatCannotPlaceItsCursor) {
+  for (const RedirectedCase& c : kRedirectedCases) {
+    SCOPED_TRACE(c.name);
+    Bench bench(80, 25, true, false);
+    bench.console.clearScreen();
+    bench.console.switchPrintEcho();
+    c.act(bench.console);
+    EXPECT_EQ(bench.system.display.plain, c.bytes);
+    EXPECT_EQ(bench.system.printer.bytes, c.bytes);
+    EXPECT_EQ(bench.system.output.bytes, "");
+    EXPECT_EQ(bench.console.outputColumn(), c.outputColumn);
+    EXPECT_EQ(bench.system.display.rowText(1), "");  // nothing drawn on the grid
+  }
+  Bench bench(80, 25, true, false);
+  bench.console.printText("a");
+  const int flushes = bench.system.display.flushes;
+  bench.console.printTextLine("b");
+  EXPECT_GT(bench.system.display.flushes, flushes);  // a statement's text goes out at its end
 }
 
 TEST(TextConsoleTest, RedirectedColourAndClearStillActOnTheScreen) {

@@ -84,7 +84,15 @@ class Harness : public TerminalWriter {
  public:
   Harness(int columns, int rows, bool utf8 = true)
       : terminal(columns, rows, utf8),
-        display(*this, columns, rows, utf8, [this] { return answerQuery(); }) {}
+        display(*this, columns, rows, utf8 ? GlyphTable::utf8() : GlyphTable(asciiOnly),
+                [this] { return answerQuery(); }) {}
+
+  /// The character set of the C locale.
+  static bool asciiOnly(std::string& out, char32_t character) {
+    if (character >= 0x80) return false;
+    out += static_cast<char>(character);
+    return true;
+  }
 
   void write(std::string_view bytes) override {
     writes.emplace_back(bytes);
@@ -221,7 +229,7 @@ TEST(AnsiDisplayTest, GlyphsGoOutAsTheirCp437CharactersInUtf8) {
   EXPECT_EQ(h.terminal.text(3, 1, 2), U" A");
 }
 
-TEST(AnsiDisplayTest, WithoutUtf8ControlBytesGoOutAsQuestionMarks) {
+TEST(AnsiDisplayTest, OutsideUtf8NoByteGoesOutAsAControl) {
   Harness h(80, 25, /*utf8=*/false);
   h.display.begin(80, 25);
   std::string all;
@@ -232,17 +240,21 @@ TEST(AnsiDisplayTest, WithoutUtf8ControlBytesGoOutAsQuestionMarks) {
   h.display.bell();
   h.display.flush();
 
-  std::string expected;
-  for (int b = 0; b < 256; ++b) {
-    expected += (b < 32 || (b >= 127 && b < 160)) ? '?' : static_cast<char>(b);
-  }
-  expected += '\a';
   ASSERT_EQ(h.writes.size(), 1u);
-  EXPECT_EQ(withoutControlSequences(h.writes[0]), expected);
-  EXPECT_EQ(h.terminal.text(1, 1, 4), U"????");
+  const std::string text = withoutControlSequences(h.writes[0]);
+  ASSERT_EQ(text.size(), 257u);  // one byte for each, and the bell
+  for (int b = 0; b < 256; ++b) {
+    const auto shown = static_cast<unsigned char>(text[b]);
+    EXPECT_TRUE(shown >= 0x20 && shown < 0x7F) << "byte " << b;
+  }
+  EXPECT_EQ(text.back(), '\a');
+  EXPECT_EQ(h.terminal.text(1, 1, 4), U" ???");
   EXPECT_EQ(h.terminal.text(1, 32, 3), U"? !");
-  EXPECT_EQ(h.terminal.text(2, 63, 3), U"~? ");
-  EXPECT_EQ(h.terminal.text(3, 1, 1), U"?");
+  EXPECT_EQ(h.terminal.text(2, 63, 3), U"~? ");  // 126, the house (127), then nothing
+  // The rule line and the box corners by their stand-ins.
+  EXPECT_EQ(h.terminal.text(4, 205 - 192 + 1, 1), U"=");
+  EXPECT_EQ(h.terminal.text(4, 201 - 192 + 1, 1), U"+");
+  EXPECT_EQ(h.terminal.text(3, 179 - 128 + 1, 1), U"|");
 }
 
 TEST(AnsiDisplayTest, BlankRowsCarryTheFullAttribute) {

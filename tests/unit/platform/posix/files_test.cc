@@ -1,17 +1,24 @@
 // The list file on a real directory through the POSIX files: the name
-// matched without regard to case in the current directory only, and the
-// failures that come at the open or at the first read.
+// matched without regard to case in the current directory only, the
+// failures that come at the open or at the first read, and reads that wait
+// (a FIFO) or are broken off for a key request.
 #include "platform/posix/files.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <thread>
+
+#include "platform/posix/signals.h"
 
 namespace kelvoma::platform {
 namespace {
@@ -86,6 +93,70 @@ TEST(PosixFilesTest, ADirectoryOfThatNameFailsAtTheFirstRead) {
   ScratchDirectory scratch;
   ASSERT_EQ(::mkdir("kelvoma.cfg", 0755), 0);
   EXPECT_EQ(firstLineOf(files), "error 75");
+}
+
+TEST(PosixFilesTest, AFifoIsWaitedForUntilDataOrAKeyRequest) {
+  PosixFiles files;
+  PosixSignals signals;
+  KeyRequests requests;
+  ScratchDirectory scratch;
+  ASSERT_EQ(::mkfifo("kelvoma.cfg", 0644), 0);
+  std::uint8_t buffer[64];
+  // No writer yet: the open does not wait; the read waits for the data and
+  // then for the end of it.
+  OpenResult opened = files.openForReading("kelvoma.cfg");
+  ASSERT_EQ(opened.error, 0);
+  signals.installWatch(requests);
+  std::thread writer([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const int fd = ::open("kelvoma.cfg", O_WRONLY | O_CLOEXEC);
+    EXPECT_EQ(::write(fd, "1\r\n", 3), 3);
+    ::close(fd);
+  });
+  ReadResult got = files.read(opened.handle, buffer);
+  writer.join();
+  EXPECT_EQ(got.count, 3u);
+  EXPECT_FALSE(got.interrupted);
+  got = files.read(opened.handle, buffer);
+  EXPECT_EQ(got.count, 0u);
+  EXPECT_EQ(got.error, 0);
+  EXPECT_EQ(files.close(opened.handle), 0);
+
+  // No one ever writes: the interrupt key breaks the wait off, unread.
+  opened = files.openForReading("kelvoma.cfg");
+  ASSERT_EQ(opened.error, 0);
+  const pthread_t reader = pthread_self();
+  std::thread key([reader] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    pthread_kill(reader, SIGINT);
+  });
+  got = files.read(opened.handle, buffer);
+  key.join();
+  EXPECT_TRUE(got.interrupted);
+  EXPECT_TRUE(requests.breakRequest.load());
+  // While the request is not taken, every read gives up at once.
+  got = files.read(opened.handle, buffer);
+  EXPECT_TRUE(got.interrupted);
+  EXPECT_EQ(files.close(opened.handle), 0);
+  signals.withdrawWatch();
+}
+
+TEST(PosixFilesTest, APendingRequestBreaksOffTheReadOfARegularFile) {
+  PosixFiles files;
+  PosixSignals signals;
+  KeyRequests requests;
+  ScratchDirectory scratch;
+  scratch.write("kelvoma.cfg", "1\r\n");
+  OpenResult opened = files.openForReading("kelvoma.cfg");
+  ASSERT_EQ(opened.error, 0);
+  signals.installWatch(requests);
+  std::uint8_t buffer[64];
+  requests.attention.store(true);
+  EXPECT_TRUE(files.read(opened.handle, buffer).interrupted);
+  requests.attention.store(false);
+  EXPECT_EQ(files.read(opened.handle, buffer).count, 3u);
+  signals.withdrawWatch();
+  EXPECT_EQ(files.close(opened.handle), 0);
 }
 
 }  // namespace

@@ -58,20 +58,43 @@ TEST(WindowsProcesses, CmdGetsQuotesAndBlanksOfTheCommandAsTheyAre) {
   scratch.write("A B.SCR", "screen");
   WindowsProcesses processes;
   const std::string cmd = processes.bundledInterpreterPath();
-  EXPECT_EQ(processes.runAndWait(cmd, {"/C", "copy \"A B.SCR\" SCREEN.DAT >NUL"}), 0);
+  RunResult copied = processes.runAndWait(cmd, {"/C", "copy \"A B.SCR\" SCREEN.DAT >NUL"});
+  EXPECT_EQ(copied.startError, 0);
+  EXPECT_FALSE(copied.failed);
   EXPECT_EQ(scratch.read("SCREEN.DAT"), "screen");
-  EXPECT_EQ(processes.runAndWait(cmd, {"/C", "echo x \"y  z\">said.txt"}), 0);
+  EXPECT_EQ(processes.runAndWait(cmd, {"/C", "echo x \"y  z\">said.txt"}).startError, 0);
   EXPECT_EQ(scratch.read("said.txt"), "x \"y  z\"\r\n");
+}
+
+// The exit code tells a failed copy: the normal end then exits 3.
+TEST(WindowsProcesses, AnInterpreterEndingWithAnExitCodeOtherThanZeroFailed) {
+  ScratchDirectory scratch;
+  WindowsProcesses processes;
+  const std::string cmd = processes.bundledInterpreterPath();
+  const struct {
+    const char* command;
+    bool failed;
+  } cases[] = {
+      {"copy MISSING.SCR SCREEN.DAT >NUL 2>NUL", true},
+      {"exit 7", true},
+      {"exit 0", false},
+  };
+  for (const auto& c : cases) {
+    RunResult run = processes.runAndWait(cmd, {"/C", c.command});
+    EXPECT_EQ(run.startError, 0) << c.command;
+    EXPECT_EQ(run.failed, c.failed) << c.command;
+  }
 }
 
 TEST(WindowsProcesses, AnInterpreterThatCannotStartGivesIllegalFunctionCall) {
   ScratchDirectory scratch;
   WindowsProcesses processes;
-  EXPECT_EQ(processes.runAndWait("C:\\no\\such\\interpreter.exe", {"/C", "copy A B"}),
+  EXPECT_EQ(processes.runAndWait("C:\\no\\such\\interpreter.exe", {"/C", "copy A B"}).startError,
             kIllegalFunctionCall);
   scratch.write("notaprogram.exe", "text");
-  EXPECT_EQ(processes.runAndWait((scratch.path() / "notaprogram.exe").string(), {}),
-            kIllegalFunctionCall);
+  RunResult notAProgram = processes.runAndWait((scratch.path() / "notaprogram.exe").string(), {});
+  EXPECT_EQ(notAProgram.startError, kIllegalFunctionCall);
+  EXPECT_FALSE(notAProgram.failed);
 }
 
 }  // namespace

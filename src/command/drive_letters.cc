@@ -1,0 +1,42 @@
+#include "command/drive_letters.h"
+
+#include <cstdlib>
+
+namespace kelvoma::command {
+
+namespace {
+
+bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+}  // namespace
+
+DriveName splitDrive(std::string_view written) {
+  if (written.size() >= 2 && isAsciiLetter(written[0]) && written[1] == ':') {
+    return {upperAscii(written[0]), written.substr(2)};
+  }
+  return {0, written};
+}
+
+std::optional<std::string> driveDirectory(char letter) {
+  const std::string variable = std::string("KELVOMA_DRIVE_") + letter;
+  const char* value = std::getenv(variable.c_str());
+  if (value == nullptr || value[0] != '/') return std::nullopt;
+  return std::string(value);
+}
+
+bool driveIsMapped(std::string_view written) {
+  DriveName name = splitDrive(written);
+  return name.letter == 0 || driveDirectory(name.letter).has_value();
+}
+
+std::optional<std::string> withDriveDirectory(std::string_view written) {
+  DriveName name = splitDrive(written);
+  if (name.letter == 0) return std::string(written);
+  std::optional<std::string> directory = driveDirectory(name.letter);
+  if (!directory) return std::nullopt;
+  return *directory + "/" + std::string(name.rest);
+}
+
+}  // namespace kelvoma::command

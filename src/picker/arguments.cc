@@ -1,0 +1,136 @@
+#include "picker/arguments.h"
+
+#include <cstdio>
+
+#ifndef KELVOMA_VERSION
+#error "KELVOMA_VERSION is set by the build"
+#endif
+
+namespace kelvoma {
+namespace {
+
+constexpr std::string_view kAtOption = "--at";
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+/// The number of `count` digits at `text[from]`, or -1.
+int digitsAt(std::string_view text, std::size_t from, std::size_t count) {
+  if (from + count > text.size()) return -1;
+  int value = 0;
+  for (std::size_t i = from; i < from + count; ++i) {
+    if (!isDigit(text[i])) return -1;
+    value = value * 10 + (text[i] - '0');
+  }
+  return value;
+}
+
+Invocation usageError(std::string line) {
+  Invocation invocation;
+  invocation.action = Invocation::Action::usageError;
+  invocation.problem = "kelvoma: " + std::move(line);
+  return invocation;
+}
+
+std::string quoted(std::string_view argument) { return "'" + printableArgument(argument) + "'"; }
+
+}  // namespace
+
+std::string printableArgument(std::string_view text) {
+  std::string shown;
+  for (char c : text) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte >= 32 && byte < 127) {
+      shown += c;
+    } else {
+      char hex[6];
+      std::snprintf(hex, sizeof hex, "<%02X>", byte);
+      shown += hex;
+    }
+  }
+  return shown;
+}
+
+std::optional<platform::TimeOfDay> parseTimeOfDay(std::string_view text) {
+  if (text.size() != 8 && text.size() != 10 && text.size() != 11) return std::nullopt;
+  if (text[2] != ':' || text[5] != ':') return std::nullopt;
+  platform::TimeOfDay time;
+  time.hour = digitsAt(text, 0, 2);
+  time.minute = digitsAt(text, 3, 2);
+  time.second = digitsAt(text, 6, 2);
+  if (text.size() > 8) {
+    if (text[8] != '.') return std::nullopt;
+    int fraction = digitsAt(text, 9, text.size() - 9);
+    time.hundredths = text.size() == 10 ? fraction * 10 : fraction;
+    if (fraction < 0) return std::nullopt;
+  }
+  if (time.hour < 0 || time.hour > 23 || time.minute < 0 || time.minute > 59 || time.second < 0 ||
+      time.second > 59)
+    return std::nullopt;
+  return time;
+}
+
+Invocation parseArguments(std::span<const std::string_view> arguments) {
+  bool help = false, version = false, check = false;
+  std::optional<platform::TimeOfDay> at;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    std::string_view argument = arguments[i];
+    if (argument == "-h" || argument == "--help") {
+      help = true;
+    } else if (argument == "-V" || argument == "--version") {
+      version = true;
+    } else if (argument == "--check") {
+      check = true;
+    } else if (argument == kAtOption || argument.starts_with("--at=")) {
+      std::string_view value;
+      if (argument == kAtOption) {
+        if (i + 1 == arguments.size())
+          return usageError("option '--at' needs a time, HH:MM:SS[.cc]");
+        value = arguments[++i];
+      } else {
+        value = argument.substr(kAtOption.size() + 1);
+      }
+      at = parseTimeOfDay(value);
+      if (!at)
+        return usageError("invalid time " + quoted(value) +
+                          " for '--at': give HH:MM:SS[.cc], 00:00:00 to 23:59:59.99");
+    } else if (argument.size() > 1 && argument.front() == '-') {
+      return usageError("unknown option " + quoted(argument));
+    } else {
+      return usageError("unexpected argument " + quoted(argument));
+    }
+  }
+  Invocation invocation;
+  if (help) {
+    invocation.action = Invocation::Action::help;
+  } else if (version) {
+    invocation.action = Invocation::Action::version;
+  } else if (check) {
+    invocation.action = Invocation::Action::check;
+    invocation.at = at;
+  } else if (at) {
+    return usageError("option '--at' goes with '--check'");
+  }
+  return invocation;
+}
+
+std::string usageText() {
+  return "Usage: kelvoma [--check [--at HH:MM:SS[.cc]]]\n"
+         "Put a randomly chosen screen file from kelvoma.cfg in place: clear the\n"
+         "terminal, report the choice, and have the command interpreter copy it over\n"
+         "the destination named on the list's last line.\n"
+         "\n"
+         "  --check        explain kelvoma.cfg and what would go wrong with it;\n"
+         "                 changes nothing\n"
+         "  --at TIME      with --check: the entry a run at TIME (HH:MM:SS[.cc]) picks\n"
+         "                 and the command it runs\n"
+         "  -h, --help     show this text and exit\n"
+         "  -V, --version  show the version and exit\n"
+         "\n"
+         "Exit status: 0 done, 2 usage error, 3 the copy failed, 4 --check found\n"
+         "problems, 130 interrupted; any other status is the error number.\n"
+         "See kelvoma(1).\n";
+}
+
+std::string versionText() { return "kelvoma " KELVOMA_VERSION "\n"; }
+
+}  // namespace kelvoma

@@ -1,0 +1,44 @@
+// kelvoma's command line. Without arguments kelvoma makes its run; the
+// options ask for the usage text, the version, or a check of the list file
+// that changes nothing. Pure text work: nothing here touches the system.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace kelvoma {
+
+struct Invocation {
+  enum class Action : std::uint8_t { run, help, version, check, usageError };
+  Action action = Action::run;
+  /// --check --at: the time of day whose pick the check names.
+  std::optional<platform::TimeOfDay> at;
+  /// For a usage error: the line that names the argument, without a line end.
+  std::string problem;
+};
+
+/// The arguments after the program's name.
+Invocation parseArguments(std::span<const std::string_view> arguments);
+
+/// A time of day written HH:MM:SS or HH:MM:SS.cc (hundredths; one digit is
+/// tenths), from 00:00:00 to 23:59:59.99.
+std::optional<platform::TimeOfDay> parseTimeOfDay(std::string_view text);
+
+/// The --help text, ending in a line end.
+std::string usageText();
+/// The --version line, ending in a line end.
+std::string versionText();
+/// The line after a usage error, ending in a line end.
+inline constexpr std::string_view kTryHelp = "Try 'kelvoma --help'.\n";
+/// The exit status of a usage error.
+inline constexpr int kUsageExitStatus = 2;
+
+/// `text` with every byte outside printable ASCII written as <HH> (hex), so
+/// that an argument shown in a message cannot drive the terminal.
+std::string printableArgument(std::string_view text);
+
+}  // namespace kelvoma

@@ -1,0 +1,107 @@
+#include "platform/posix/foreground.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <initializer_list>
+
+#include "platform/posix/end_guard.h"
+
+namespace kelvoma::platform {
+namespace {
+
+std::atomic<bool> ownGroup{false};
+
+/// Whether a SIGTTOU sent to kelvoma would stop it: not ignored, not blocked.
+bool stopSignalStops() {
+  struct sigaction found {};
+  sigset_t blocked;
+  if (sigaction(SIGTTOU, nullptr, &found) != 0 || found.sa_handler == SIG_IGN) return false;
+  if (sigprocmask(SIG_BLOCK, nullptr, &blocked) != 0 || sigismember(&blocked, SIGTTOU))
+    return false;
+  return found.sa_handler == SIG_DFL;
+}
+
+/// Holds signals off for the lifetime of the object. SIGTTOU: a change of
+/// the foreground group from a group that is not (or no longer) in the
+/// foreground is then made instead of stopping kelvoma. The ending signals:
+/// the end guard learns of the change before any of them can end kelvoma.
+class SignalsHeld {
+ public:
+  SignalsHeld(std::initializer_list<int> signals) {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int signal : signals) sigaddset(&held, signal);
+    sigprocmask(SIG_BLOCK, &held, &previous_);
+  }
+  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
+/// Stops kelvoma's group while it is in the background of its terminal, as
+/// the kernel does for a program that reads the terminal there. A group no
+/// shell can resume (an orphaned group, whose stop the kernel drops) is not
+/// waited for: after a few rounds kelvoma goes on.
+void waitForTheForeground(int fd) {
+  for (int round = 0; round < 50; ++round) {
+    const pid_t foreground = tcgetpgrp(fd);
+    if (foreground < 0 || foreground == getpgrp() || !stopSignalStops()) return;
+    ::kill(0, SIGTTOU);
+    timespec tick{0, 10'000'000};
+    nanosleep(&tick, nullptr);
+  }
+}
+
+/// A shell without job control starts a job in the background (`kelvoma &`
+/// in a script) in the script's own group with the interrupt key ignored:
+/// such a job must not take the terminal from the script.
+bool startedInTheBackground() {
+  struct sigaction found {};
+  return sigaction(SIGINT, nullptr, &found) == 0 && found.sa_handler == SIG_IGN;
+}
+
+}  // namespace
+
+ForegroundHold::ForegroundHold() {
+  do ttyFd_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  while (ttyFd_ < 0 && errno == EINTR);
+  if (ttyFd_ < 0) return;  // no controlling terminal: no job control either
+  waitForTheForeground(ttyFd_);
+  const pid_t group = getpgrp();
+  // A job of its own already, or a background job of a script.
+  if (tcgetpgrp(ttyFd_) != group || group == getpid() || startedInTheBackground()) return;
+  SignalsHeld held{SIGTTOU, SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+  if (setpgid(0, 0) != 0) return;
+  if (tcsetpgrp(ttyFd_, getpid()) != 0) {
+    setpgid(0, group);  // back where it was: the keys reach it as before
+    return;
+  }
+  previousGroup_ = group;
+  ownGroup.store(true);
+  endGuardHandBackForeground(ttyFd_, group);
+}
+
+ForegroundHold::~ForegroundHold() {
+  if (previousGroup_ > 0) {
+    SignalsHeld held{SIGTTOU};
+    // Given back before the end guard forgets it: a signal in between finds
+    // kelvoma in the background and leaves the terminal alone.
+    tcsetpgrp(ttyFd_, previousGroup_);
+    endGuardHandBackForeground(-1, -1);
+    ownGroup.store(false);
+  }
+  if (ttyFd_ >= 0) ::close(ttyFd_);
+}
+
+bool foregroundGroupIsOwn() { return ownGroup.load(); }
+
+}  // namespace kelvoma::platform

@@ -1,0 +1,446 @@
+// kelvoma-command where other users share the directories: open files and
+// special files written in place, nothing a replaced file carried lost or
+// widened, and no control byte of a name on the terminal. (Planted links and
+// names: copy_planted_test.cc.)
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "command_test_support.h"
+
+namespace kelvoma::command::testing {
+namespace {
+
+constexpr const char* kOneCopied = "        1 file(s) copied\n";
+constexpr const char* kNoneCopied = "        0 file(s) copied\n";
+constexpr uid_t kCopier = 65534;  ///< the user the hostile cases run as
+constexpr uid_t kOther = 65533;   ///< another user
+
+struct stat statOf(const std::string& path) {
+  struct stat status = {};
+  EXPECT_EQ(lstat(path.c_str(), &status), 0) << path;
+  return status;
+}
+
+void giveTo(const std::string& path, uid_t user, gid_t group) {
+  ASSERT_EQ(lchown(path.c_str(), user, group), 0) << path << ": " << std::strerror(errno);
+}
+
+/// The text a shell command prints, and whether it ran; the tools used here
+/// (getfacl, setfacl) come with the test packages.
+bool shell(const std::string& command, std::string* output = nullptr) {
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return false;
+  std::string text;
+  char buffer[512];
+  std::size_t count;
+  while ((count = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, count);
+  int status = pclose(pipe);
+  if (output != nullptr) *output = text;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// ------------------------------------------------ open files and pipes
+
+class OpenFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override { writeFile(dir_ / "a.txt", "alpha"); }
+  ScratchDir dir_;
+};
+
+// As `cat a.txt >> out.txt` would: appended, the file itself kept.
+TEST_F(OpenFileTest, StandardOutputOpenForAppendingIsAppendedTo) {
+  writeFile(dir_ / "out.txt", "before\n");
+  const ino_t inode = statOf(dir_ / "out.txt").st_ino;
+  int out = open((dir_ / "out.txt").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(out, 0);
+  for (const char* name : {"/dev/stdout", "\\DEV\\STDOUT", "/proc/self/fd/1"}) {
+    SCOPED_TRACE(name);
+    int status = runWithDescriptors(std::string("copy a.txt ") + name, dir_.path(), {{1, out}});
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  close(out);
+  EXPECT_EQ(readFile(dir_ / "out.txt"), std::string("before\n") + "alpha" + kOneCopied + "alpha" +
+                                            kOneCopied + "alpha" + kOneCopied);
+  EXPECT_EQ(statOf(dir_ / "out.txt").st_ino, inode);
+  EXPECT_EQ(entriesOf(dir_.path()), (std::vector<std::string>{"a.txt", "out.txt"}));
+}
+
+// A descriptor's own offset, and a file that has no name any more.
+TEST_F(OpenFileTest, DescriptorIsWrittenAtItsOffset) {
+  writeFile(dir_ / "dead.txt", "0123456789");
+  int fd = open((dir_ / "dead.txt").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(lseek(fd, 3, SEEK_SET), 3);
+  ASSERT_EQ(unlink((dir_ / "dead.txt").c_str()), 0);
+  int status = runWithDescriptors("copy a.txt /dev/fd/7", dir_.path(), {{7, fd}});
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  char content[16] = {};
+  EXPECT_EQ(pread(fd, content, sizeof content - 1, 0), 10);
+  EXPECT_STREQ(content, "012alpha89");
+  close(fd);
+  EXPECT_EQ(entriesOf(dir_.path()), std::vector<std::string>{"a.txt"});
+}
+
+TEST_F(OpenFileTest, PipeReceivesTheData) {
+  int pipeEnds[2];
+  ASSERT_EQ(pipe2(pipeEnds, O_CLOEXEC), 0);
+  int status = runWithDescriptors("copy a.txt /dev/stdout", dir_.path(), {{1, pipeEnds[1]}});
+  close(pipeEnds[1]);
+  std::string received;
+  char buffer[256];
+  ssize_t count;
+  while ((count = read(pipeEnds[0], buffer, sizeof buffer)) > 0) {
+    received.append(buffer, static_cast<std::size_t>(count));
+  }
+  close(pipeEnds[0]);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(received, std::string("alpha") + kOneCopied);
+  EXPECT_EQ(entriesOf(dir_.path()), std::vector<std::string>{"a.txt"});
+}
+
+// Reopening an open file by a link to it would write it from the start; a
+// descriptor the process does not hold, or holds only for reading, is refused.
+TEST_F(OpenFileTest, OtherWaysToOpenFilesAreRefused) {
+  ASSERT_EQ(symlink("/dev/stdout", (dir_ / "out.lnk").c_str()), 0);
+  writeFile(dir_ / "read.txt", "kept");
+  int readOnly = open((dir_ / "read.txt").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(readOnly, 0);
+  struct Case {
+    const char* line;
+    const char* output;
+  };
+  const Case cases[] = {
+      {"copy a.txt out.lnk", "Access denied\n"},
+      {"copy a.txt /dev/fd/8", "Access denied\n"},
+      {"copy a.txt /dev/fd/9", "Path not found\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    RunResult result = runCommand({"/C", c.line}, RunOptions(dir_.path()));
+    // runCommand gives no descriptor 8: start it with one.
+    if (std::string(c.line).find("/8") != std::string::npos) {
+      int out[2];
+      ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+      int status = runWithDescriptors(c.line, dir_.path(), {{1, out[1]}, {8, readOnly}});
+      close(out[1]);
+      result.output.clear();
+      char buffer[256];
+      ssize_t count;
+      while ((count = read(out[0], buffer, sizeof buffer)) > 0) {
+        result.output.append(buffer, static_cast<std::size_t>(count));
+      }
+      close(out[0]);
+      result.waitStatus = status;
+    }
+    EXPECT_EQ(result.output, std::string(c.output) + kNoneCopied);
+    EXPECT_EQ(result.exitCode(), 1);
+  }
+  close(readOnly);
+  EXPECT_EQ(readFile(dir_ / "read.txt"), "kept");
+  EXPECT_EQ(entriesOf(dir_.path()), (std::vector<std::string>{"a.txt", "out.lnk", "read.txt"}));
+}
+
+// ------------------------------------------------ special files
+
+// Nothing waits on a FIFO and nothing reads a device: each run answers at
+// once (runWithDescriptors gives up after 10 s), and nothing is written.
+TEST(SpecialFileTest, RefusesSpecialSourcesAndReaderlessFifo) {
+  ScratchDir dir;
+  writeFile(dir / "a.txt", "alpha");
+  writeFile(dir / "SCREEN.DAT", "old screen");
+  ASSERT_EQ(mkfifo((dir / "feed").c_str(), 0666), 0);
+  ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0666), 0);
+  int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  struct sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = dir / "sock";
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const std::vector<std::string> before = treeOf(dir.path());
+
+  struct Case {
+    const char* line;
+    const char* output;
+  };
+  const Case cases[] = {
+      {"copy feed SCREEN.DAT", "Cannot copy from a device - feed\n"},
+      {"copy FEED", "Cannot copy from a device - FEED\n"},
+      {"copy /dev/zero SCREEN.DAT", "Cannot copy from a device - /dev/zero\n"},
+      {"copy \\dev\\null SCREEN.DAT", "Cannot copy from a device - \\dev\\null\n"},
+      {"copy sock SCREEN.DAT", "Cannot copy from a device - sock\n"},
+      {"copy a.txt pipe", "Not ready writing device - pipe\n"},
+      {"copy a.txt sock", "Not ready writing device - sock\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    int out[2];
+    ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+    int status = runWithDescriptors(c.line, dir.path(), {{1, out[1]}});
+    close(out[1]);
+    std::string output;
+    char buffer[256];
+    ssize_t count;
+    while ((count = read(out[0], buffer, sizeof buffer)) > 0) {
+      output.append(buffer, static_cast<std::size_t>(count));
+    }
+    close(out[0]);
+    ASSERT_NE(status, -1) << "the copy hung";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_EQ(output, std::string(c.output) + kNoneCopied);
+    EXPECT_EQ(readFile(dir / "SCREEN.DAT"), "old screen");
+    EXPECT_EQ(treeOf(dir.path()), before);
+  }
+  close(listener);
+}
+
+// ------------------------------------------------ what a replaced file keeps
+
+/// getfacl's listing of `path`, numeric, without the comment with its name.
+std::string aclOf(const std::string& path) {
+  std::string text;
+  EXPECT_TRUE(shell("getfacl -cn '" + path + "' 2>/dev/null", &text)) << "getfacl " << path;
+  return text;
+}
+
+bool haveAclTools() {
+  return shell("command -v setfacl >/dev/null && command -v getfacl >/dev/null");
+}
+
+// The copying user owns the directory and the file, as in his home; the
+// copy runs as that user, who may set every bit and attribute of his own.
+class KeptTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    if (!canRunUnprivileged(dir_.path())) GTEST_SKIP() << "cannot run as user 65534";
+    ASSERT_EQ(mkdir((dir_ / "home").c_str(), 0755), 0);
+    giveTo(dir_ / "home", kCopier, kCopier);
+    writeFile(dir_ / "home/new.scr", "new screen");
+    giveTo(dir_ / "home/new.scr", kCopier, kCopier);
+    writeFile(dir_ / "home/SCREEN.DAT", "old screen", 0640);
+    giveTo(dir_ / "home/SCREEN.DAT", kCopier, kCopier);
+  }
+  RunResult copy() {
+    return runLine("copy new.scr SCREEN.DAT", RunOptions(dir_ / "home").asUnprivileged());
+  }
+  std::string screen() const { return dir_ / "home/SCREEN.DAT"; }
+
+  ScratchDir dir_;
+};
+
+TEST_F(KeptTest, SetIdBitsAreKept) {
+  int round = 0;
+  for (mode_t mode : {04755, 02750, 06711, 01644}) {
+    SCOPED_TRACE(mode);
+    const std::string content = "screen " + std::to_string(++round);
+    writeFile(dir_ / "home/new.scr", content);
+    giveTo(dir_ / "home/new.scr", kCopier, kCopier);
+    ASSERT_EQ(chmod(screen().c_str(), mode), 0);
+    EXPECT_EQ(copy().output, kOneCopied);
+    EXPECT_EQ(readFile(screen()), content);
+    EXPECT_EQ(statOf(screen()).st_mode & 07777, mode);
+    EXPECT_EQ(statOf(screen()).st_uid, kCopier);
+  }
+}
+
+TEST_F(KeptTest, AclIsKeptAndGroupGetsNoMore) {
+  if (!haveAclTools()) GTEST_SKIP() << "setfacl/getfacl missing (Debian package acl)";
+  // The owning group has nothing; the mask (shown as the group bits) is rw.
+  if (!shell("setfacl -m u:65533:rw,g::-,o::- '" + screen() + "' 2>/dev/null")) {
+    GTEST_SKIP() << "the file system of " << screen() << " has no ACLs";
+  }
+  const std::string before = aclOf(screen());
+  EXPECT_EQ(copy().output, kOneCopied);
+  EXPECT_EQ(readFile(screen()), "new screen");
+  EXPECT_EQ(aclOf(screen()), before);
+  EXPECT_NE(before.find("group::---"), std::string::npos) << before;
+}
+
+// A default ACL of the directory would give the new file entries that the
+// old one did not have; they are taken away again.
+TEST_F(KeptTest, DirectoryDefaultAclGivesNothing) {
+  if (!haveAclTools()) GTEST_SKIP() << "setfacl/getfacl missing (Debian package acl)";
+  if (!shell("setfacl -d -m u:65533:rwx '" + dir_.path() + "/home' 2>/dev/null")) {
+    GTEST_SKIP() << "the file system of " << dir_.path() << " has no ACLs";
+  }
+  const std::string before = aclOf(screen());
+  EXPECT_EQ(before.find("user:65533"), std::string::npos) << before;
+  EXPECT_EQ(copy().output, kOneCopied);
+  EXPECT_EQ(aclOf(screen()), before);
+  EXPECT_EQ(statOf(screen()).st_mode & 07777, 0640u);
+}
+
+TEST_F(KeptTest, ExtendedAttributesAreKept) {
+  const std::string binary("\x00\x01\xff value", 9);
+  if (setxattr(screen().c_str(), "user.comment", "noon", 4, 0) != 0) {
+    GTEST_SKIP() << "no user.* attributes on " << dir_.path() << ": " << std::strerror(errno);
+  }
+  ASSERT_EQ(setxattr(screen().c_str(), "user.binary", binary.data(), binary.size(), 0), 0);
+  ASSERT_EQ(setxattr((dir_ / "home/new.scr").c_str(), "user.source", "x", 1, 0), 0);
+  EXPECT_EQ(copy().output, kOneCopied);
+  EXPECT_EQ(readFile(screen()), "new screen");
+  char value[64] = {};
+  EXPECT_EQ(getxattr(screen().c_str(), "user.comment", value, sizeof value), 4);
+  EXPECT_STREQ(value, "noon");
+  EXPECT_EQ(getxattr(screen().c_str(), "user.binary", value, sizeof value),
+            static_cast<ssize_t>(binary.size()));
+  EXPECT_EQ(std::string(value, binary.size()), binary);
+  EXPECT_LT(getxattr(screen().c_str(), "user.source", value, sizeof value), 0);
+}
+
+// What cannot be given back to the new file refuses the copy: another owner
+// (whose rights would pass to the copying user) or a group the copying user
+// is not in (whose rights would pass to his own group).
+TEST_F(KeptTest, OwnerOrGroupThatCannotBeKeptRefusesTheCopy) {
+  struct Case {
+    uid_t owner;
+    gid_t group;
+  };
+  for (Case c : {Case{kOther, kOther}, Case{kCopier, kOther}}) {
+    SCOPED_TRACE(std::to_string(c.owner) + ":" + std::to_string(c.group));
+    giveTo(screen(), c.owner, c.group);
+    ASSERT_EQ(chmod(screen().c_str(), 0662), 0);
+    const std::vector<std::string> before = treeOf(dir_.path());
+    RunResult result = copy();
+    EXPECT_EQ(result.output, std::string("Access denied\n") + kNoneCopied);
+    EXPECT_EQ(readFile(screen()), "old screen");
+    EXPECT_EQ(statOf(screen()).st_uid, c.owner);
+    EXPECT_EQ(statOf(screen()).st_mode & 07777, 0662u);
+    EXPECT_EQ(treeOf(dir_.path()), before);
+  }
+}
+
+// The write open of a running program fails (ETXTBSY) after the kernel has
+// granted it; the file is replaced by a new one as any other.
+TEST(RunningProgramTest, IsReplaced) {
+  ScratchDir dir;
+  writeFile(dir / "a.txt", "alpha");
+  writeFile(dir / "prog", readFile("/bin/sleep"), 0755);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    execl((dir / "prog").c_str(), "prog", "30", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // Until the program runs, its file is open for writing nowhere; wait for the exec.
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (readFile("/proc/" + std::to_string(pid) + "/comm") != "prog\n" &&
+         std::chrono::steady_clock::now() < giveUp) {
+    usleep(1000);
+  }
+  RunResult result = runLine("copy a.txt PROG", RunOptions(dir.path()));
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  EXPECT_EQ(result.output, kOneCopied);
+  EXPECT_EQ(readFile(dir / "prog"), "alpha");
+  EXPECT_EQ(statOf(dir / "prog").st_mode & 07777, 0755u);
+}
+
+// ------------------------------------------------ a file mounted over
+
+TEST(MountedFileTest, BindMountedDestinationIsRefusedUntouched) {
+  ScratchDir dir;
+  writeFile(dir / "new.scr", "new screen");
+  writeFile(dir / "SCREEN.DAT", "under");
+  writeFile(dir / "other.dat", "old screen");
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    close(report[0]);
+    std::string text;
+    if (!enterOwnMountNamespace() ||
+        mount((dir / "other.dat").c_str(), (dir / "SCREEN.DAT").c_str(), nullptr, MS_BIND,
+              nullptr) != 0) {
+      text = "skip";
+    } else {
+      RunResult result = runLine("copy new.scr SCREEN.DAT", RunOptions(dir.path()));
+      text = result.output + "|" + readFile(dir / "SCREEN.DAT") + "|";
+      for (const std::string& name : entriesOf(dir.path())) text += name + " ";
+    }
+    ssize_t ignored = write(report[1], text.data(), text.size());
+    (void)ignored;
+    _exit(0);
+  }
+  close(report[1]);
+  std::string text;
+  char buffer[1024];
+  ssize_t count;
+  while ((count = read(report[0], buffer, sizeof buffer)) > 0) {
+    text.append(buffer, static_cast<std::size_t>(count));
+  }
+  close(report[0]);
+  waitpid(pid, nullptr, 0);
+  if (text == "skip") GTEST_SKIP() << "cannot bind-mount in a mount namespace of its own";
+  EXPECT_EQ(text, std::string("Cannot replace a mounted file - SCREEN.DAT\n") + kNoneCopied +
+                      "|old screen|SCREEN.DAT new.scr other.dat ");
+}
+
+// ------------------------------------------------ names on the terminal
+
+struct EchoCase {
+  std::string line;
+  std::string output;
+};
+
+void PrintTo(const EchoCase& c, std::ostream* out) { *out << printable(c.line); }
+
+class EchoTest : public ::testing::TestWithParam<EchoCase> {};
+
+// The names come back with every control byte visible, and nothing else changed.
+TEST_P(EchoTest, ControlBytesOfNamesAreShownVisibly) {
+  const EchoCase& c = GetParam();
+  ScratchDir dir;
+  writeFile(dir / "a.txt", "alpha");
+  writeFile(dir / "Twin\x1b[1m", "1");
+  writeFile(dir / "TWIN\x1b[1m", "2");
+  RunResult result = runLine(c.line, RunOptions(dir.path()));
+  EXPECT_EQ(result.output, c.output + "\n" + kNoneCopied);
+  for (char byte : result.output) {
+    auto value = static_cast<unsigned char>(byte);
+    EXPECT_TRUE(byte == '\n' || (value >= 0x20 && value != 0x7f && (value < 0x80 || value > 0x9f)))
+        << "byte " << static_cast<int>(value);
+  }
+  EXPECT_EQ(result.output.find("\xc2\x9b"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, EchoTest,
+    ::testing::Values(EchoCase{"copy \x1b]2;owned\x07 x", "File not found - ^[]2;owned^G"},
+                      EchoCase{"copy \x1b[2J\x1b[31mred", "File not found - ^[[2J^[[31mred"},
+                      EchoCase{"copy \x9b"
+                               "2J\x9d"
+                               "0;t\x9c",
+                               "File not found - \\x9B2J\\x9D0;t\\x9C"},
+                      EchoCase{"copy \xc2\x9b"
+                               "2J\xc2\x85",
+                               "File not found - \\xC2\\x9B2J\\xC2\\x85"},
+                      EchoCase{"copy caf\xc3\xa9\x7f", "File not found - caf\xc3\xa9^?"},
+                      EchoCase{"copy a.txt b \x1b[?1049h", "Too many parameters - ^[[?1049h"},
+                      EchoCase{"copy twin\x1b[1M", "Ambiguous file name - twin^[[1M"},
+                      EchoCase{"copy a.txt twin\x1b[1M", "Ambiguous file name - twin^[[1M"}),
+    [](const auto& info) { return caseName(info.index, info.param.line); });
+
+}  // namespace
+}  // namespace kelvoma::command::testing

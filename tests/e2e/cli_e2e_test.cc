@@ -1,0 +1,279 @@
+// kelvoma's command line on a real terminal: the answers that make no run
+// (help, version, usage errors) leave the screen file, the terminal and the
+// interpreter alone; --check explains lists on the real file system and
+// names the pick that a run at the same frozen time makes.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+#include "terminal_checks.h"
+
+namespace kelvoma::e2e {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+const std::string kList = "3\r\nA.SCR \r\nB.SCR \r\nC.SCR \r\nSCREEN.DAT\r\n";
+
+/// A scratch directory with kList, its three screens and the old screen.
+void writeScreens(const Scratch& scratch, const std::string& list = kList) {
+  scratch.write("kelvoma.cfg", list);
+  for (const char* name : {"A.SCR", "B.SCR", "C.SCR"}) scratch.write(name, name);
+  scratch.write("SCREEN.DAT", "old screen");
+}
+
+struct Ran {
+  int status;
+  std::string out;
+  std::string err;
+  std::string terminal;  ///< every byte kelvoma sent to the terminal
+};
+
+/// kelvoma with `arguments` at a frozen `clock`, standard output and error
+/// in files unless `outputToTerminal`; the interpreter is the recorder.
+Ran runKelvoma(const Scratch& scratch, std::vector<std::string> arguments,
+               const std::string& clock = kNoon, bool outputToTerminal = false) {
+  Options options = kelvomaOptions(scratch, {"COMSPEC=" + scratch.recorder()});
+  options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
+  options.fakeTime = clock;
+  if (!outputToTerminal) options.stdoutPath = scratch.file("out");
+  options.stderrPath = scratch.file("err");
+  Session session;
+  session.start(options);
+  Ran ran{session.waitExit(), "", scratch.read("err"), session.rawOutput()};
+  if (!outputToTerminal) ran.out = scratch.read("out");
+  EXPECT_TRUE(terminalIsBack(session)) << session.dump();
+  return ran;
+}
+
+TEST(CommandLine, AnswersMakeNoRun) {
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+    std::string out;  ///< how standard output starts
+    std::string err;  ///< all of standard error
+  } kCases[] = {
+      {{"--help"}, 0, "Usage: kelvoma [--check [--at HH:MM:SS[.cc]]]\n", ""},
+      {{"-h"}, 0, "Usage: kelvoma ", ""},
+      {{"--version"}, 0, "kelvoma " KELVOMA_VERSION "\n", ""},
+      {{"-V"}, 0, "kelvoma " KELVOMA_VERSION "\n", ""},
+      {{"--bogus"}, 2, "", "kelvoma: unknown option '--bogus'\nTry 'kelvoma --help'.\n"},
+      {{"SCREEN.DAT"}, 2, "", "kelvoma: unexpected argument 'SCREEN.DAT'\nTry 'kelvoma --help'.\n"},
+      {{"--check", "--at", "noon"},
+       2,
+       "",
+       "kelvoma: invalid time 'noon' for '--at': give HH:MM:SS[.cc], 00:00:00 to "
+       "23:59:59.99\nTry 'kelvoma --help'.\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.arguments.front());
+    Scratch scratch;
+    writeScreens(scratch);
+    Ran ran = runKelvoma(scratch, c.arguments);
+    EXPECT_EQ(ran.status, c.status);
+    if (c.out.empty()) {
+      EXPECT_EQ(ran.out, "");
+    } else {
+      EXPECT_THAT(ran.out, StartsWith(c.out));
+    }
+    EXPECT_EQ(ran.err, c.err);
+    // Nothing reached the terminal, no interpreter ran, the screen is the old one.
+    EXPECT_EQ(ran.terminal, "") << escapeBytes(ran.terminal);
+    EXPECT_FALSE(scratch.exists("args"));
+    EXPECT_EQ(scratch.read("SCREEN.DAT"), "old screen");
+  }
+}
+
+TEST(CommandLine, HelpOnTheTerminalIsPlainText) {
+  Scratch scratch;
+  writeScreens(scratch);
+  Ran ran = runKelvoma(scratch, {"--help"}, kNoon, true);
+  EXPECT_EQ(ran.status, 0);
+  EXPECT_THAT(ran.terminal, HasSubstr("Usage: kelvoma"));
+  EXPECT_EQ(ran.terminal.find('\x1b'), std::string::npos) << escapeBytes(ran.terminal);
+  EXPECT_EQ(scratch.read("SCREEN.DAT"), "old screen");
+}
+
+TEST(CommandLine, AnswerThatCannotBeWrittenIsNoSuccess) {
+  Scratch scratch;
+  writeScreens(scratch);
+  Options options = kelvomaOptions(scratch);
+  options.argv.push_back("--check");
+  options.stdoutPath = "/dev/full";
+  options.stderrPath = scratch.file("err");
+  Session session;
+  session.start(options);
+  EXPECT_EQ(session.waitExit(), 57);
+  EXPECT_EQ(scratch.read("err"), "kelvoma: standard output: write failed\n");
+}
+
+TEST(CommandLine, InterpreterHelpIsNoFailure) {
+  const struct {
+    const char* argument;
+    int status;
+    const char* out;
+    const char* err;
+  } kCases[] = {
+      {"--help", 0, "Usage: kelvoma-command [/C command]\n", ""},
+      {"--bogus", 1, "", "Usage: kelvoma-command [/C command]\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.argument);
+    Scratch scratch;
+    Options options({KELVOMA_COMMAND_BIN, c.argument});
+    options.workingDirectory = scratch.path();
+    options.stdoutPath = scratch.file("out");
+    options.stderrPath = scratch.file("err");
+    Session session;
+    session.start(options);
+    EXPECT_EQ(session.waitExit(), c.status);
+    EXPECT_EQ(scratch.read("out"), c.out);
+    EXPECT_EQ(scratch.read("err"), c.err);
+  }
+}
+
+TEST(Check, ExplainsListsOnTheFileSystem) {
+  const struct {
+    const char* name;
+    std::string list;
+    int status;
+    std::string said;
+  } kCases[] = {
+      {"a good list", kList, 0, "No problems found.\n"},
+      {"LF line ends", "3\nA.SCR \nB.SCR \nC.SCR \nSCREEN.DAT\n", 4,
+       "problem: 5 line ends are a lone LF"},
+      {"a byte-order mark", "\xEF\xBB\xBF" + kList, 4,
+       "problem: the list starts with a UTF-8 byte-order mark"},
+      {"a count larger than the entries", "4\r\nA.SCR \r\nB.SCR \r\nC.SCR \r\nSCREEN.DAT\r\n", 4,
+       "problem: the count is 4 but 3 entry lines follow: of the runs over a day, 25.0% end "
+       "with error 62"},
+      {"a count smaller than the entries", "2\r\nA.SCR \r\nB.SCR \r\nC.SCR \r\nSCREEN.DAT\r\n", 4,
+       "1 of the 3 entries is never picked (the first is entry 3)"},
+      {"a missing blank", "3\r\nA.SCR \r\nB.SCR\r\nC.SCR \r\nSCREEN.DAT\r\n", 4,
+       "entry 2, \"B.SCR\", and the destination join without a blank"},
+      {"a long command", "1\r\n" + std::string(120, 'L') + " \r\nSCREEN.DAT\r\n", 4,
+       "makes a command of 136 bytes, more than 124"},
+      {"a missing source", "3\r\nA.SCR \r\nscreens\\b.scr \r\nC.SCR \r\nSCREEN.DAT\r\n", 4,
+       "entry 2, \"screens\\b.scr \", names \"screens\\b.scr\", which kelvoma-command does not "
+       "find"},
+      {"a source in another case and a backslash", "1\r\nsub\\x.scr \r\nSCREEN.DAT\r\n", 0,
+       "No problems found.\n"},
+      {"a destination directory that does not exist", "1\r\nA.SCR \r\nNONE\\SCREEN.DAT\r\n", 4,
+       "the destination's directory \"NONE\" does not exist"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Scratch scratch;
+    writeScreens(scratch, c.list);
+    ASSERT_EQ(::mkdir(scratch.file("SUB").c_str(), 0755), 0);
+    scratch.write("SUB/X.SCR", "x");
+    Ran ran = runKelvoma(scratch, {"--check"});
+    EXPECT_EQ(ran.status, c.status) << ran.out;
+    EXPECT_THAT(ran.out, HasSubstr(c.said));
+    EXPECT_EQ(ran.terminal, "") << escapeBytes(ran.terminal);
+    EXPECT_FALSE(scratch.exists("args"));
+    EXPECT_EQ(scratch.read("SCREEN.DAT"), "old screen");
+  }
+}
+
+TEST(Check, NamesAreShownInTheLocalesCharacterSet) {
+  const struct {
+    const char* locale;
+    const char* destination;
+  } kCases[] = {
+      {"LC_ALL=C.UTF-8", "  destination  \"\u2550SCREEN\u00e9<ESC>[2J\"\n"},
+      {"LC_ALL=C", "  destination  \"<CD>SCREEN<82><ESC>[2J\"\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.locale);
+    Scratch scratch;
+    writeScreens(scratch, "1\r\nA.SCR \r\n\xCDSCREEN\x82\x1b[2J\r\n");
+    Options options = kelvomaOptions(scratch, {c.locale});
+    options.argv.push_back("--check");
+    options.stdoutPath = scratch.file("out");
+    Session session;
+    session.start(options);
+    session.waitExit();
+    EXPECT_THAT(scratch.read("out"), HasSubstr(c.destination));
+    EXPECT_EQ(scratch.read("out").find('\x1b'), std::string::npos);
+  }
+}
+
+TEST(Check, UnreadableListGivesTheErrorNumberOfARun) {
+  Scratch scratch;
+  Ran ran = runKelvoma(scratch, {"--check"});
+  EXPECT_EQ(ran.status, 53);
+  EXPECT_THAT(ran.out, HasSubstr("kelvoma.cfg cannot be opened: error 53 \"File not found\""));
+}
+
+TEST(Check, DestinationDirectoryWithoutWritePermission) {
+  if (::geteuid() == 0 && ::access("/usr/bin/setpriv", X_OK) != 0)
+    GTEST_SKIP() << "cannot drop root rights";
+  Scratch scratch;
+  ::chmod(scratch.path().c_str(), 0755);
+  ASSERT_EQ(::mkdir(scratch.file("OUT").c_str(), 0755), 0);
+  writeScreens(scratch, "1\r\nA.SCR \r\nOUT\\SCREEN.DAT\r\n");
+  scratch.write("OUT/SCREEN.DAT", "old screen");
+  ::chmod(scratch.file("OUT/SCREEN.DAT").c_str(), 0666);
+  ::chmod(scratch.file("OUT").c_str(), 0555);
+  Options options = kelvomaOptions(scratch);
+  options.argv.push_back("--check");
+  options.fakeTime.clear();
+  if (::geteuid() == 0)
+    options.argv.insert(options.argv.begin(),
+                        {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+  options.stdoutPath = scratch.file("out");
+  ::chmod(scratch.path().c_str(), 0777);  // for the unprivileged user's output file
+  Session session;
+  session.start(options);
+  EXPECT_EQ(session.waitExit(), 4);
+  EXPECT_THAT(scratch.read("out"),
+              HasSubstr("problem: the destination's directory \"OUT\" cannot be written"));
+  EXPECT_EQ(scratch.read("OUT/SCREEN.DAT"), "old screen");
+}
+
+enum class RunEnd { copies, quiet, pastEnd };
+
+/// The pick --check --at names at `clock` ("HH:MM:SS"), against the command a
+/// real run at the same frozen time hands the interpreter; how that run ended.
+RunEnd expectSamePick(const std::string& list, const std::string& clock) {
+  SCOPED_TRACE(clock);
+  Scratch scratch;
+  writeScreens(scratch, list);
+  Ran check = runKelvoma(scratch, {"--check", "--at", clock});
+  Ran run = runKelvoma(scratch, {}, "2026-12-24 " + clock);
+  if (scratch.exists("args")) {
+    std::string args = scratch.read("args");  // "/C", then the command, one a line
+    EXPECT_THAT(args, StartsWith("/C\n"));
+    std::string command = args.substr(3, args.size() - 4);
+    EXPECT_THAT(check.out, HasSubstr("and has the interpreter run\n  \"" + command + "\"\n"));
+    return RunEnd::copies;
+  }
+  if (run.status == 62) {
+    EXPECT_THAT(check.out, HasSubstr("it ends with error 62"));
+    return RunEnd::pastEnd;
+  }
+  EXPECT_EQ(run.status, 0);
+  EXPECT_THAT(check.out, HasSubstr("it ends quietly, with no copy"));
+  return RunEnd::quiet;
+}
+
+TEST(Check, AtNamesThePickOfARunAtTheSameFrozenTime) {
+  for (const char* clock :
+       {"00:00:00", "06:15:00", "08:30:15", "12:00:00", "17:45:30", "23:59:59"}) {
+    expectSamePick(kList, clock);
+    // A count of 5 over 3 entries: some of these times copy, some end
+    // quietly, some with error 62.
+    expectSamePick("5\r\nA.SCR \r\nB.SCR \r\nC.SCR \r\nSCREEN.DAT\r\n", clock);
+  }
+}
+
+}  // namespace
+}  // namespace kelvoma::e2e

@@ -1,0 +1,109 @@
+// kelvoma under a job-control shell and sudden ends while the interpreter
+// runs: in the background it stops for the terminal and `kill %1` still ends
+// it; SIGTERM or SIGHUP during the copy reaches the interpreter, and nothing
+// is left running when kelvoma has ended.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <string>
+
+#include "e2e_support.h"
+#include "process_checks.h"
+#include "terminal_checks.h"
+
+namespace kelvoma::e2e {
+namespace {
+
+const std::string kList = "1\r\nA.SCR \r\nDEST.SCR\r\n";
+
+class JobControlTest : public testing::Test {
+ protected:
+  /// An interactive bash in the terminal, in the scratch directory.
+  void startShell() {
+    Options options = kelvomaOptions(
+        scratch, {"COMSPEC=" + scratch.recorder(), "PS1=$ ", "HISTFILE=/dev/null", "TERM=xterm"});
+    options.argv = {"/bin/bash", "--norc", "--noprofile", "-i"};
+    session.start(options);
+    ASSERT_TRUE(session.waitForScreenText("$"));
+  }
+  /// Types a command line and waits until the shell has run it.
+  testing::AssertionResult type(const std::string& line) {
+    const std::string mark = "OK" + std::to_string(++commands_);
+    session.send(line + "; echo " + mark.substr(0, 1) + "''" + mark.substr(1) + "\r");
+    return session.waitForScreenText(mark);
+  }
+
+  Scratch scratch;
+  Session session;
+
+ private:
+  int commands_ = 0;
+};
+
+TEST_F(JobControlTest, InTheBackgroundKelvomaStopsAndKillEndsIt) {
+  scratch.write("kelvoma.cfg", kList);
+  startShell();
+  ASSERT_TRUE(type("stty -g > before"));
+  ASSERT_TRUE(type(std::string(KELVOMA_BIN) + " & echo $! > pid"));
+  const long pid = pidFromFile(scratch.file("pid"));
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(eventually([&] { return processState(pid).state == 'T'; })) << session.dump();
+  EXPECT_FALSE(scratch.exists("args"));
+  ASSERT_TRUE(type("kill %1"));
+  EXPECT_TRUE(eventually([&] { return processGone(pid); })) << session.dump();
+  ASSERT_TRUE(type("stty -g > after"));
+  EXPECT_EQ(scratch.read("after"), scratch.read("before"));
+  EXPECT_TRUE(session.scrollRegionIsWholeScreen());
+  EXPECT_TRUE(session.cursor().visible);
+  EXPECT_FALSE(scratch.exists("args"));
+}
+
+TEST_F(JobControlTest, BroughtToTheForegroundKelvomaRuns) {
+  scratch.write("kelvoma.cfg", kList);
+  startShell();
+  ASSERT_TRUE(type("stty -g > before"));
+  ASSERT_TRUE(type(std::string(KELVOMA_BIN) + " & echo $! > pid"));
+  const long pid = pidFromFile(scratch.file("pid"));
+  ASSERT_TRUE(eventually([&] { return processState(pid).state == 'T'; })) << session.dump();
+  ASSERT_TRUE(type("fg; echo \"STATUS=$?\"; stty -g > after"));
+  EXPECT_TRUE(session.waitForScreenText("STATUS=0"));
+  EXPECT_EQ(scratch.read("args"), "/C\ncopy A.SCR DEST.SCR\n");
+  EXPECT_EQ(scratch.read("after"), scratch.read("before"));
+  EXPECT_TRUE(session.scrollRegionIsWholeScreen());
+  EXPECT_TRUE(session.cursor().visible);
+}
+
+struct InterpreterEnd {
+  const char* name;
+  int signal;
+  bool ignored;  // the interpreter ignores the signal
+};
+
+TEST(SuddenEndDuringTheCopy, SignalReachesTheInterpreterAndNothingIsLeft) {
+  const InterpreterEnd cases[] = {
+      {"SIGTERM", SIGTERM, false},
+      {"SIGHUP", SIGHUP, false},
+      {"SIGTERM, ignored by the interpreter", SIGTERM, true},
+  };
+  for (const InterpreterEnd& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scratch scratch;
+    scratch.write("kelvoma.cfg", kList);
+    scratch.write("slow",
+                  std::string("#!/bin/sh\necho $$ > '") + scratch.file("ipid") + "'\n" +
+                      (c.ignored ? "trap '' TERM HUP\n" : "") + "echo RUNNING\nexec sleep 60\n",
+                  true);
+    Session session;
+    session.start(kelvomaOptions(scratch, {"COMSPEC=" + scratch.file("slow")}));
+    ASSERT_TRUE(session.waitForScreenText("RUNNING"));
+    const long interpreter = pidFromFile(scratch.file("ipid"));
+    ASSERT_GT(interpreter, 0);
+    session.kill(c.signal);
+    EXPECT_EQ(session.waitExit(), 128 + c.signal) << session.dump();
+    EXPECT_TRUE(processGone(interpreter));
+    EXPECT_TRUE(terminalIsBack(session)) << session.dump();
+  }
+}
+
+}  // namespace
+}  // namespace kelvoma::e2e
