@@ -349,6 +349,8 @@ TEST_F(WineE2eTest, ExitStatusesOfTheEnds) {
       {"a count field of letters", "X\r\nA.SCR\r\nD\r\n", "", 0, ""},
       {"a read past the end", "1\r\nA.SCR\r\n", "", 62,
        "Input past end of file in line No line number in module KELVOMA  at address"},
+      // Each interpreter says in its own words that the source is missing.
+      {"a copy the interpreter fails to make", "1\r\nMISSING.SCR \r\nSCREEN.DAT\r\n", "", 3, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -378,6 +380,79 @@ TEST_F(WineE2eTest, ExitStatusesOfTheEnds) {
     const int row = windows.findRow(c.row2);
     EXPECT_NE(row, 0) << windows.dump();
     EXPECT_EQ(windows.row(row), posix.row(posix.findRow(c.row2)));
+  }
+}
+
+// The options answer without the console, from either build: the same text,
+// the same status.
+TEST_F(WineE2eTest, OptionsAnswerAsOnPosix) {
+  const struct {
+    const char* name;
+    std::vector<std::string> arguments;
+    int status;
+    bool toErrors;
+  } cases[] = {
+      {"--version", {"--version"}, 0, false},
+      {"--help", {"--help"}, 0, false},
+      {"an unknown option", {"--bogus"}, 2, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text[2];
+    int status[2];
+    for (int run = 0; run < 2; ++run) {
+      Scratch scratch;
+      Options options = run == 0 ? wineOptions(scratch) : kelvomaOptions(scratch);
+      options.argv.insert(options.argv.end(), c.arguments.begin(), c.arguments.end());
+      options.stdoutPath = scratch.file("out");
+      if (c.toErrors) options.stderrPath = scratch.file("out");
+      Session session;
+      session.start(options);
+      status[run] = session.waitExit(kWineTimeout);
+      text[run] = scratch.read("out");
+    }
+    EXPECT_EQ(status[0], c.status);
+    EXPECT_EQ(status[1], c.status);
+    EXPECT_EQ(text[0], text[1]);
+    EXPECT_FALSE(text[0].empty());
+  }
+}
+
+// --check under wine looks at each copy as cmd.exe reads it: quotes keep a
+// blank in a name, a switch changes nothing, a join's every part is a source.
+TEST_F(WineE2eTest, CheckFindsTheSourcesAsCmdDoes) {
+  const struct {
+    const char* name;
+    std::string list;
+    int status;
+    std::string said;  // in the output, or "" when no problem is found
+  } cases[] = {
+      {"sources there", "2\r\nscreens\\noon.scr /Y \r\n\"A B.SCR\" \r\nSCREEN.DAT\r\n", 0, ""},
+      {"a missing source", "1\r\nMISSING.SCR \r\nSCREEN.DAT\r\n", 4, "which cmd.exe does not find"},
+      {"a missing part of a join", "1\r\nSCREENS\\NOON.SCR+NONE.SCR \r\nSCREEN.DAT\r\n", 4,
+       "\"NONE.SCR\""},
+      {"an unknown switch", "1\r\nSCREENS\\NOON.SCR /Q \r\nSCREEN.DAT\r\n", 4,
+       "cmd.exe refuses it (Invalid switch)"},
+      {"a missing destination directory", "1\r\nSCREENS\\NOON.SCR \r\nNODIR\\SCREEN.DAT\r\n", 4,
+       "does not exist"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scratch scratch;
+    writeScreens(scratch);
+    scratch.write("A B.SCR", "a b\r\n");
+    scratch.write("kelvoma.cfg", c.list);
+    Options options = wineOptions(scratch);
+    options.argv.push_back("--check");
+    options.stdoutPath = scratch.file("out");
+    Session session;
+    session.start(options);
+    EXPECT_EQ(session.waitExit(kWineTimeout), c.status);
+    const std::string out = scratch.read("out");
+    if (!c.said.empty()) {
+      EXPECT_NE(out.find(c.said), std::string::npos) << out;
+    }
+    EXPECT_EQ(scratch.read("SCREEN.DAT"), "old\r\n");
   }
 }
 
