@@ -12,19 +12,22 @@ namespace kelvoma::platform {
 namespace {
 
 constexpr int kFirstHandle = 3;
+/// How often a read that waits for data looks for a key request.
+constexpr DWORD kRequestLookMs = 20;
 
 HANDLE openReadOnly(const std::wstring& name, DWORD flags) {
   SECURITY_ATTRIBUTES notInherited{sizeof notInherited, nullptr, FALSE};
   return CreateFileW(name.c_str(), GENERIC_READ,
                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &notInherited,
-                     OPEN_EXISTING, flags, nullptr);
+                     OPEN_EXISTING, flags | FILE_FLAG_OVERLAPPED, nullptr);
 }
 
 }  // namespace
 
 WindowsFiles::~WindowsFiles() {
-  for (HANDLE handle : open_)
-    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+  for (const OpenFile& file : open_)
+    if (file.handle != INVALID_HANDLE_VALUE) CloseHandle(file.handle);
+  if (readDone_) CloseHandle(readDone_);
 }
 
 OpenResult WindowsFiles::openForReading(std::string_view name) {
@@ -40,45 +43,73 @@ OpenResult WindowsFiles::openForReading(std::string_view name) {
   }
   if (handle == INVALID_HANDLE_VALUE) return {-1, openErrorNumber(GetLastError())};
   for (std::size_t slot = 0; slot < open_.size(); ++slot) {
-    if (open_[slot] == INVALID_HANDLE_VALUE) {
-      open_[slot] = handle;
+    if (open_[slot].handle == INVALID_HANDLE_VALUE) {
+      open_[slot] = {handle, 0};
       return {static_cast<int>(slot) + kFirstHandle, 0};
     }
   }
-  open_.push_back(handle);
+  open_.push_back({handle, 0});
   return {static_cast<int>(open_.size()) - 1 + kFirstHandle, 0};
 }
 
-void* WindowsFiles::handleOf(int handle) const {
+WindowsFiles::OpenFile* WindowsFiles::fileOf(int handle) {
   std::size_t slot = static_cast<std::size_t>(handle - kFirstHandle);
-  if (handle < kFirstHandle || slot >= open_.size()) return INVALID_HANDLE_VALUE;
-  return open_[slot];
+  if (handle < kFirstHandle || slot >= open_.size() || open_[slot].handle == INVALID_HANDLE_VALUE)
+    return nullptr;
+  return &open_[slot];
 }
 
 ReadResult WindowsFiles::read(int handle, std::span<std::uint8_t> into) {
-  HANDLE file = handleOf(handle);
-  if (file == INVALID_HANDLE_VALUE) return {0, readErrorNumber(ERROR_INVALID_HANDLE)};
+  OpenFile* file = fileOf(handle);
+  if (!file) return {0, readErrorNumber(ERROR_INVALID_HANDLE)};
   // A pending request comes first: a long read is broken off between
   // blocks, and a read that would wait is not begun.
   if (watchRequestPending()) return {0, 0, true};
-  DWORD got = 0;
+  if (!readDone_) readDone_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (!readDone_) return {0, readErrorNumber(GetLastError())};
+
+  // The position is the program's own (a pipe ignores it).
+  OVERLAPPED request{};
+  request.Offset = static_cast<DWORD>(file->offset);
+  request.OffsetHigh = static_cast<DWORD>(file->offset >> 32);
+  request.hEvent = readDone_;
   DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(into.size(), 1u << 30));
-  cancellableReadBegins();
-  const BOOL read = ReadFile(file, into.data(), wanted, &got, nullptr);
-  const DWORD code = read ? 0 : GetLastError();
-  cancellableReadEnds();
-  if (read) return {got, 0};
-  if (code == ERROR_OPERATION_ABORTED) return {0, 0, true};
+  DWORD got = 0;
+  BOOL done = ReadFile(file->handle, into.data(), wanted, nullptr, &request);
+  DWORD code = done ? 0 : GetLastError();
+  if (!done && code == ERROR_IO_PENDING) {
+    // A read that waits for data (a pipe whose writer is slow) is given up
+    // when a key request comes; what it had read by then is kept.
+    bool cancelled = false;
+    while (WaitForSingleObject(readDone_, kRequestLookMs) == WAIT_TIMEOUT) {
+      if (watchRequestPending()) {
+        CancelIoEx(file->handle, &request);
+        cancelled = true;
+        break;
+      }
+    }
+    done = GetOverlappedResult(file->handle, &request, &got, TRUE);
+    code = done ? 0 : GetLastError();
+    if (!done && cancelled && code == ERROR_OPERATION_ABORTED) return {0, 0, true};
+  } else if (done) {
+    done = GetOverlappedResult(file->handle, &request, &got, FALSE);
+    code = done ? 0 : GetLastError();
+  }
+  if (done) {
+    file->offset += got;
+    return {got, 0};
+  }
   // The writer of a pipe went away: the end of the list.
   if (code == ERROR_HANDLE_EOF || code == ERROR_BROKEN_PIPE) return {0, 0};
   return {0, readErrorNumber(code)};
 }
 
 ErrorNumber WindowsFiles::close(int handle) {
-  HANDLE file = handleOf(handle);
-  if (file == INVALID_HANDLE_VALUE) return readErrorNumber(ERROR_INVALID_HANDLE);
-  open_[static_cast<std::size_t>(handle - kFirstHandle)] = INVALID_HANDLE_VALUE;
-  return CloseHandle(file) ? 0 : readErrorNumber(GetLastError());
+  OpenFile* file = fileOf(handle);
+  if (!file) return readErrorNumber(ERROR_INVALID_HANDLE);
+  HANDLE system = file->handle;
+  file->handle = INVALID_HANDLE_VALUE;
+  return CloseHandle(system) ? 0 : readErrorNumber(GetLastError());
 }
 
 }  // namespace kelvoma::platform

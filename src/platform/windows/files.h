@@ -3,8 +3,16 @@
 // interpreter. Names are matched without regard to case by the file system
 // itself. Handles are indexes into the backend's own table. Includes no
 // system header (a system handle is held as void*).
+//
+// A list that makes its reader wait (a pipe whose writer is slow) must not
+// hold kelvoma where no key reaches it: the files are opened for overlapped
+// reads, and a read that waits for data looks for a key request every
+// 20 ms, cancelling itself (CancelIoEx) when one comes. Any read returns at
+// once, unread, while a request is pending, so a long read is broken off
+// between blocks.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/files.h"
@@ -19,8 +27,14 @@ class WindowsFiles : public Files {
   ErrorNumber close(int handle) override;
 
  private:
-  void* handleOf(int handle) const;
-  std::vector<void*> open_;  ///< handle n is open_[n - kFirstHandle]
+  struct OpenFile {
+    void* handle;
+    std::uint64_t offset;  ///< where the next read starts
+  };
+  /// The open file of `handle`, or null.
+  OpenFile* fileOf(int handle);
+  std::vector<OpenFile> open_;  ///< handle n is open_[n - kFirstHandle]
+  void* readDone_ = nullptr;    ///< the event of the read in progress
 };
 
 }  // namespace kelvoma::platform

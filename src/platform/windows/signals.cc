@@ -10,18 +10,6 @@ constexpr DWORD kWatchTickMs = 20;
 std::atomic<KeyRequests*> watched{nullptr};
 std::atomic<bool> interpreterRuns{false};
 
-// The thread whose read a request cancels, while it reads. The lock keeps a
-// cancel from reaching any other I/O of that thread: the thread only reads
-// between setting and clearing `reader` under it.
-SRWLOCK readerLock = SRWLOCK_INIT;
-HANDLE reader = nullptr;
-
-void cancelWaitingRead() {
-  AcquireSRWLockExclusive(&readerLock);
-  if (reader) CancelSynchronousIo(reader);
-  ReleaseSRWLockExclusive(&readerLock);
-}
-
 BOOL WINAPI onConsoleControl(DWORD event) {
   if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
     if (KeyRequests* requests = watched.load()) {
@@ -30,7 +18,6 @@ BOOL WINAPI onConsoleControl(DWORD event) {
       else
         requests->breakRequest.store(true);
       requests->attention.store(true);
-      cancelWaitingRead();
       return TRUE;
     }
     if (interpreterRuns.load()) return TRUE;
@@ -48,20 +35,6 @@ void controlHandlerInterpreterRuns(bool runs) { interpreterRuns.store(runs); }
 bool watchRequestPending() {
   const KeyRequests* requests = watched.load();
   return requests && requests->attention.load();
-}
-
-void cancellableReadBegins() {
-  // Opened once and kept: the program reads on its main thread only.
-  static HANDLE self = OpenThread(THREAD_TERMINATE, FALSE, GetCurrentThreadId());
-  AcquireSRWLockExclusive(&readerLock);
-  reader = self;
-  ReleaseSRWLockExclusive(&readerLock);
-}
-
-void cancellableReadEnds() {
-  AcquireSRWLockExclusive(&readerLock);
-  reader = nullptr;
-  ReleaseSRWLockExclusive(&readerLock);
 }
 
 void ConsoleSignals::installWatch(KeyRequests& requests) {
@@ -101,7 +74,6 @@ void ConsoleSignals::watchLoop() {
       if (any) input_.append(takeWatchedKeys(input_.take(events.size()), *requests_));
       input_.unlock();
     }
-    if (watchRequestPending()) cancelWaitingRead();
     // Type-ahead keeps the buffer signalled: look again only after a tick.
     if (ready) Sleep(kWatchTickMs);
   }

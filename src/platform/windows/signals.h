@@ -45,13 +45,5 @@ void controlHandlerInterpreterRuns(bool runs);
 /// Whether the installed watch has a request that the check has not taken
 /// yet; false while no watch is installed.
 bool watchRequestPending();
-/// Around a read that may wait for data (a pipe whose writer is slow): while
-/// the calling thread is between the two, a request of the watch cancels
-/// its read (CancelSynchronousIo), which then fails with
-/// ERROR_OPERATION_ABORTED. The control handler cancels at the request; the
-/// watch thread cancels again at each tick while a request is pending, for
-/// a request that came just before the read began.
-void cancellableReadBegins();
-void cancellableReadEnds();
 
 }  // namespace kelvoma::platform

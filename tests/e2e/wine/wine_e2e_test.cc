@@ -268,6 +268,24 @@ TEST_F(WineE2eTest, CtrlCWhileTheListStillGrowsTakesTheBreakEnd) {
   EXPECT_EQ(session.waitExit(kWineTimeout), 130);
 }
 
+// No more of the list comes: the read that waits for it is given up at the
+// break, which is taken inside the statement that reads.
+TEST_F(WineE2eTest, CtrlCWhileTheReadWaitsForTheListTakesTheBreakEnd) {
+  Scratch scratch;
+  SlowList list(scratch);
+  Session session;
+  session.start(wineOptions(scratch));
+  list.feed("3\r\n");
+  ASSERT_TRUE(list.drained(kWineTimeout)) << "the list is read";
+  std::this_thread::sleep_for(500ms);  // the next read waits
+  session.send("\x03");
+  ASSERT_TRUE(session.waitForText(1, "*Break*", kWineTimeout)) << session.dump();
+  ASSERT_TRUE(session.waitForText(2, "Hit any key to return to system", kWineTimeout));
+  std::this_thread::sleep_for(500ms);  // keys typed before the prompt's pause are discarded
+  session.send("x");
+  EXPECT_EQ(session.waitExit(kWineTimeout), 130);
+}
+
 TEST_F(WineE2eTest, CtrlPSwitchesThePrintEchoOnAndAMissingPrinterGives57) {
   Scratch scratch;
   writeScreens(scratch);
