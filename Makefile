@@ -4,6 +4,7 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_BUILD ?= build-fuzz
+WINDOWS_BUILD ?= build-windows
 # Seconds each fuzz target runs: FUZZ_SECONDS for `make fuzz`, FUZZ_SMOKE_SECONDS in `make test`.
 FUZZ_SECONDS       ?= 60
 FUZZ_SMOKE_SECONDS ?= 3
@@ -16,19 +17,39 @@ BUILD_PACKAGES = cmake g++ make libncurses-dev
 TEST_PACKAGES = cmake g++ make pkg-config googletest libgtest-dev libgmock-dev \
                 libvterm-dev faketime libfaketime clang libclang-rt-14-dev groff-base acl \
                 libncurses-dev cups cups-client
+# The Windows build: the mingw-w64 cross compiler (its posix thread model)
+# and wine64 to run what it builds; GoogleTest's sources come with googletest.
+WINDOWS_PACKAGES = g++-mingw-w64-x86-64-posix wine64 googletest
+TEST_PACKAGES += $(WINDOWS_PACKAGES)
 BENCH_PACKAGES = hyperfine libbenchmark-dev time
 # dpkg-shlibdeps (dpkg-dev) and file find the package's dependencies.
 PACKAGE_PACKAGES = dpkg-dev file
 
-.PHONY: all build demo test unit asan deps build-deps bench-deps bench fuzz install package clean format
+.PHONY: all build demo test unit asan deps build-deps bench-deps bench fuzz install package clean format \
+        windows windows-deps windows-test
 
 all: build
 
 # Configuring again each time is cheap and mends a build tree whose first
 # configure failed half-way.
 build:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DKELVOMA_WINDOWS_BUILD=$(abspath $(WINDOWS_BUILD))
 	cmake --build $(BUILD) -j $(JOBS)
+
+# Cross-builds $(WINDOWS_BUILD)/kelvoma.exe (statically linked, for 64-bit
+# Windows) and the Windows unit tests with mingw-w64.
+windows: windows-deps
+	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-x86_64.cmake
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+
+windows-deps:
+	@./.ci/install-packages cmake make $(WINDOWS_PACKAGES)
+
+# The Windows unit tests under wine64, in a wine prefix of $(WINDOWS_BUILD).
+windows-test: windows
+	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # Runs kelvoma on the bundled example: a copy of examples/ in a scratch
 # directory, so that the example itself stays as it is. On a fresh machine it
@@ -42,13 +63,17 @@ demo: build-deps
 
 # Installs what is missing (as root, through apt-get), then builds and runs the
 # suite, then runs it once more under AddressSanitizer and UBSan.
-test: deps build
+# The wine tests of $(BUILD) run the kelvoma.exe of $(WINDOWS_BUILD), which is
+# built first; the Windows unit tests then run under wine.
+test: deps windows build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) fuzz FUZZ_SECONDS=$(FUZZ_SMOKE_SECONDS)
 	$(MAKE) asan
 
+# The wine tests check the Windows build, which the sanitizers do not reach.
 asan: deps
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKELVOMA_SANITIZE=ON
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKELVOMA_SANITIZE=ON -DKELVOMA_WINE_TESTS=OFF
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
@@ -89,4 +114,4 @@ format:
 	clang-format -i $$(git ls-files '*.cc' '*.h')
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(WINDOWS_BUILD)

@@ -8,6 +8,12 @@
 #include "picker/arguments.h"
 #include "picker/list_check.h"
 #include "picker/main_sequence.h"
+#ifdef _WIN32
+#include "platform/windows/copy_preview.h"
+#include "platform/windows/files.h"
+#include "platform/windows/standard_stream.h"
+#include "platform/windows/windows_platform.h"
+#else
 #include "platform/posix/copy_preview.h"
 #include "platform/posix/files.h"
 #include "platform/posix/foreground.h"
@@ -15,15 +21,32 @@
 #include "platform/posix/posix_platform.h"
 #include "platform/posix/standard_descriptors.h"
 #include "platform/posix/standard_stream.h"
+#endif
 
 namespace {
+
+#ifdef _WIN32
+using Stream = kelvoma::platform::WindowsStream;
+using SystemFiles = kelvoma::platform::WindowsFiles;
+using SystemCopyPreviewer = kelvoma::platform::WindowsCopyPreviewer;
+constexpr Stream::Which kOutput = Stream::Which::output;
+constexpr Stream::Which kErrors = Stream::Which::errors;
+bool outputTakesUtf8() { return kelvoma::platform::consoleOutputIsUtf8(); }
+#else
+using Stream = kelvoma::platform::PosixStream;
+using SystemFiles = kelvoma::platform::PosixFiles;
+using SystemCopyPreviewer = kelvoma::platform::PosixCopyPreviewer;
+constexpr int kOutput = 1;
+constexpr int kErrors = 2;
+bool outputTakesUtf8() { return kelvoma::platform::localeIsUtf8(); }
+#endif
 
 /// Everything but the run: each answer goes to standard output, a usage
 /// error to standard error.
 int answer(const kelvoma::Invocation& invocation) {
   using Action = kelvoma::Invocation::Action;
-  kelvoma::platform::PosixStream output(1);
-  kelvoma::platform::PosixStream errors(2);
+  Stream output(kOutput);
+  Stream errors(kErrors);
   int status = 0;
   switch (invocation.action) {
     case Action::help:
@@ -37,9 +60,9 @@ int answer(const kelvoma::Invocation& invocation) {
       errors.write(kelvoma::kTryHelp);
       return kelvoma::kUsageExitStatus;
     case Action::check: {
-      kelvoma::platform::PosixFiles files;
-      kelvoma::platform::PosixCopyPreviewer copies;
-      kelvoma::ListCheckServices services{files, output, copies, kelvoma::platform::localeIsUtf8()};
+      SystemFiles files;
+      SystemCopyPreviewer copies;
+      kelvoma::ListCheckServices services{files, output, copies, outputTakesUtf8()};
       status = kelvoma::checkList(services, invocation.at);
       break;
     }
@@ -62,6 +85,9 @@ int main(int argc, char** argv) {
   kelvoma::Invocation invocation = kelvoma::parseArguments(arguments);
   if (invocation.action != kelvoma::Invocation::Action::run) return answer(invocation);
 
+#ifdef _WIN32
+  kelvoma::platform::WindowsPlatform system;
+#else
   // Before the run opens anything: a closed standard descriptor would be
   // taken by the terminal or the list, and the interpreter would start
   // without it. (An answer above to a closed standard output fails, as it
@@ -72,5 +98,6 @@ int main(int argc, char** argv) {
   // runs, taken once the end guard is in place; handed back when
   // `foreground` goes, after the run has ended and put the terminal back.
   kelvoma::platform::ForegroundHold foreground;
+#endif
   return kelvoma::runKelvoma(system.platform());
 }

@@ -232,7 +232,7 @@ class ProblemGroup {
   void add(std::string line) {
     if (++count_ <= kListedPerKind) findings_.problem(std::move(line));
   }
-  void close(const char* kind) {
+  void close(const std::string& kind) {
     if (count_ > kListedPerKind)
       findings_.problem(format("%zu more entries ", count_ - kListedPerKind) + kind);
   }
@@ -418,6 +418,7 @@ class Checker {
     ProblemGroup joined(findings_), tooLong(findings_), refused(findings_), missing(findings_);
     std::optional<platform::CopyPreview::Target> targetSeen;
     platform::CopyPreview targetPreview;
+    const std::string interpreter = services_.copies.interpreterName();
     for (std::size_t k = 1; k <= list.entries.size(); ++k) {
       if (!day.picked[k]) continue;  // no run ever copies it
       const Text& entry = list.entries[k - 1];
@@ -438,28 +439,27 @@ class Checker {
       platform::CopyPreview preview = services_.copies.preview(command);
       switch (preview.names) {
         case platform::CopyPreview::Names::none:
-          refused.add(name +
-                      " makes a copy without names; kelvoma-command refuses it"
-                      " (Required parameter missing)");
+          refused.add(name + " makes a copy without names; " + interpreter +
+                      " refuses it (Required parameter missing)");
           continue;
         case platform::CopyPreview::Names::tooMany:
           refused.add(name + " makes a copy of more names than a source and a destination, " +
-                      shown(command) + "; kelvoma-command refuses it (Too many parameters)");
+                      shown(command) + "; " + interpreter + " refuses it (Too many parameters)");
           continue;
         case platform::CopyPreview::Names::invalidSwitch:
           refused.add(name + " gives copy the switch " + shown(preview.word) +
-                      ", which it does not know; kelvoma-command refuses it (Invalid switch)");
+                      ", which it does not know; " + interpreter + " refuses it (Invalid switch)");
           continue;
         case platform::CopyPreview::Names::sourceAndDestination:
           break;
       }
       if (preview.source == platform::CopyPreview::Source::missing)
-        missing.add(name + " names " + shown(preview.sourceName) +
-                    ", which kelvoma-command does not find from the current directory");
+        missing.add(name + " names " + shown(preview.sourceName) + ", which " + interpreter +
+                    " does not find from the current directory");
       else if (preview.source == platform::CopyPreview::Source::ambiguous)
         missing.add(name + " names " + shown(preview.sourceName) +
-                    ", which several files equal without regard to case; kelvoma-command takes"
-                    " none of them");
+                    ", which several files equal without regard to case; " + interpreter +
+                    " takes none of them");
       else if (preview.source == platform::CopyPreview::Source::unmappedDrive)
         missing.add(name + " names " + shown(preview.sourceName) +
                     ", on a drive that no KELVOMA_DRIVE_ variable maps (Invalid drive"
@@ -474,7 +474,7 @@ class Checker {
     }
     joined.close("join the destination without a blank");
     tooLong.close("make commands longer than 124 bytes");
-    refused.close("make copies kelvoma-command refuses");
+    refused.close("make copies " + interpreter + " refuses");
     missing.close("name sources that cannot be read");
     if (targetSeen) lookAtTarget(targetPreview);
   }

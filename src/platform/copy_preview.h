@@ -49,6 +49,9 @@ class CopyPreviewer {
   /// The names of `command` (a whole "copy ..." line) as the bundled
   /// interpreter would take them, from the current directory.
   virtual CopyPreview preview(std::string_view command) = 0;
+  /// The interpreter whose reading of the command the preview follows, as
+  /// the check names it.
+  virtual std::string interpreterName() const { return "kelvoma-command"; }
 };
 
 }  // namespace kelvoma::platform

@@ -1,0 +1,28 @@
+#include "platform/windows/standard_stream.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+namespace kelvoma::platform {
+
+void WindowsStream::write(std::string_view bytes) {
+  HANDLE out = GetStdHandle(which_ == Which::output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+  if (out == INVALID_HANDLE_VALUE || out == nullptr) {
+    if (!bytes.empty()) failed_ = true;
+    return;
+  }
+  while (!bytes.empty()) {
+    DWORD put = 0;
+    const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+    if (!WriteFile(out, bytes.data(), wanted, &put, nullptr) || put == 0) {
+      failed_ = true;
+      return;
+    }
+    bytes.remove_prefix(put);
+  }
+}
+
+bool consoleOutputIsUtf8() { return GetConsoleOutputCP() == CP_UTF8; }
+
+}  // namespace kelvoma::platform

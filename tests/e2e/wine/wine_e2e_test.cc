@@ -1,0 +1,478 @@
+// kelvoma.exe, the Windows build, under wine64 in a pseudo-terminal: wine's
+// console draws the screen buffer on the terminal, which libvterm reads back
+// cell by cell. The interpreter is wine's own cmd.exe. Each run is compared
+// with the POSIX build on the same list at the same frozen clock, so that
+// the two backends are held to one behaviour.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e_support.h"
+
+namespace kelvoma::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+/// Wine starts slowly; these bound a failure, they measure nothing.
+constexpr std::chrono::milliseconds kWineTimeout = 60s;
+
+const std::string kList =
+    "3\r\nSCREENS\\MORNING.SCR \r\nSCREENS\\NOON.SCR \r\nSCREENS\\NIGHT.SCR \r\nSCREEN.DAT\r\n\x1a";
+
+bool windowsBuildThere() { return ::access(KELVOMA_EXE, R_OK) == 0; }
+
+/// kelvoma.exe in `scratch` at `time`, in UTF-8, with what wine sets up as
+/// COMSPEC (its cmd.exe) unless `env` names one.
+Options wineOptions(const Scratch& scratch, std::vector<std::string> env = {},
+                    const char* time = kNoon) {
+  Options options({WINE_RUN, WINE_PREFIX, KELVOMA_EXE});
+  options.workingDirectory = scratch.path();
+  options.fakeTime = time;
+  options.env = {"LANG=C.UTF-8", "LC_ALL=C.UTF-8"};
+  options.env.insert(options.env.end(), env.begin(), env.end());
+  options.unsetEnv = {"COMSPEC"};
+  for (const std::string& entry : env)
+    if (entry.starts_with("COMSPEC=")) options.unsetEnv.clear();
+  // Wine's own start-up notes go to standard error; the screen is the test's.
+  options.stderrPath = scratch.file("wine.log");
+  return options;
+}
+
+/// Wine takes COMSPEC from its own configuration, not from the environment
+/// it is started in: a run with another COMSPEC is started by wine's cmd.exe
+/// with COMSPEC set there.
+Options withComspec(Options options, const std::string& comspec) {
+  std::string exe = std::string("Z:") + KELVOMA_EXE;
+  for (char& c : exe)
+    if (c == '/') c = '\\';
+  options.argv = {WINE_RUN, WINE_PREFIX, "cmd.exe", "/C", "set COMSPEC=" + comspec + "&& " + exe};
+  return options;
+}
+
+/// A unix path as wine shows it: on drive Z.
+std::string onDriveZ(std::string path) {
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  return "Z:" + path;
+}
+
+/// The screens of the example, in `scratch`.
+void writeScreens(const Scratch& scratch) {
+  ::mkdir(scratch.file("SCREENS").c_str(), 0755);
+  scratch.write("SCREENS/MORNING.SCR", "morning\r\n");
+  scratch.write("SCREENS/NOON.SCR", "noon\r\n");
+  scratch.write("SCREENS/NIGHT.SCR", "night\r\n");
+  scratch.write("SCREEN.DAT", "old\r\n");
+}
+
+/// A cell as both builds must show it: the terminal's default colours are
+/// the console's light grey on black.
+struct Shown {
+  std::string text;
+  int fg, bg;
+  friend bool operator==(const Shown&, const Shown&) = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Shown& shown) {
+  return out << '"' << shown.text << "\" " << shown.fg << " on " << shown.bg;
+}
+
+Shown shown(const Session& session, int row, int column) {
+  Cell cell = session.cell(row, column);
+  return {cell.text, cell.fg.isDefault() ? 7 : cell.fg.index,
+          cell.bg.isDefault() ? 0 : cell.bg.index};
+}
+
+/// Rows first..last of both screens, cell by cell.
+void expectSameRows(const Session& windows, const Session& posix, int first, int last) {
+  for (int row = first; row <= last; ++row)
+    for (int column = 1; column <= windows.columns(); ++column)
+      ASSERT_EQ(shown(windows, row, column), shown(posix, row, column))
+          << "row " << row << " column " << column << "\nWindows:\n"
+          << windows.dump() << "POSIX:\n"
+          << posix.dump();
+}
+
+class WineE2eTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!windowsBuildThere()) GTEST_SKIP() << KELVOMA_EXE << " is not built (make windows)";
+  }
+};
+
+TEST_F(WineE2eTest, ReportRowsAndColoursThenCmdCopiesTheScreen) {
+  Scratch scratch;
+  writeScreens(scratch);
+  scratch.write("kelvoma.cfg", kList);
+  Session session;
+  session.start(wineOptions(scratch));
+  ASSERT_EQ(session.waitExit(kWineTimeout), 0) << session.dump();
+
+  // At noon a count of 3 picks entry 2.
+  const std::string rule(68 * 3, ' ');
+  struct Row {
+    std::string text;
+    int colour;  // the terminal's index: SGR order, red and blue swapped
+  };
+  std::string doubleRule;
+  for (int i = 0; i < 68; ++i) doubleRule += "\u2550";
+  const Row rows[] = {{"New screen is located in:SCREEN.DAT", 5},
+                      {"It contains:SCREENS\\NOON.SCR", 13},  // a blank ends it
+                      {doubleRule, 7},
+                      {"Remember to get our productions from Marbelquintos (+99) 51 62 80 17", 2},
+                      {doubleRule, 7}};
+  for (int row = 1; row <= 5; ++row) {
+    const Row& expected = rows[row - 1];
+    EXPECT_EQ(session.row(row), expected.text) << session.dump();
+    EXPECT_EQ(shown(session, row, 1).fg, expected.colour) << "row " << row;
+    EXPECT_EQ(shown(session, row, 1).bg, 0) << "row " << row;
+  }
+  EXPECT_EQ(shown(session, 2, 1).fg, 13);
+  for (int row = 6; row <= 25; ++row) EXPECT_EQ(session.row(row), "") << session.dump();
+  EXPECT_EQ(scratch.read("SCREEN.DAT"), "noon\r\n");
+  // The console was given back: cursor shown below the report.
+  EXPECT_TRUE(session.cursor().visible);
+  EXPECT_EQ(session.cursor().row, 6);
+  EXPECT_EQ(session.cursor().col, 1);
+}
+
+TEST_F(WineE2eTest, SameListAndClockPickTheSameEntryAndShowTheSameReport) {
+  std::string list = "10\r\n";
+  for (char entry = 'A'; entry <= 'J'; ++entry) list += std::string(1, entry) + ".SCR \r\n";
+  list += "SCREEN.DAT\r\n";
+  for (const char* time : {"2026-12-24 12:00:00", "2026-12-24 07:31:15", "2026-12-24 23:59:58",
+                           "2026-12-24 00:00:01"}) {
+    SCOPED_TRACE(time);
+    std::string copied[2];
+    int status[2];
+    Session windows, posix;
+    for (int run = 0; run < 2; ++run) {
+      Scratch scratch;
+      scratch.write("kelvoma.cfg", list);
+      for (char entry = 'A'; entry <= 'J'; ++entry)
+        scratch.write(std::string(1, entry) + ".SCR", std::string("screen ") + entry);
+      Session& session = run == 0 ? windows : posix;
+      Options options = run == 0 ? wineOptions(scratch, {}, time) : kelvomaOptions(scratch);
+      options.fakeTime = time;
+      session.start(options);
+      status[run] = session.waitExit(kWineTimeout);
+      copied[run] = scratch.read("SCREEN.DAT");
+    }
+    EXPECT_EQ(status[0], status[1]);
+    EXPECT_EQ(copied[0], copied[1]);
+    expectSameRows(windows, posix, 1, 5);
+  }
+}
+
+TEST_F(WineE2eTest, SameScreenAsOnPosixAtEachTerminalSize) {
+  const std::string longName = "D" + std::string(98, 'x') + "Z";
+  const struct {
+    int columns, rows;
+    std::string destination;
+  } cases[] = {
+      {80, 25, "SCREEN.DAT"}, {40, 25, "SCREEN.DAT"}, {100, 30, "SCREEN.DAT"},
+      {80, 24, "SCREEN.DAT"}, {80, 6, longName},  // the viewport scrolls, the key line stays
+      {80, 50, longName},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows));
+    Session windows, posix;
+    for (int run = 0; run < 2; ++run) {
+      Scratch scratch;
+      writeScreens(scratch);
+      scratch.write("kelvoma.cfg", "1\r\nSCREENS\\NOON.SCR \r\n" + c.destination + "\r\n");
+      // Interpreters that say nothing: wine's cmd.exe copying, and true(1).
+      Options options =
+          run == 0 ? wineOptions(scratch) : kelvomaOptions(scratch, {"COMSPEC=/bin/true"});
+      options.columns = c.columns;
+      options.rows = c.rows;
+      Session& session = run == 0 ? windows : posix;
+      session.start(options);
+      ASSERT_EQ(session.waitExit(kWineTimeout), 0) << session.dump();
+    }
+    expectSameRows(windows, posix, 1, c.rows);
+    EXPECT_EQ(windows.cursor().row, posix.cursor().row);
+    EXPECT_EQ(windows.cursor().col, posix.cursor().col);
+    EXPECT_TRUE(windows.cursor().visible);
+  }
+}
+
+TEST_F(WineE2eTest, RedirectedOutputGetsTheSameBytesAsOnPosix) {
+  std::string bytes[2];
+  for (int run = 0; run < 2; ++run) {
+    Scratch scratch;
+    writeScreens(scratch);
+    scratch.write("kelvoma.cfg", kList);
+    Options options = run == 0 ? wineOptions(scratch) : kelvomaOptions(scratch);
+    options.stdoutPath = scratch.file("out");
+    Session session;
+    session.start(options);
+    ASSERT_EQ(session.waitExit(kWineTimeout), 0) << session.dump();
+    bytes[run] = scratch.read("out");
+    // The interpreter's own words follow the report; wine's cmd says nothing.
+    if (run == 1) bytes[run] = bytes[run].substr(0, bytes[0].size());
+    EXPECT_EQ(scratch.read("SCREEN.DAT"), "noon\r\n");
+  }
+  EXPECT_EQ(escapeBytes(bytes[0]), escapeBytes(bytes[1]));
+  EXPECT_NE(bytes[0].find("It contains:SCREENS\\NOON.SCR \r\n"), std::string::npos);
+}
+
+TEST_F(WineE2eTest, MissingListReportsAndWaitsForAKeyNotCtrlCAsOnPosix) {
+  Session windows, posix;
+  int status[2];
+  for (int run = 0; run < 2; ++run) {
+    Scratch scratch;
+    Session& session = run == 0 ? windows : posix;
+    session.start(run == 0 ? wineOptions(scratch) : kelvomaOptions(scratch));
+    ASSERT_TRUE(session.waitForText(4, "Hit any key to return to system", kWineTimeout));
+    // The key prompt waits for a key typed after it; Ctrl+C, the break,
+    // does not end it.
+    std::this_thread::sleep_for(500ms);
+    session.send("\x03");
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(session.running()) << (run == 0 ? "Windows" : "POSIX");
+    session.send("x");
+    status[run] = session.waitExit(kWineTimeout);
+  }
+  EXPECT_EQ(windows.row(2).substr(0, 14), "File not found");
+  EXPECT_EQ(status[0], 53);
+  EXPECT_EQ(status[0], status[1]);
+  expectSameRows(windows, posix, 1, 4);
+}
+
+TEST_F(WineE2eTest, CtrlCWhileTheListStillGrowsTakesTheBreakEnd) {
+  Scratch scratch;
+  SlowList list(scratch);
+  Session session;
+  session.start(wineOptions(scratch));
+  list.feed("3\r\n");
+  ASSERT_TRUE(list.drained(kWineTimeout)) << "the list is read";
+  session.send("\x03");
+  // Lines keep coming until the break is taken at a statement boundary.
+  bool broke = false;
+  for (int line = 0; line < 600 && !broke; ++line) {
+    list.feed("E.SCR\r\n");
+    std::this_thread::sleep_for(50ms);
+    broke = session.findRow("*Break*") != 0;
+  }
+  ASSERT_TRUE(broke) << session.dump();
+  EXPECT_EQ(session.row(1), "*Break*");
+  ASSERT_TRUE(session.waitForText(2, "Hit any key to return to system", kWineTimeout));
+  std::this_thread::sleep_for(500ms);  // keys typed before the prompt's pause are discarded
+  session.send("x");
+  EXPECT_EQ(session.waitExit(kWineTimeout), 130);
+}
+
+// No more of the list comes: the read that waits for it is given up at the
+// break, which is taken inside the statement that reads.
+TEST_F(WineE2eTest, CtrlCWhileTheReadWaitsForTheListTakesTheBreakEnd) {
+  Scratch scratch;
+  SlowList list(scratch);
+  Session session;
+  session.start(wineOptions(scratch));
+  list.feed("3\r\n");
+  ASSERT_TRUE(list.drained(kWineTimeout)) << "the list is read";
+  std::this_thread::sleep_for(500ms);  // the next read waits
+  session.send("\x03");
+  ASSERT_TRUE(session.waitForText(1, "*Break*", kWineTimeout)) << session.dump();
+  ASSERT_TRUE(session.waitForText(2, "Hit any key to return to system", kWineTimeout));
+  std::this_thread::sleep_for(500ms);  // keys typed before the prompt's pause are discarded
+  session.send("x");
+  EXPECT_EQ(session.waitExit(kWineTimeout), 130);
+}
+
+TEST_F(WineE2eTest, CtrlPSwitchesThePrintEchoOnAndAMissingPrinterGives57) {
+  Scratch scratch;
+  writeScreens(scratch);
+  SlowList list(scratch);
+  Session session;
+  session.start(wineOptions(scratch));
+  list.feed("1\r\n");
+  ASSERT_TRUE(list.drained(kWineTimeout)) << "the list is read";
+  session.send("\x10");
+  // The request is taken at the next statement; the list is held back until
+  // the watch has had time to see the key.
+  std::this_thread::sleep_for(500ms);
+  list.feed("SCREENS\\NOON.SCR \r\nSCREEN.DAT\r\n");
+  list.close();
+  // wine has no printer: the first echoed byte fails, before anything is copied.
+  ASSERT_TRUE(session.waitForScreenText("Device I/O error in line No line number", kWineTimeout));
+  std::this_thread::sleep_for(500ms);
+  session.send("x");
+  EXPECT_EQ(session.waitExit(kWineTimeout), 57);
+  EXPECT_EQ(scratch.read("SCREEN.DAT"), "old\r\n");
+}
+
+// A terminal has no Pause key to send: a helper that shares kelvoma's console
+// types it into the console's input buffer, with keys typed ahead before it.
+TEST_F(WineE2eTest, PauseHoldsTheProgramAndKeysTypedAheadStayForTheNextReader) {
+  const std::string injector = KELVOMA_WINDOWS_BUILD "/key_injector.exe";
+  if (::access(injector.c_str(), R_OK) != 0) GTEST_SKIP() << injector << " is not built";
+  Scratch scratch;
+  writeScreens(scratch);
+  SlowList list(scratch);
+  Options options = wineOptions(scratch);
+  // After kelvoma, cmd's set /p reads the line typed ahead during the run.
+  options.argv = {WINE_RUN,
+                  WINE_PREFIX,
+                  "cmd.exe",
+                  "/V:ON",
+                  "/C",
+                  "start /b " + onDriveZ(injector) + " ahead=q,enter pause=pause resume=x & " +
+                      onDriveZ(KELVOMA_EXE) + " & set /p K= & echo got !K!"};
+  Session session;
+  session.start(options);
+  auto step = [&](const char* name) {
+    scratch.write(name, "");
+    for (int tick = 0; tick < 3000 && !scratch.exists(std::string(name) + ".done"); ++tick)
+      std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(scratch.exists(std::string(name) + ".done")) << name;
+  };
+  list.feed("1\r\n");
+  ASSERT_TRUE(list.drained(kWineTimeout)) << "the list is read";
+  step("ahead");
+  step("pause");
+  std::this_thread::sleep_for(300ms);  // the watch looks at the console every 20 ms
+  list.feed("SCREENS\\NOON.SCR \r\nSCREEN.DAT\r\n");
+  list.close();
+  // Paused before the next statement: no report, nothing copied.
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(session.row(1), "") << session.dump();
+  EXPECT_EQ(scratch.read("SCREEN.DAT"), "old\r\n");
+  step("resume");
+  ASSERT_TRUE(session.waitForText(1, "New screen is located in:SCREEN.DAT", kWineTimeout));
+  ASSERT_TRUE(session.waitForScreenText("got q", kWineTimeout));
+  EXPECT_EQ(session.waitExit(kWineTimeout), 0);
+  EXPECT_EQ(scratch.read("SCREEN.DAT"), "noon\r\n");
+}
+
+TEST_F(WineE2eTest, ExitStatusesOfTheEnds) {
+  struct Case {
+    const char* name;
+    std::string list;
+    std::string comspec;  // for both builds, when not empty
+    int status;
+    std::string row2;  // the report line, or "" for none
+  };
+  const Case cases[] = {
+      {"a count of 0 ends quietly", "0\r\nA.SCR\r\nD\r\n", "", 0, ""},
+      {"an interpreter that cannot start", "1\r\nA.SCR\r\nD\r\n", "/no/such/interpreter.exe", 5,
+       "Illegal function call in line No line number in module KELVOMA  at address"},
+      {"a list that ends before its count", "5\r\nA.SCR\r\n", "", 0, ""},
+      {"a count field of letters", "X\r\nA.SCR\r\nD\r\n", "", 0, ""},
+      {"a read past the end", "1\r\nA.SCR\r\n", "", 62,
+       "Input past end of file in line No line number in module KELVOMA  at address"},
+      // Each interpreter says in its own words that the source is missing.
+      {"a copy the interpreter fails to make", "1\r\nMISSING.SCR \r\nSCREEN.DAT\r\n", "", 3, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int status[2];
+    Session windows, posix;
+    for (int run = 0; run < 2; ++run) {
+      Scratch scratch;
+      scratch.write("kelvoma.cfg", c.list);
+      Options options = run == 0 ? wineOptions(scratch) : kelvomaOptions(scratch);
+      if (!c.comspec.empty()) {
+        if (run == 0)
+          options = withComspec(options, "C:" + c.comspec);
+        else
+          options = kelvomaOptions(scratch, {"COMSPEC=" + c.comspec});
+      }
+      options.stdinPath = "/dev/null";  // no key prompt
+      Session& session = run == 0 ? windows : posix;
+      session.start(options);
+      status[run] = session.waitExit(kWineTimeout);
+    }
+    EXPECT_EQ(status[0], status[1]) << windows.dump() << posix.dump();
+    if (c.row2.empty()) {
+      EXPECT_EQ(status[0], c.status);
+      continue;
+    }
+    EXPECT_EQ(status[0], c.status);
+    const int row = windows.findRow(c.row2);
+    EXPECT_NE(row, 0) << windows.dump();
+    EXPECT_EQ(windows.row(row), posix.row(posix.findRow(c.row2)));
+  }
+}
+
+// The options answer without the console, from either build: the same text,
+// the same status.
+TEST_F(WineE2eTest, OptionsAnswerAsOnPosix) {
+  const struct {
+    const char* name;
+    std::vector<std::string> arguments;
+    int status;
+    bool toErrors;
+  } cases[] = {
+      {"--version", {"--version"}, 0, false},
+      {"--help", {"--help"}, 0, false},
+      {"an unknown option", {"--bogus"}, 2, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text[2];
+    int status[2];
+    for (int run = 0; run < 2; ++run) {
+      Scratch scratch;
+      Options options = run == 0 ? wineOptions(scratch) : kelvomaOptions(scratch);
+      options.argv.insert(options.argv.end(), c.arguments.begin(), c.arguments.end());
+      options.stdoutPath = scratch.file("out");
+      if (c.toErrors) options.stderrPath = scratch.file("out");
+      Session session;
+      session.start(options);
+      status[run] = session.waitExit(kWineTimeout);
+      text[run] = scratch.read("out");
+    }
+    EXPECT_EQ(status[0], c.status);
+    EXPECT_EQ(status[1], c.status);
+    EXPECT_EQ(text[0], text[1]);
+    EXPECT_FALSE(text[0].empty());
+  }
+}
+
+// --check under wine looks at each copy as cmd.exe reads it: quotes keep a
+// blank in a name, a switch changes nothing, a join's every part is a source.
+TEST_F(WineE2eTest, CheckFindsTheSourcesAsCmdDoes) {
+  const struct {
+    const char* name;
+    std::string list;
+    int status;
+    std::string said;  // in the output, or "" when no problem is found
+  } cases[] = {
+      {"sources there", "2\r\nscreens\\noon.scr /Y \r\n\"A B.SCR\" \r\nSCREEN.DAT\r\n", 0, ""},
+      {"a missing source", "1\r\nMISSING.SCR \r\nSCREEN.DAT\r\n", 4, "which cmd.exe does not find"},
+      {"a missing part of a join", "1\r\nSCREENS\\NOON.SCR+NONE.SCR \r\nSCREEN.DAT\r\n", 4,
+       "\"NONE.SCR\""},
+      {"an unknown switch", "1\r\nSCREENS\\NOON.SCR /Q \r\nSCREEN.DAT\r\n", 4,
+       "cmd.exe refuses it (Invalid switch)"},
+      {"a missing destination directory", "1\r\nSCREENS\\NOON.SCR \r\nNODIR\\SCREEN.DAT\r\n", 4,
+       "does not exist"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scratch scratch;
+    writeScreens(scratch);
+    scratch.write("A B.SCR", "a b\r\n");
+    scratch.write("kelvoma.cfg", c.list);
+    Options options = wineOptions(scratch);
+    options.argv.push_back("--check");
+    options.stdoutPath = scratch.file("out");
+    Session session;
+    session.start(options);
+    EXPECT_EQ(session.waitExit(kWineTimeout), c.status);
+    const std::string out = scratch.read("out");
+    if (!c.said.empty()) {
+      EXPECT_NE(out.find(c.said), std::string::npos) << out;
+    }
+    EXPECT_EQ(scratch.read("SCREEN.DAT"), "old\r\n");
+  }
+}
+
+}  // namespace
+}  // namespace kelvoma::e2e
