@@ -20,8 +20,8 @@ struct CopyPreview {
   enum class Source : std::uint8_t {
     found,
     missing,
-    ambiguous,   ///< several entries equal it without regard to case, none exactly
-    unreadable,  ///< no read permission, or not a regular file
+    ambiguous,      ///< several entries equal it without regard to case, none exactly
+    unreadable,     ///< no read permission, or not a regular file
     unmappedDrive,  ///< on a drive letter no KELVOMA_DRIVE_ variable maps
   };
   /// Whether the file the copy writes can be replaced (or written, for a
