@@ -4,7 +4,9 @@
 // is left running when kelvoma has ended.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <string>
 
 #include "e2e_support.h"
@@ -71,6 +73,38 @@ TEST_F(JobControlTest, BroughtToTheForegroundKelvomaRuns) {
   EXPECT_EQ(scratch.read("after"), scratch.read("before"));
   EXPECT_TRUE(session.scrollRegionIsWholeScreen());
   EXPECT_TRUE(session.cursor().visible);
+}
+
+TEST_F(JobControlTest, SuddenEndDuringTheCopyEndsWhatTheInterpreterStarted) {
+  // kelvoma a job of the shell, not the session's leader: the kernel's
+  // hangup of the foreground at the leader's end does not clean up here.
+  const int signals[] = {SIGTERM, SIGHUP};
+  scratch.write("kelvoma.cfg", kList);
+  scratch.write("slow", "#!/bin/sh\nsleep 60 &\necho $! > child\necho RUNNING\nwait\necho LATE\n",
+                true);
+  startShell();
+  for (int signal : signals) {
+    SCOPED_TRACE(strsignal(signal));
+    ASSERT_TRUE(type("stty -g > before"));
+    session.send("COMSPEC=./slow " + std::string(KELVOMA_BIN) + "; echo \"STATUS=$?\"\r");
+    ASSERT_TRUE(session.waitForScreenText("RUNNING")) << session.dump();
+    const long kelvoma = pidOfProgram(session, KELVOMA_BIN);
+    const long child = pidFromFile(scratch.file("child"));
+    ASSERT_GT(kelvoma, 0);
+    ASSERT_GT(child, 0);
+    ::kill(static_cast<pid_t>(kelvoma), signal);
+    ASSERT_TRUE(session.waitForScreenText("STATUS=" + std::to_string(128 + signal)))
+        << session.dump();
+    EXPECT_TRUE(eventually([&] {
+      return processState(child).state == 0 || processState(child).state == 'Z';
+    })) << session.dump();
+    ASSERT_TRUE(type("stty -g > after; clear"));
+    EXPECT_EQ(scratch.read("after"), scratch.read("before"));
+    EXPECT_TRUE(session.scrollRegionIsWholeScreen());
+    EXPECT_TRUE(session.cursor().visible);
+    EXPECT_EQ(session.findRow("LATE"), 0);
+    ::unlink(scratch.file("child").c_str());
+  }
 }
 
 struct InterpreterEnd {

@@ -44,7 +44,7 @@ class KeysTest : public testing::Test {
   /// boundary, whenever the signal lands.
   testing::AssertionResult feedUntil(const std::function<bool()>& reached,
                                      const std::string& line = "A\r\n") {
-    for (int lines = 0; lines < 200; ++lines) {
+    for (FeedPace pace; pace.another();) {
       if (reached()) return testing::AssertionSuccess();
       list.feed(line);
       if (!eventually([&] { return list.pending() == 0 || reached() || !session.running(); }))
@@ -219,8 +219,8 @@ TEST(KeysEchoTest, QuitKeySwitchesThePrintEchoToTheSpooler) {
       // has been taken.
       run.send(kQuit);
       run.send(kSuspend);
-      for (int lines = 0; !pausedForKey(run); ++lines) {
-        ASSERT_LT(lines, 200) << run.dump();
+      for (FeedPace pace; !pausedForKey(run);) {
+        ASSERT_TRUE(pace.another()) << run.dump();
         slow.feed("C.SCR\r\n");
         ASSERT_TRUE(eventually([&] { return slow.pending() == 0 || pausedForKey(run); }));
       }

@@ -212,9 +212,14 @@ struct EchoRun {
   testing::AssertionResult switchEchoOn() {
     session.send(kQuit);
     session.send(kSuspend);
-    for (int lines = 0; !readsKeys(); ++lines) {
-      if (lines == 200 || !session.running())
+    // The keys reach kelvoma as signals in the kernel's own time, which
+    // under load can be longer than kelvoma takes for hundreds of lines: the
+    // bound is a time, with a millisecond between lines.
+    const auto deadline = std::chrono::steady_clock::now() + kDefaultTimeout;
+    while (!readsKeys()) {
+      if (std::chrono::steady_clock::now() > deadline || !session.running())
         return testing::AssertionFailure() << "never paused\n" << session.dump();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
       list.feed("FILLER\r\n");
       eventually([&] { return list.pending() == 0 || readsKeys(); });
     }

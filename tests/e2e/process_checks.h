@@ -31,6 +31,24 @@ inline bool eventually(const std::function<bool()>& holds,
   return true;
 }
 
+/// The bound of a loop that feeds a list line by line until keys sent
+/// before have acted. The terminal hands typed keys on as signals in the
+/// kernel's own time, which under load can be longer than kelvoma takes to
+/// read hundreds of lines: so the bound is a time, and each further round
+/// waits a millisecond first. The deadline only detects a failure.
+class FeedPace {
+ public:
+  bool another() {
+    if (std::chrono::steady_clock::now() > deadline_) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return true;
+  }
+
+ private:
+  std::chrono::steady_clock::time_point deadline_ =
+      std::chrono::steady_clock::now() + kDefaultTimeout;
+};
+
 /// The first line of a file under /proc, or "" when the process is gone.
 inline std::string procLine(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

@@ -81,7 +81,7 @@ class WrapperTest : public testing::TestWithParam<Wrapper> {
   /// Feeds one more line each time kelvoma has read everything fed so far,
   /// until `reached` holds.
   testing::AssertionResult feedUntil(const std::function<bool()>& reached) {
-    for (int lines = 0; lines < 200; ++lines) {
+    for (FeedPace pace; pace.another();) {
       if (reached()) return testing::AssertionSuccess();
       list.feed("A \r\n");
       if (!eventually([&] { return list.pending() == 0 || reached() || !session.running(); }))

@@ -67,10 +67,15 @@ bool childEnds(pid_t child, int milliseconds) {
 }
 
 /// Passes the signal on to the interpreter and waits for it, a bounded
-/// time; one that does not end by then is killed.
+/// time; one that does not end by then is killed. When kelvoma leads its
+/// process group, the interpreter and the commands it started (a script's
+/// `sleep`, a pipeline) are in that group, and the signal goes to all of
+/// them, as a shell's `kill %1` does: none runs on behind kelvoma. kelvoma's
+/// own copy waits, held off in this handler, until kelvoma dies of it.
 void endChild(pid_t child, int signal) {
-  ::kill(child, signal);
-  ::kill(child, SIGCONT);  // a stopped interpreter could not act on it
+  const pid_t target = getpgrp() == getpid() ? -getpid() : child;
+  ::kill(target, signal);
+  ::kill(target, SIGCONT);  // a stopped interpreter could not act on it
   if (childEnds(child, kEndGuardChildWaitMs)) return;
   ::kill(child, SIGKILL);
   childEnds(child, kEndGuardChildWaitMs);

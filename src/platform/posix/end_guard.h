@@ -29,8 +29,10 @@ void endGuardNoteSettings(const termios& noted);
 /// Whether the display holds kelvoma's colours and scroll region now.
 void endGuardDisplayInUse(bool inUse);
 /// The interpreter running now; -1 for none. SIGTERM and SIGHUP are passed
-/// on to it, and kelvoma waits for it (kEndGuardChildWaitMs at most, then
-/// it is killed) before it puts the terminal back and dies.
+/// on to it (to kelvoma's whole process group when kelvoma leads it, so that
+/// what the interpreter started ends too), and kelvoma waits for it
+/// (kEndGuardChildWaitMs at most, then it is killed) before it puts the
+/// terminal back and dies.
 void endGuardChildRunning(pid_t child);
 inline constexpr int kEndGuardChildWaitMs = 2000;
 /// The terminal (`ttyFd`) whose foreground kelvoma took over from `group`,

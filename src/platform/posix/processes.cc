@@ -125,10 +125,19 @@ RunResult PosixProcesses::runAndWait(const std::string& path,
   if (failure == 0) {
     endGuardChildRunning(child);
     sigprocmask(SIG_SETMASK, &previous, nullptr);
+    // The child's end is awaited without reaping it, and the end guard
+    // forgets it before it is reaped: a signal never reaches a process
+    // that was given the child's number afterwards.
+    siginfo_t ended{};
+    while (::waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOWAIT) < 0 &&
+           errno == EINTR) {
+    }
+    sigprocmask(SIG_BLOCK, &ends, nullptr);
+    endGuardChildRunning(-1);
     int status = 0;
     const bool waited = waitForChild(child, &status) == child;
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
     result.failed = !waited || !WIFEXITED(status) || WEXITSTATUS(status) != 0;
-    endGuardChildRunning(-1);
   } else {
     sigprocmask(SIG_SETMASK, &previous, nullptr);
     result.startError = startErrorNumber(failure);
