@@ -8,13 +8,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <iterator>
 #include <utility>
 #include <vector>
 
 #include "platform/cp437.h"
 #include "platform/posix/end_guard.h"
+#include "platform/posix/terminal_replies.h"
 
 namespace kelvoma::platform {
 namespace {
@@ -273,13 +273,7 @@ std::optional<CursorPosition> readCursorReport(int fd) {
       return std::nullopt;
     }
     got.push_back(byte);
-    if (byte != 'R') continue;
-    std::size_t start = got.rfind("\x1b[");
-    if (start == std::string::npos) continue;
-    int row = 0, column = 0;
-    if (std::sscanf(got.c_str() + start, "\x1b[%d;%dR", &row, &column) == 2 && row > 0 &&
-        column > 0)
-      return CursorPosition{row, column};
+    if (std::optional<CursorPosition> report = cursorReportAtEnd(got)) return report;
   }
 }
 
