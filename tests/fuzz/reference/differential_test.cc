@@ -2,7 +2,8 @@
 // on large inputs built here (lines near the length limit, files over one
 // block, line ends across block boundaries, counts near 2^24) and on many
 // short random files of the bytes that mean something to the reader, each
-// fed in blocks of several sizes.
+// fed in blocks of several sizes; and the program's number rules against the
+// reference ones at the edges of the ranges and on short random fields.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -133,6 +134,33 @@ TEST(ReaderAgainstReference, ShortRandomFiles) {
     ASSERT_EQ(describeOutcome(programNumber(bytes)),
               describeOutcome(outcomeCode(parseNumber(bytes))))
         << shown(bytes);
+  }
+}
+
+TEST(NumberRulesAgainstReference, EdgesOfTheRangesAndMarks) {
+  for (std::string field : {"32767%",        "-32768%",       "32768%",
+                            "-32769%",       "2147483647&",   "-2147483648&",
+                            "2147483648&",   "&H7FFF%",       "&H8000%",
+                            "&HFFFF%",       "&H10000%",      "&H10000&",
+                            "&HFFFFFFFF",    "&H100000000",   "&177777",
+                            "&O37777777777", "&O40000000000", "&8",
+                            "&O9",           "&HG",           "16777217",
+                            "1E38",          "3.4028235E38",  "3.4028236E38",
+                            "1E-45",         "1E-46",         "123456789012345678901234567890"})
+    EXPECT_EQ(describeOutcome(programNumber(field)),
+              describeOutcome(outcomeCode(parseNumber(field))))
+        << shown(field);
+}
+
+TEST(NumberRulesAgainstReference, ShortRandomFields) {
+  const std::string alphabet = "0123456789.+-EeDd&HhOo%!#\t\nAFz";
+  std::mt19937 random(6);
+  for (int round = 0; round < 100000; ++round) {
+    std::string field(random() % 14, ' ');
+    for (char& c : field) c = alphabet[random() % alphabet.size()];
+    ASSERT_EQ(describeOutcome(programNumber(field)),
+              describeOutcome(outcomeCode(parseNumber(field))))
+        << shown(field);
   }
 }
 
