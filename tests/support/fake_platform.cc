@@ -71,15 +71,18 @@ void FakeDisplay::putText(int row, int column, std::span<const std::uint8_t> byt
 }
 
 void FakeDisplay::blankRows(int first, int last, std::uint8_t attribute) {
+  // Cells the terminal lacks are not drawn.
   for (int row = first; row <= last && row <= rows; ++row)
-    for (int column = 1; column <= width; ++column) at(row, column) = {' ', attribute};
+    for (int column = 1; column <= width && column <= columns; ++column)
+      at(row, column) = {' ', attribute};
 }
 
 void FakeDisplay::scrollViewport(std::uint8_t attribute) {
   ++scrolls;
   int bottom = std::min(height - 1, rows);
   for (int row = 1; row < bottom; ++row)
-    for (int column = 1; column <= width; ++column) at(row, column) = at(row + 1, column);
+    for (int column = 1; column <= width && column <= columns; ++column)
+      at(row, column) = at(row + 1, column);
   blankRows(bottom, bottom, attribute);
 }
 

@@ -79,10 +79,14 @@ void AnsiDisplay::blankRows(int first, int last, std::uint8_t attribute) {
 void AnsiDisplay::scrollViewport(std::uint8_t attribute) {
   // A line feed on the bottom row of the scroll region moves rows 1 to H - 1
   // up and leaves the key line where it is.
+  // A viewport of one row has no scroll region (it takes two rows): scrolled,
+  // its row is just blank.
   const int bottom = viewportBottom();
-  useAttribute(attribute);
-  moveTo({bottom, 1});
-  batch_ += '\n';
+  if (bottom >= 2) {
+    useAttribute(attribute);
+    moveTo({bottom, 1});
+    batch_ += '\n';
+  }
   blankRow(bottom, attribute);
 }
 
