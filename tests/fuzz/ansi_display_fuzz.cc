@@ -266,9 +266,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const int c = column();
         const auto attribute = static_cast<std::uint8_t>(in.byte());
         const std::string bytes = in.text(static_cast<std::size_t>(in.byte()) * (operation + 1));
-        display.putText(r, c,
-                        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
-                        attribute);
+        display.putText(
+            r, c, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+            attribute);
         break;
       }
       case 2: {

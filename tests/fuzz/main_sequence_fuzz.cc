@@ -108,8 +108,8 @@ struct Fakes : FakePlatform {
   CheckedDisplay checked;
   kelvoma::platform::Platform all() {
     kelvoma::platform::Platform platform = FakePlatform::platform();
-    return {platform.files,    platform.clock,    platform.facts,    checked,
-            platform.output,   platform.settings, platform.keyboard, platform.printer,
+    return {platform.files,     platform.clock,    platform.facts,    checked,
+            platform.output,    platform.settings, platform.keyboard, platform.printer,
             platform.processes, platform.signals};
   }
 };
@@ -191,10 +191,10 @@ Expected expectedRun(const std::string* list, const kelvoma::platform::TimeOfDay
   return expected;
 }
 
-const char* const kCounts[] = {
-    "0",        "1",        "2",    "3",     "0.5",      "2.5",      "-2",    "-0.25",
-    "16777215", "16777216", "1E30", "-1E30", "16777217", "16777218", "&HFFFF", "1e-3",
-    "7%",       "40000%",   "3#",   "&H7",   "4.999999", "1.0E1",    "",      "x"};
+const char* const kCounts[] = {"0",        "1",        "2",        "3",        "0.5",  "2.5",
+                               "-2",       "-0.25",    "16777215", "16777216", "1E30", "-1E30",
+                               "16777217", "16777218", "&HFFFF",   "1e-3",     "7%",   "40000%",
+                               "3#",       "&H7",      "4.999999", "1.0E1",    "",     "x"};
 const char* const kTerminators[] = {"\r\n", "\r", " ", ",", "\t", "\n", " ,", ""};
 const char* const kLineEnds[] = {"\r\n", "\r", "\n\r", "\r\n\x1a", "\x00\r\n", "\n"};
 
@@ -283,7 +283,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fakes.clock.now = {in.byte() % 24, in.byte() % 60, in.byte() % 60, in.byte() % 100};
   const int leftRow = in.byte();
   const int leftColumn = in.byte();
-  if (leftRow != 0) fakes.checked.cursorLeft = kelvoma::platform::CursorPosition{leftRow % 80, leftColumn};
+  if (leftRow != 0)
+    fakes.checked.cursorLeft = kelvoma::platform::CursorPosition{leftRow % 80, leftColumn};
   const int breakAt = in.byte() + 1;
   const std::size_t blockSizes[] = {1, 3, 512, 4096, 65536, 1 << 20};
   fakes.files.blockSize = blockSizes[in.byte() % std::size(blockSizes)];
@@ -331,8 +332,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(run.arguments[1] == expected.command, "the command is copy, the entry, the destination");
   }
   if (status != 0 && status != 3 && status != kelvoma::kBreakExitStatus)
-    check(fakes.output.bytes.find(kelvoma::messageText(static_cast<kelvoma::ErrorNumber>(status))) !=
-              std::string::npos,
+    check(fakes.output.bytes.find(
+              kelvoma::messageText(static_cast<kelvoma::ErrorNumber>(status))) != std::string::npos,
           "an error end writes the error's message");
   if (status == 0 && fakes.processes.runs.empty()) {
     check(fakes.output.bytes.empty(), "a quiet end writes nothing");

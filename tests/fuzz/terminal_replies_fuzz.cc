@@ -91,12 +91,11 @@ void cursorReports(Input& in) {
   if (form == 1 && bytes.size() >= 4) {
     // Keys typed meanwhile, then the answer.
     int row = ((static_cast<std::uint8_t>(bytes[0]) << 8) | static_cast<std::uint8_t>(bytes[1]));
-    int column =
-        ((static_cast<std::uint8_t>(bytes[2]) << 8) | static_cast<std::uint8_t>(bytes[3]));
+    int column = ((static_cast<std::uint8_t>(bytes[2]) << 8) | static_cast<std::uint8_t>(bytes[3]));
     row = row % kMaxReportedPosition + 1;
     column = column % kMaxReportedPosition + 1;
-    std::string received = bytes.substr(4) + "\x1b[" + std::to_string(row) + ";" +
-                           std::to_string(column) + "R";
+    std::string received =
+        bytes.substr(4) + "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "R";
     std::optional<CursorPosition> got = cursorReportAtEnd(received);
     check(got && got->row == row && got->column == column, "a whole report gives its position");
     return;

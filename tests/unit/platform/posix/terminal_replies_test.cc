@@ -59,10 +59,10 @@ std::vector<std::string> splitKeys(std::string typed) {
 TEST(KeyScannerTest, TypedKeysSplitIntoTheKeysTyped) {
   const std::vector<std::vector<std::string>> cases = {
       {"a", "\r", "\x03"},
-      {"\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80", "z"},    // UTF-8 characters
-      {"\x1b[A", "\x1b[1;5C", "\x1b[200~", "\x1bOP", "q"},      // arrows, F1, paste start
-      {"\x1bx", "\x1b\xc3\xa9", "\x1b\x1b", "\x1b\x01", "\x1b"}, // Alt with a key; Escape last
-      {"\x80", "\xff", "\xc0", "b"},                            // bytes that start nothing
+      {"\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80", "z"},      // UTF-8 characters
+      {"\x1b[A", "\x1b[1;5C", "\x1b[200~", "\x1bOP", "q"},        // arrows, F1, paste start
+      {"\x1bx", "\x1b\xc3\xa9", "\x1b\x1b", "\x1b\x01", "\x1b"},  // Alt with a key; Escape last
+      {"\x80", "\xff", "\xc0", "b"},                              // bytes that start nothing
   };
   for (const std::vector<std::string>& keys : cases) {
     std::string typed;
