@@ -66,6 +66,7 @@ void writeFile(const std::string& path, std::string_view text) {
 
 std::string scratchBase;   ///< the tmpfs
 std::string runDirectory;  ///< the scratch tree, deep inside it
+int startDirectory = -1;   ///< where libFuzzer's relative paths start
 
 void setAttributes(const std::string& path, std::uint64_t set, std::uint64_t clear) {
   mount_attr attributes{};
@@ -84,6 +85,7 @@ void keepWritable(const std::string& path) {
 }
 
 void enterSandbox(int argc, char** argv) {
+  const std::string start = fs::current_path().string();
   const uid_t uid = geteuid();
   const gid_t gid = getegid();
   if (unshare(CLONE_NEWNS) != 0) {
@@ -144,6 +146,10 @@ void enterSandbox(int argc, char** argv) {
   for (int level = 0; level < 40; ++level) runDirectory += "/d";
   runDirectory += "/run";
   fs::create_directories(runDirectory);
+  // The current directory again, now on its writable mount.
+  if (chdir(start.c_str()) != 0) refuse("chdir " + start);
+  startDirectory = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (startDirectory < 0) refuse("open the current directory");
   setenv("KELVOMA_DRIVE_C", runDirectory.c_str(), 1);
   setenv("KELVOMA_DRIVE_D", (runDirectory + "/sub").c_str(), 1);
 }
@@ -298,7 +304,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     status = result.status;
     copying = out.str().find("file(s) copied") != std::string::npos;
   }
-  if (chdir("/") != 0) refuse("chdir");
+  if (fchdir(startDirectory) != 0) refuse("fchdir");
   const Tree after = snapshot();
 
   checkMessages(out.str());

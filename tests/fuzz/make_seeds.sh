@@ -4,7 +4,7 @@
 # 64 KiB block with line ends, NULs and end marks at the block boundary, and
 # counts around 2^24, fractional and negative.
 #   tests/fuzz/make_seeds.sh DIR
-# makes DIR/list_reader/ and DIR/count_field/ (run.sh passes them to the
+# makes DIR/list_reader/, DIR/count_field/ and DIR/main_sequence/ (run.sh passes them to the
 # targets next to the committed seeds).
 set -eu
 dir=$1
@@ -43,3 +43,12 @@ done
 { run 40 9; printf '.'; run 40 9; } >"$dir/count_field/digits_80"
 { printf '0.'; run 2000 0; printf '1E2000'; } >"$dir/count_field/zeros_2000"
 { printf '1'; run 3000 '\n'; printf 'E38'; } >"$dir/count_field/lfs_3000"
+
+# The same lists as whole runs of the main sequence: the header of its input
+# (an 80 x 25 console, the clock at noon, blocks of 512 bytes), then the list
+# as it is.
+mkdir -p "$dir/main_sequence"
+for list in "$dir"/list_reader/*; do
+  { printf '\007\120\031\014\000\000\000\000\000\000\002\000'; cat "$list"; } \
+    >"$dir/main_sequence/$(basename "$list")"
+done

@@ -14,15 +14,21 @@ seconds=$2
 here=$(cd "$(dirname "$0")" && pwd)
 status=0
 "$here/make_seeds.sh" "$build/fuzz-seeds"
-for target in list_reader count_field text_console command_line; do
+# Every target of tests/fuzz/CMakeLists.txt; FUZZ_TARGETS picks some of them.
+targets=${FUZZ_TARGETS:-"list_reader count_field main_sequence text_console ansi_display terminal_replies command_line command_run"}
+for target in $targets; do
   work="$build/fuzz-work/$target"
   mkdir -p "$work"
   max_len=4096
   length=
-  if [ "$target" = list_reader ]; then
-    max_len=140000
-    length=-len_control=0
-  fi
+  case $target in
+    list_reader)
+      max_len=140000
+      length=-len_control=0
+      ;;
+    main_sequence) max_len=140000 ;;  # the large lists; the generated ones grow from few bytes
+    command_run) max_len=512 ;;
+  esac
   seeds=
   [ -d "$build/fuzz-seeds/$target" ] && seeds="$build/fuzz-seeds/$target"
   echo "fuzz_$target: $seconds s"
