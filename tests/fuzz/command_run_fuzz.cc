@@ -133,7 +133,7 @@ void enterSandbox(int argc, char** argv) {
   if (!mkdtemp(base.data())) refuse("mkdtemp");
   scratchBase = base;
   // Small, so that a disk that fills up is met too.
-  if (mount("kelvoma-fuzz", scratchBase.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=4m") != 0)
+  if (mount("kelvoma-fuzz", scratchBase.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=48k") != 0)
     refuse("tmpfs");
   std::atexit([] {
     umount2(scratchBase.c_str(), MNT_DETACH);

@@ -303,6 +303,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     list = form >= 8 ? generatedList(in) : in.rest();
     expected = expectedRun(noList ? nullptr : &list, fakes.clock.now, startError);
   }
+  // One byte per read is slow for a large list; the reader's own target
+  // reads large lists a byte at a time.
+  if (list.size() > 8192 && fakes.files.blockSize < 512) fakes.files.blockSize = 512;
   if (!noList) fakes.files.contents["kelvoma.cfg"] = std::move(list);
   if (pressBreak) {
     fakes.files.onRead = [&](int readNumber) {

@@ -4,8 +4,8 @@
 # 64 KiB block with line ends, NULs and end marks at the block boundary, and
 # counts around 2^24, fractional and negative.
 #   tests/fuzz/make_seeds.sh DIR
-# makes DIR/list_reader/, DIR/count_field/ and DIR/main_sequence/ (run.sh passes them to the
-# targets next to the committed seeds).
+# makes DIR/list_reader/, DIR/count_field/ and DIR/main_sequence/ (run.sh
+# passes them to the targets next to the committed seeds).
 set -eu
 dir=$1
 mkdir -p "$dir/list_reader" "$dir/count_field"

@@ -34,7 +34,7 @@ for target in $targets; do
   echo "fuzz_$target: $seconds s"
   if ! "$build/fuzz_$target" -max_total_time="$seconds" -max_len="$max_len" $length -timeout=20 \
       -rss_limit_mb=2048 -print_final_stats=0 -artifact_prefix="$build/fuzz-work/$target-" \
-      "$work" "$here/corpus/$target" $seeds >"$build/fuzz-work/$target.log" 2>&1; then
+      "$work" "$here/corpus/$target" $seeds </dev/null >"$build/fuzz-work/$target.log" 2>&1; then
     echo "fuzz_$target FAILED; the end of $build/fuzz-work/$target.log:"
     tail -n 30 "$build/fuzz-work/$target.log"
     status=1

@@ -80,9 +80,9 @@ void FakeDisplay::blankRows(int first, int last, std::uint8_t attribute) {
 void FakeDisplay::scrollViewport(std::uint8_t attribute) {
   ++scrolls;
   int bottom = std::min(height - 1, rows);
+  const auto shown = static_cast<std::size_t>(std::clamp(width, 0, columns));
   for (int row = 1; row < bottom; ++row)
-    for (int column = 1; column <= width && column <= columns; ++column)
-      at(row, column) = at(row + 1, column);
+    std::copy_n(&at(row + 1, 1), shown, &at(row, 1));
   blankRows(bottom, bottom, attribute);
 }
 
