@@ -81,8 +81,7 @@ void FakeDisplay::scrollViewport(std::uint8_t attribute) {
   ++scrolls;
   int bottom = std::min(height - 1, rows);
   const auto shown = static_cast<std::size_t>(std::clamp(width, 0, columns));
-  for (int row = 1; row < bottom; ++row)
-    std::copy_n(&at(row + 1, 1), shown, &at(row, 1));
+  for (int row = 1; row < bottom; ++row) std::copy_n(&at(row + 1, 1), shown, &at(row, 1));
   blankRows(bottom, bottom, attribute);
 }
 
