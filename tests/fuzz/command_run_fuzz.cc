@@ -10,6 +10,7 @@
 //     whole copy: one or more of the tree's files one after the other, each
 //     whole or (as text) up to its first Ctrl-Z, with one Ctrl-Z after them
 //     as text copies end;
+//   - no name made holds a CR or an LF: a command ends at its first line end;
 //   - no message holds a control byte but its line ends, a C1 byte, or DEL.
 //
 // The process first walls itself in: in a mount namespace of its own every
@@ -320,6 +321,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto& [path, entry] : after) {
     if (before.count(path)) continue;
     check(!entry.directory, "no directory is made");
+    check(path.find_first_of("\r\n") == std::string::npos,
+          "a command ends at its first line end: no name takes a CR or an LF");
     changed.push_back(path);
   }
   for (const std::string& path : changed)
