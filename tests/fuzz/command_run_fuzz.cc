@@ -193,7 +193,8 @@ Tree snapshot() {
       std::ifstream in(entry.path(), std::ios::binary);
       item.content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    tree[fs::relative(entry.path(), root).string()] = item;
+    // By the text of the path: fs::relative would read every component as a link.
+    tree[entry.path().string().substr(runDirectory.size() + 1)] = item;
   }
   return tree;
 }
