@@ -130,9 +130,18 @@ void enterSandbox(int argc, char** argv) {
       refuse(std::string("bind ") + device);
     setAttributes(device, 0, MOUNT_ATTR_NODEV);
   }
-  std::string base = (fs::path(temporary) / "kelvoma-fuzz-XXXXXX").string();
-  if (!mkdtemp(base.data())) refuse("mkdtemp");
-  scratchBase = base;
+  // The scratch tree's mount point is named after the process, so that one
+  // left behind by a process that ended abruptly (a crash, or a libFuzzer
+  // job ended by its parent) is found and removed by the next.
+  for (const fs::directory_entry& entry : fs::directory_iterator(temporary)) {
+    const std::string name = entry.path().filename().string();
+    if (!name.starts_with("kelvoma-fuzz-")) continue;
+    const std::string pid = name.substr(std::strlen("kelvoma-fuzz-"));
+    if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (access(("/proc/" + pid).c_str(), F_OK) != 0) rmdir(entry.path().c_str());
+  }
+  scratchBase = (fs::path(temporary) / ("kelvoma-fuzz-" + std::to_string(getpid()))).string();
+  if (mkdir(scratchBase.c_str(), 0700) != 0 && errno != EEXIST) refuse("mkdir " + scratchBase);
   // Small, so that a disk that fills up is met too.
   if (mount("kelvoma-fuzz", scratchBase.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=48k") != 0)
     refuse("tmpfs");
