@@ -83,12 +83,11 @@ deps:
 build-deps:
 	@./.ci/install-packages $(BUILD_PACKAGES)
 
-# The libFuzzer targets (clang, with AddressSanitizer and UBSan), each run
-# for FUZZ_SECONDS.
+# Every libFuzzer target (clang, with AddressSanitizer and UBSan), each run
+# for FUZZ_SECONDS (tests/fuzz/README.md says what each one checks).
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DKELVOMA_FUZZ=ON -DKELVOMA_TESTS=OFF
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_list_reader fuzz_count_field \
-	  fuzz_text_console fuzz_command_line
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
 	./tests/fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 bench-deps:

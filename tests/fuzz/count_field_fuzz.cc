@@ -2,7 +2,9 @@
 // the count's errors (6 "Overflow", 13 "Type mismatch"); the reader, fed the
 // same text as the start of a list file (one byte per read or in one block),
 // comes to the same result; and plain whole numbers and &H numbers have the
-// value they are written with.
+// value they are written with. The number and the count the reader takes
+// from the same bytes as a whole list file are what the reference models
+// (reference/) give.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +15,7 @@
 
 #include "picker/list_channel.h"
 #include "picker/number_field.h"
+#include "reference/compare.h"
 #include "runtime/errors.h"
 #include "support/fake_platform.h"
 
@@ -70,6 +73,8 @@ bool allOf(std::string_view text, bool (*test)(char)) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string field(reinterpret_cast<const char*>(data), size);
   std::uint64_t direct = fromField(field);
+  kelvoma::reference::requireSameNumber(field, direct);
+  kelvoma::reference::requireSameCount(field, fromReader(field, 1 << 16));
 
   // A text the reader takes as one whole field: no terminator, NUL or end mark in it,
   // and something other than blanks so that there is a field at all.

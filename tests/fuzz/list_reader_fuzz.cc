@@ -3,7 +3,8 @@
 // and the outcome does not depend on how the file comes in blocks: a reader
 // fed one byte per read sees exactly what a reader fed large blocks sees.
 // Nor does it depend on the way of scanning, or on skipLines taking runs of
-// plain lines between the reads.
+// plain lines between the reads. And it is what the byte-at-a-time
+// reference reader (reference/reference_reader.h) gives.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "picker/chunk_scan.h"
 #include "picker/list_channel.h"
 #include "picker/number_field.h"
+#include "reference/compare.h"
 #include "runtime/errors.h"
 #include "support/fake_platform.h"
 
@@ -126,6 +128,7 @@ bool sameLines(const Trace& skipping, const Trace& each) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string bytes(reinterpret_cast<const char*>(data), size);
   Trace large = readAll(bytes, 1 << 20);
+  kelvoma::reference::requireSameAsReference(bytes, large);
   Trace single = readAll(bytes, 1);
   check(large == single, "one byte per read gives what large blocks give");
   Trace odd = readAll(bytes, 3);

@@ -74,15 +74,17 @@ void FakeDisplay::putText(int row, int column, std::span<const std::uint8_t> byt
 }
 
 void FakeDisplay::blankRows(int first, int last, std::uint8_t attribute) {
+  // Cells the terminal lacks are not drawn.
   for (int row = first; row <= last && row <= rows; ++row)
-    for (int column = 1; column <= width; ++column) at(row, column) = {' ', attribute};
+    for (int column = 1; column <= width && column <= columns; ++column)
+      at(row, column) = {' ', attribute};
 }
 
 void FakeDisplay::scrollViewport(std::uint8_t attribute) {
   ++scrolls;
   int bottom = std::min(height - 1, rows);
-  for (int row = 1; row < bottom; ++row)
-    for (int column = 1; column <= width; ++column) at(row, column) = at(row + 1, column);
+  const auto shown = static_cast<std::size_t>(std::clamp(width, 0, columns));
+  for (int row = 1; row < bottom; ++row) std::copy_n(&at(row + 1, 1), shown, &at(row, 1));
   blankRows(bottom, bottom, attribute);
 }
 

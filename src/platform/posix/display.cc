@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <iterator>
 #include <utility>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "platform/posix/end_guard.h"
 #include "platform/posix/locale_glyphs.h"
 #include "platform/posix/plain_display.h"
+#include "platform/posix/terminal_replies.h"
 
 namespace kelvoma::platform {
 namespace {
@@ -79,10 +79,14 @@ void AnsiDisplay::blankRows(int first, int last, std::uint8_t attribute) {
 void AnsiDisplay::scrollViewport(std::uint8_t attribute) {
   // A line feed on the bottom row of the scroll region moves rows 1 to H - 1
   // up and leaves the key line where it is.
+  // A viewport of one row has no scroll region (it takes two rows): scrolled,
+  // its row is just blank.
   const int bottom = viewportBottom();
-  useAttribute(attribute);
-  moveTo({bottom, 1});
-  batch_ += '\n';
+  if (bottom >= 2) {
+    useAttribute(attribute);
+    moveTo({bottom, 1});
+    batch_ += '\n';
+  }
   blankRow(bottom, attribute);
 }
 
@@ -274,13 +278,7 @@ std::optional<CursorPosition> readCursorReport(int fd) {
       return std::nullopt;
     }
     got.push_back(byte);
-    if (byte != 'R') continue;
-    std::size_t start = got.rfind("\x1b[");
-    if (start == std::string::npos) continue;
-    int row = 0, column = 0;
-    if (std::sscanf(got.c_str() + start, "\x1b[%d;%dR", &row, &column) == 2 && row > 0 &&
-        column > 0)
-      return CursorPosition{row, column};
+    if (std::optional<CursorPosition> report = cursorReportAtEnd(got)) return report;
   }
 }
 

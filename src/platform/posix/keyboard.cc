@@ -10,6 +10,7 @@
 #include <cerrno>
 
 #include "platform/posix/terminal.h"
+#include "platform/posix/terminal_replies.h"
 
 namespace kelvoma::platform {
 namespace {
@@ -33,21 +34,10 @@ KeyRead readOneKey(int fd) {
   ssize_t got = ::read(fd, &byte, 1);
   if (got < 0) return errno == EINTR || errno == EAGAIN ? KeyRead::interrupted : KeyRead::gone;
   if (got == 0) return KeyRead::gone;
-  auto next = [fd](unsigned char& more) { return byteWaiting(fd) && ::read(fd, &more, 1) == 1; };
-  unsigned char more = 0;
-  if (byte == 0x1b) {
-    if (!next(more)) return KeyRead::key;  // the Escape key itself
-    if (more == '[') {                     // CSI: parameters up to a final byte
-      while (next(more))
-        if (more >= 0x40 && more <= 0x7e) break;
-    } else if (more == 'O') {  // SS3: one more byte
-      next(more);
-    }
-    return KeyRead::key;  // or Alt with a key: Escape and that key
-  }
-  int continuation = byte >= 0xf0 ? 3 : byte >= 0xe0 ? 2 : byte >= 0xc0 ? 1 : 0;
-  for (; continuation > 0 && next(more); --continuation) {
-  }
+  // Escape alone is the Escape key; with more bytes at once, a sequence.
+  KeyScanner key;
+  for (bool whole = key.take(byte); !whole && byteWaiting(fd) && ::read(fd, &byte, 1) == 1;)
+    whole = key.take(byte);
   return KeyRead::key;
 }
 
