@@ -22,12 +22,14 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "platform/posix/display.h"
 
 namespace {
 
 using kelvoma::platform::AnsiDisplay;
 using kelvoma::platform::CursorPosition;
+using kelvoma::platform::GlyphTable;
 
 void check(bool holds, const char* what) {
   if (holds) return;
@@ -233,6 +235,12 @@ class Terminal : public kelvoma::platform::TerminalWriter {
   std::optional<int> region_;
 };
 
+bool latin1(std::string& out, char32_t character) {
+  if (character >= 0x100) return false;
+  out += static_cast<char>(character);
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -244,7 +252,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool utf8 = (in.byte() & 1) != 0;
   Terminal terminal(columns, rows, utf8);
   std::optional<CursorPosition> answer;
-  AnsiDisplay display(terminal, columns, rows, utf8, [&] { return answer; });
+  // Outside UTF-8, an 8-bit set that has every code point below 256, C1
+  // controls included: the glyph table must keep those out.
+  const GlyphTable glyphs = utf8 ? GlyphTable::utf8() : GlyphTable(latin1);
+  AnsiDisplay display(terminal, columns, rows, glyphs, [&] { return answer; });
   terminal.gridWidth = std::max(width, 1);
   terminal.gridHeight = std::max(height, 2);
   display.begin(width, height);
