@@ -141,6 +141,22 @@ TEST_F(WineE2eTest, ReportRowsAndColoursThenCmdCopiesTheScreen) {
   EXPECT_EQ(session.cursor().col, 1);
 }
 
+// faketime as a user runs it fakes the monotonic clock too, hours or years
+// ahead of the real one; wine reckons a wait's timeout on that clock and the
+// wine server's real one, so such a wait would not end in the test's time.
+TEST_F(WineE2eTest, AFakeMonotonicClockAheadOfTheRealOneHoldsNothingUp) {
+  Scratch scratch;
+  writeScreens(scratch);
+  scratch.write("kelvoma.cfg", kList);
+  Options options = wineOptions(scratch, {}, "2099-12-24 12:00:00");
+  options.unsetEnv.push_back("FAKETIME_DONT_FAKE_MONOTONIC");
+  Session session;
+  session.start(options);
+  ASSERT_EQ(session.waitExit(kWineTimeout), 0) << session.dump();
+  EXPECT_EQ(session.row(2), "It contains:SCREENS\\NOON.SCR");
+  EXPECT_EQ(scratch.read("SCREEN.DAT"), "noon\r\n");
+}
+
 TEST_F(WineE2eTest, SameListAndClockPickTheSameEntryAndShowTheSameReport) {
   std::string list = "10\r\n";
   for (char entry = 'A'; entry <= 'J'; ++entry) list += std::string(1, entry) + ".SCR \r\n";
