@@ -1,8 +1,13 @@
 #include "platform/windows/clock.h"
 
-#include <windows.h>
+#include <algorithm>
 
 namespace kelvoma::platform {
+namespace {
+
+constexpr DWORD kLookMs = 5;
+
+}  // namespace
 
 TimeOfDay WindowsClock::timeOfDay() {
   SYSTEMTIME now{};
@@ -11,5 +16,16 @@ TimeOfDay WindowsClock::timeOfDay() {
 }
 
 void WindowsClock::pause(int milliseconds) { Sleep(static_cast<DWORD>(milliseconds)); }
+
+DWORD waitForHandle(HANDLE handle, DWORD milliseconds) {
+  if (milliseconds == INFINITE) return WaitForSingleObject(handle, INFINITE);
+  for (DWORD left = milliseconds;;) {
+    DWORD result = WaitForSingleObject(handle, 0);
+    if (result != WAIT_TIMEOUT || left == 0) return result;
+    DWORD step = std::min(left, kLookMs);
+    Sleep(step);
+    left -= step;
+  }
+}
 
 }  // namespace kelvoma::platform

@@ -1,5 +1,7 @@
 #include "platform/windows/console_keys.h"
 
+#include "platform/windows/clock.h"
+
 namespace kelvoma::platform {
 namespace {
 
@@ -88,7 +90,7 @@ bool ConsoleInput::waitForInput(DWORD milliseconds) {
     Sleep(milliseconds);
     return false;
   }
-  DWORD result = WaitForSingleObject(input_, milliseconds);
+  DWORD result = waitForHandle(input_, milliseconds);
   if (result == WAIT_FAILED && milliseconds != INFINITE) Sleep(milliseconds);  // never a spin
   return result == WAIT_OBJECT_0;
 }

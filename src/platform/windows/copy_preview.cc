@@ -47,6 +47,95 @@ std::vector<Word> splitWords(std::string_view arguments) {
   return words;
 }
 
+std::string oemFromWide(const std::wstring& text) {
+  if (text.empty()) return {};
+  int length = WideCharToMultiByte(CP_OEMCP, 0, text.data(), static_cast<int>(text.size()), nullptr,
+                                   0, nullptr, nullptr);
+  std::string bytes(static_cast<std::size_t>(length > 0 ? length : 0), '\0');
+  if (length > 0)
+    WideCharToMultiByte(CP_OEMCP, 0, text.data(), static_cast<int>(text.size()), bytes.data(),
+                        length, nullptr, nullptr);
+  return bytes;
+}
+
+/// %NAME% of a variable that is set becomes its value, inside quotes too;
+/// one that is not set stays as written, as on cmd.exe's command line.
+std::string expandVariables(std::string_view command) {
+  std::string expanded;
+  for (std::size_t at = 0; at < command.size();) {
+    std::size_t close = command[at] == '%' ? command.find('%', at + 1) : std::string_view::npos;
+    if (close == std::string_view::npos || close == at + 1) {
+      expanded += command[at++];
+      continue;
+    }
+    std::string_view name = command.substr(at + 1, close - at - 1);
+    std::wstring wideName = wideFromOem(name);
+    DWORD length = GetEnvironmentVariableW(wideName.c_str(), nullptr, 0);
+    std::wstring value(length, L'\0');
+    if (length == 0 || GetEnvironmentVariableW(wideName.c_str(), value.data(), length) >= length) {
+      expanded += command.substr(at, close - at + 1);
+    } else {
+      value.resize(length - 1);
+      expanded += oemFromWide(value);
+    }
+    at = close + 1;
+  }
+  return expanded;
+}
+
+bool isOperator(char byte) { return byte == '&' || byte == '|' || byte == '<' || byte == '>'; }
+
+/// The copy command as cmd.exe's own parse of the line hands it to copy.
+/// Outside double quotes a caret takes the byte after it as itself; '&' and
+/// '|' end the copy's command (what follows is another command, not looked
+/// at); a redirection ('<', '>', '>>', with a handle digit before it and an
+/// "&N" or a file name after it) is no word of the copy.
+std::string asCmdHandsItOn(std::string_view command) {
+  std::string line = expandVariables(command);
+  std::string kept;
+  bool inQuotes = false;
+  for (std::size_t at = 0; at < line.size(); ++at) {
+    char byte = line[at];
+    if (byte == '"') {
+      inQuotes = !inQuotes;
+      kept += byte;
+    } else if (inQuotes) {
+      kept += byte;
+    } else if (byte == '^') {
+      if (at + 1 < line.size()) kept += line[++at];
+    } else if (byte == '&' || byte == '|') {
+      break;
+    } else if (byte == '<' || byte == '>') {
+      // "2>": the digit names a handle when a word of its own.
+      std::size_t size = kept.size();
+      if (size > 0 && kept[size - 1] >= '0' && kept[size - 1] <= '9' &&
+          (size == 1 || kept[size - 2] == ' ' || kept[size - 2] == '\t'))
+        kept.pop_back();
+      if (byte == '>' && at + 1 < line.size() && line[at + 1] == '>') ++at;
+      if (at + 2 < line.size() && line[at + 1] == '&' && line[at + 2] >= '0' &&
+          line[at + 2] <= '9') {
+        at += 2;
+      } else {
+        // The file name: blanks before it, then up to a blank or an
+        // operator outside quotes.
+        while (at + 1 < line.size() && (line[at + 1] == ' ' || line[at + 1] == '\t')) ++at;
+        bool nameQuoted = false;
+        while (at + 1 < line.size()) {
+          char next = line[at + 1];
+          if (!nameQuoted && (next == ' ' || next == '\t' || isOperator(next))) break;
+          if (next == '"') nameQuoted = !nameQuoted;
+          if (!nameQuoted && next == '^') ++at;
+          ++at;
+        }
+      }
+      kept += ' ';
+    } else {
+      kept += byte;
+    }
+  }
+  return kept;
+}
+
 bool knownSwitch(std::string_view word) {
   std::string upper;
   for (char c : word.substr(1)) upper += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
@@ -132,8 +221,9 @@ CopyPreview::Target targetState(CopyPreview& preview) {
 
 CopyPreview WindowsCopyPreviewer::preview(std::string_view command) {
   CopyPreview preview;
+  const std::string handedOn = asCmdHandsItOn(command);
   // The command is "copy " and the rest; the verb itself is no name.
-  std::string_view arguments = command;
+  std::string_view arguments = handedOn;
   std::size_t start = arguments.find_first_not_of(" \t");
   if (start != std::string_view::npos) arguments.remove_prefix(start);
   if (arguments.size() >= 4) arguments.remove_prefix(4);

@@ -1,5 +1,7 @@
 // The preview of a copy's names on Windows, for kelvoma --check, as cmd.exe's
-// copy reads them: the words after "copy" split at blanks and tabs, double
+// copy reads them once cmd.exe has parsed the line (%NAME% of a variable
+// that is set replaced, carets taken out, the command ended at '&' or '|',
+// redirections left out): the words after "copy" split at blanks and tabs, double
 // quotes keeping blanks inside a name (and taken out of it), a word that
 // begins with '/' a switch (/A /B /V /Y /-Y /D /N /Z /L are known, and
 // change nothing the check looks at), '+' joining sources. The file system

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/windows/clock.h"
 #include "platform/windows/error_table.h"
 #include "platform/windows/signals.h"
 #include "platform/windows/wide_text.h"
@@ -81,7 +82,7 @@ ReadResult WindowsFiles::read(int handle, std::span<std::uint8_t> into) {
     // A read that waits for data (a pipe whose writer is slow) is given up
     // when a key request comes; what it had read by then is kept.
     bool cancelled = false;
-    while (WaitForSingleObject(readDone_, kRequestLookMs) == WAIT_TIMEOUT) {
+    while (waitForHandle(readDone_, kRequestLookMs) == WAIT_TIMEOUT) {
       if (watchRequestPending()) {
         CancelIoEx(file->handle, &request);
         cancelled = true;

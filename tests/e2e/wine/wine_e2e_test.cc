@@ -141,6 +141,22 @@ TEST_F(WineE2eTest, ReportRowsAndColoursThenCmdCopiesTheScreen) {
   EXPECT_EQ(session.cursor().col, 1);
 }
 
+// faketime as a user runs it fakes the monotonic clock too, hours or years
+// ahead of the real one; wine reckons a wait's timeout on that clock and the
+// wine server's real one, so such a wait would not end in the test's time.
+TEST_F(WineE2eTest, AFakeMonotonicClockAheadOfTheRealOneHoldsNothingUp) {
+  Scratch scratch;
+  writeScreens(scratch);
+  scratch.write("kelvoma.cfg", kList);
+  Options options = wineOptions(scratch, {}, "2099-12-24 12:00:00");
+  options.unsetEnv.push_back("FAKETIME_DONT_FAKE_MONOTONIC");
+  Session session;
+  session.start(options);
+  ASSERT_EQ(session.waitExit(kWineTimeout), 0) << session.dump();
+  EXPECT_EQ(session.row(2), "It contains:SCREENS\\NOON.SCR");
+  EXPECT_EQ(scratch.read("SCREEN.DAT"), "noon\r\n");
+}
+
 TEST_F(WineE2eTest, SameListAndClockPickTheSameEntryAndShowTheSameReport) {
   std::string list = "10\r\n";
   for (char entry = 'A'; entry <= 'J'; ++entry) list += std::string(1, entry) + ".SCR \r\n";
@@ -199,6 +215,36 @@ TEST_F(WineE2eTest, SameScreenAsOnPosixAtEachTerminalSize) {
     EXPECT_EQ(windows.cursor().row, posix.cursor().row);
     EXPECT_EQ(windows.cursor().col, posix.cursor().col);
     EXPECT_TRUE(windows.cursor().visible);
+  }
+}
+
+// The entry's text reaches cmd.exe as the list writes it, and cmd.exe parses
+// it: a quoted name is whole, an ampersand outside quotes ends the copy (and
+// the next command, "B.SCR SCREEN.DAT", fails), a caret takes the byte after it.
+TEST_F(WineE2eTest, TheEntryReachesCmdAsTheListWritesIt) {
+  const struct {
+    std::string entry;
+    int status;
+    std::string copied;
+  } cases[] = {
+      {"\"A&B.SCR\" ", 0, "amp\r\n"},   {"A&B.SCR ", 3, "old\r\n"},
+      {"A^&B.SCR ", 0, "amp\r\n"},      {"\"100%.SCR\" ", 0, "percent\r\n"},
+      {"\"A^B.SCR\" ", 0, "caret\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entry);
+    Scratch scratch;
+    writeScreens(scratch);
+    scratch.write("A&B.SCR", "amp\r\n");
+    scratch.write("100%.SCR", "percent\r\n");
+    scratch.write("A^B.SCR", "caret\r\n");
+    scratch.write("kelvoma.cfg", "1\r\n" + c.entry + "\r\nSCREEN.DAT\r\n");
+    Options options = wineOptions(scratch);
+    options.stdinPath = "/dev/null";
+    Session session;
+    session.start(options);
+    EXPECT_EQ(session.waitExit(kWineTimeout), c.status) << session.dump();
+    EXPECT_EQ(scratch.read("SCREEN.DAT"), c.copied);
   }
 }
 
@@ -453,12 +499,17 @@ TEST_F(WineE2eTest, CheckFindsTheSourcesAsCmdDoes) {
        "cmd.exe refuses it (Invalid switch)"},
       {"a missing destination directory", "1\r\nSCREENS\\NOON.SCR \r\nNODIR\\SCREEN.DAT\r\n", 4,
        "does not exist"},
+      // cmd.exe ends the copy at the '&': its copy looks for "A".
+      {"an ampersand in a name", "1\r\nA&B.SCR \r\nSCREEN.DAT\r\n", 4,
+       "names \"A\", which cmd.exe does not find"},
+      {"a quoted ampersand", "1\r\n\"A&B.SCR\" \r\nSCREEN.DAT\r\n", 0, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Scratch scratch;
     writeScreens(scratch);
     scratch.write("A B.SCR", "a b\r\n");
+    scratch.write("A&B.SCR", "a and b\r\n");
     scratch.write("kelvoma.cfg", c.list);
     Options options = wineOptions(scratch);
     options.argv.push_back("--check");

@@ -77,5 +77,47 @@ TEST(WindowsCopyPreviewer, ReadsTheWordsAsCmdsCopyDoes) {
   SetFileAttributesW(L"LOCKED.DAT", FILE_ATTRIBUTE_NORMAL);
 }
 
+// cmd.exe parses the line before its copy sees the words: variables, carets,
+// command separators and redirections are its own.
+TEST(WindowsCopyPreviewer, TakesTheNamesAsCmdsLineParseLeavesThem) {
+  ScratchDirectory scratch;
+  CreateDirectoryW(L"SCREENS", nullptr);
+  scratch.write("SCREENS\\NOON.SCR", "noon");
+  scratch.write("A&B.SCR", "amp");
+  scratch.write("A^B.SCR", "caret");
+  scratch.write("100%.SCR", "percent");
+  SetEnvironmentVariableW(L"KELVOMA_SCREENS", L"SCREENS");
+  SetEnvironmentVariableW(L"KELVOMA_UNSET", nullptr);
+  const struct {
+    const char* command;
+    Source source;
+    std::string detail;  // the source in trouble, or the file written
+  } cases[] = {
+      {"copy A&B.SCR SCREEN.DAT", Source::missing, "A"},  // then "B.SCR SCREEN.DAT" runs
+      {"copy A&&B.SCR SCREEN.DAT", Source::missing, "A"},
+      {"copy A|B.SCR SCREEN.DAT", Source::missing, "A"},
+      {"copy \"A&B.SCR\" SCREEN.DAT", Source::found, "SCREEN.DAT"},
+      {"copy A^&B.SCR SCREEN.DAT", Source::found, "SCREEN.DAT"},
+      {"copy A^B.SCR SCREEN.DAT", Source::missing, "AB.SCR"},
+      {"copy \"A^B.SCR\" SCREEN.DAT", Source::found, "SCREEN.DAT"},
+      {"copy 100%.SCR SCREEN.DAT", Source::found, "SCREEN.DAT"},
+      {"copy %KELVOMA_SCREENS%\\NOON.SCR SCREEN.DAT", Source::found, "SCREEN.DAT"},
+      {"copy \"%KELVOMA_SCREENS%\\NOON.SCR\" SCREEN.DAT", Source::found, "SCREEN.DAT"},
+      {"copy %KELVOMA_UNSET%.SCR SCREEN.DAT", Source::missing, "%KELVOMA_UNSET%.SCR"},
+      {"copy SCREENS\\NOON.SCR SCREEN.DAT 2>NUL", Source::found, "SCREEN.DAT"},
+      {"copy SCREENS\\NOON.SCR >> \"a log\" SCREEN.DAT 2>&1", Source::found, "SCREEN.DAT"},
+      {"copy SCREENS\\NOON.SCR<NUL SCREEN.DAT", Source::found, "SCREEN.DAT"},
+  };
+  WindowsCopyPreviewer previewer;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    CopyPreview preview = previewer.preview(c.command);
+    EXPECT_EQ(preview.names, Names::sourceAndDestination) << preview.word;
+    EXPECT_EQ(preview.source, c.source);
+    EXPECT_EQ(c.source == Source::found ? preview.targetName : preview.sourceName, c.detail);
+  }
+  SetEnvironmentVariableW(L"KELVOMA_SCREENS", nullptr);
+}
+
 }  // namespace
 }  // namespace kelvoma::platform
