@@ -277,11 +277,13 @@ TEST(Check, AtNamesThePickOfARunAtTheSameFrozenTime) {
 
 TEST(Check, AtTakesTheHundredthsARunSeedsWith) {
   // Within one second the pick changes with the hundredths. The run's clock
-  // is frozen half a hundredth in, as faketime writes 13.13 a hair below.
+  // is frozen at the hundredth itself (which faketime stores a hair below
+  // it) and half a hundredth in.
   const std::string list = "7\r\nA.SCR \r\nB.SCR \r\nC.SCR \r\nD.SCR \r\nE.SCR \r\nSCREEN.DAT\r\n";
   std::set<std::string> picks;
   for (const char* hundredths : {"00", "07", "13", "20", "45", "50", "99"}) {
     const std::string clock = std::string("13:13:13.") + hundredths;
+    expectSamePick(list, clock, clock);
     const std::string said = expectSamePick(list, clock, clock + "5");
     picks.insert(said.substr(said.find(" a run ")));  // the pick, without the time
   }
