@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz_input.h"
 #include "platform/cp437.h"
 #include "platform/posix/display.h"
 
@@ -31,29 +32,8 @@ using kelvoma::platform::AnsiDisplay;
 using kelvoma::platform::CursorPosition;
 using kelvoma::platform::GlyphTable;
 
-void check(bool holds, const char* what) {
-  if (holds) return;
-  std::fprintf(stderr, "broken: %s\n", what);
-  std::abort();
-}
-
-class Input {
- public:
-  Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-  bool more() const { return at_ < size_; }
-  int byte() { return at_ < size_ ? data_[at_++] : 0; }
-  std::string text(std::size_t length) {
-    length = std::min(length, size_ - at_);
-    std::string bytes(reinterpret_cast<const char*>(data_ + at_), length);
-    at_ += length;
-    return bytes;
-  }
-
- private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-  std::size_t at_ = 0;
-};
+using kelvoma::fuzz::check;
+using kelvoma::fuzz::Input;
 
 /// Reads what the display sends as a terminal would, checking each piece.
 class Terminal : public kelvoma::platform::TerminalWriter {

@@ -13,16 +13,13 @@
 
 #include "command/command_line.h"
 #include "command/copy_arguments.h"
+#include "fuzz_input.h"
 
 namespace {
 
 using namespace kelvoma::command;
 
-void check(bool holds, const char* what) {
-  if (holds) return;
-  std::fprintf(stderr, "broken: %s\n", what);
-  std::abort();
-}
+using kelvoma::fuzz::check;
 
 }  // namespace
 

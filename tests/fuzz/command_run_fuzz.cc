@@ -41,16 +41,13 @@
 #include <vector>
 
 #include "command/interpreter.h"
+#include "fuzz_input.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-void check(bool holds, const char* what) {
-  if (holds) return;
-  std::fprintf(stderr, "broken: %s\n", what);
-  std::abort();
-}
+using kelvoma::fuzz::check;
 
 [[noreturn]] void refuse(const std::string& what) {
   std::fprintf(stderr, "fuzz_command_run: %s (%s); not fuzzing outside a sandbox\n", what.c_str(),

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz_input.h"
 #include "picker/list_channel.h"
 #include "picker/number_field.h"
 #include "reference/compare.h"
@@ -23,11 +24,7 @@ namespace {
 
 using kelvoma::EndOfRun;
 
-void check(bool holds, const char* what) {
-  if (holds) return;
-  std::fprintf(stderr, "broken: %s\n", what);
-  std::abort();
-}
+using kelvoma::fuzz::check;
 
 /// The value's bits (zero of either sign as +0), or 0x100000000 + the error.
 std::uint64_t outcome(float value) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_input.h"
 #include "picker/chunk_scan.h"
 #include "picker/list_channel.h"
 #include "picker/number_field.h"
@@ -40,11 +41,7 @@ struct Trace {
   bool operator==(const Trace&) const = default;
 };
 
-void check(bool holds, const char* what) {
-  if (holds) return;
-  std::fprintf(stderr, "broken: %s\n", what);
-  std::abort();
-}
+using kelvoma::fuzz::check;
 
 bool isReaderError(int error) {
   // 62 at the end of data, 6 and 13 from the count, 5 for an overlong value.

@@ -28,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz_input.h"
 #include "picker/main_sequence.h"
 #include "reference/reference_reader.h"
 #include "runtime/errors.h"
@@ -38,30 +39,8 @@ namespace {
 using kelvoma::testing::FakeDisplay;
 using kelvoma::testing::FakePlatform;
 
-void check(bool holds, const char* what) {
-  if (holds) return;
-  std::fprintf(stderr, "broken: %s\n", what);
-  std::abort();
-}
-
-class Input {
- public:
-  Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-  bool more() const { return at_ < size_; }
-  int byte() { return at_ < size_ ? data_[at_++] : 0; }
-  std::string text(std::size_t length) {
-    length = std::min(length, size_ - at_);
-    std::string bytes(reinterpret_cast<const char*>(data_ + at_), length);
-    at_ += length;
-    return bytes;
-  }
-  std::string rest() { return text(size_ - at_); }
-
- private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-  std::size_t at_ = 0;
-};
+using kelvoma::fuzz::check;
+using kelvoma::fuzz::Input;
 
 /// A display that checks every cell and cursor it is given against the grid.
 class CheckedDisplay : public FakeDisplay {

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz_input.h"
 #include "platform/posix/terminal_replies.h"
 
 namespace {
@@ -26,28 +27,8 @@ using kelvoma::platform::cursorReportAtEnd;
 using kelvoma::platform::firstKeyLength;
 using kelvoma::platform::kMaxReportedPosition;
 
-void check(bool holds, const char* what) {
-  if (holds) return;
-  std::fprintf(stderr, "broken: %s\n", what);
-  std::abort();
-}
-
-class Input {
- public:
-  Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-  bool more() const { return at_ < size_; }
-  int byte() { return at_ < size_ ? data_[at_++] : 0; }
-  std::string rest() {
-    std::string bytes(reinterpret_cast<const char*>(data_ + at_), size_ - at_);
-    at_ = size_;
-    return bytes;
-  }
-
- private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-  std::size_t at_ = 0;
-};
+using kelvoma::fuzz::check;
+using kelvoma::fuzz::Input;
 
 /// The decimal number that ends at `end` (leading zeros allowed), moving
 /// `end` to its first digit; -1 when there is none, and anything above

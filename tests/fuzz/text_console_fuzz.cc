@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz_input.h"
 #include "runtime/errors.h"
 #include "runtime/text_console.h"
 #include "support/fake_platform.h"
@@ -25,29 +26,8 @@ namespace {
 
 using kelvoma::TextConsole;
 
-void check(bool holds, const char* what) {
-  if (holds) return;
-  std::fprintf(stderr, "broken: %s\n", what);
-  std::abort();
-}
-
-class Input {
- public:
-  Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-  bool more() const { return at_ < size_; }
-  int byte() { return at_ < size_ ? data_[at_++] : 0; }
-  std::string text(std::size_t length) {
-    length = std::min(length, size_ - at_);
-    std::string bytes(reinterpret_cast<const char*>(data_ + at_), length);
-    at_ += length;
-    return bytes;
-  }
-
- private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-  std::size_t at_ = 0;
-};
+using kelvoma::fuzz::check;
+using kelvoma::fuzz::Input;
 
 /// The redirected output as the rule has it: the bytes sent and the column
 /// the next one takes, an 8-bit count in which 0 stands for 256.
