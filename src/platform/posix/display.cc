@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/no_display.h"
 #include "platform/posix/end_guard.h"
 #include "platform/posix/locale_glyphs.h"
 #include "platform/posix/plain_display.h"
@@ -289,22 +290,6 @@ class FdWriter : public TerminalWriter {
 
  private:
   int fd_;
-};
-
-/// Draws nothing: there is no terminal.
-class NoDisplay : public Display {
- public:
-  void begin(int, int) override {}
-  void putText(int, int, std::span<const std::uint8_t>, std::uint8_t) override {}
-  void blankRows(int, int, std::uint8_t) override {}
-  void scrollViewport(std::uint8_t) override {}
-  void placeCursor(int, int) override {}
-  void bell() override {}
-  void flush() override {}
-  void handOver(int, int) override {}
-  std::optional<CursorPosition> takeBack() override { return std::nullopt; }
-  void restore(int, int) override {}
-  void writePlain(std::span<const std::uint8_t>) override {}
 };
 
 /// A terminal that only writes lines, on its descriptor.

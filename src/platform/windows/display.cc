@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/cp437.h"
+#include "platform/no_display.h"
 #include "platform/windows/end_guard.h"
 
 namespace kelvoma::platform {
@@ -17,21 +18,6 @@ CHAR_INFO cellOf(std::uint8_t byte, std::uint8_t attribute) {
   cell.Attributes = attribute;
   return cell;
 }
-
-class NoDisplay final : public Display {
- public:
-  void begin(int, int) override {}
-  void putText(int, int, std::span<const std::uint8_t>, std::uint8_t) override {}
-  void blankRows(int, int, std::uint8_t) override {}
-  void scrollViewport(std::uint8_t) override {}
-  void placeCursor(int, int) override {}
-  void bell() override {}
-  void flush() override {}
-  void handOver(int, int) override {}
-  std::optional<CursorPosition> takeBack() override { return std::nullopt; }
-  void restore(int, int) override {}
-  void writePlain(std::span<const std::uint8_t>) override {}
-};
 
 }  // namespace
 
