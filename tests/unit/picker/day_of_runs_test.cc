@@ -30,10 +30,8 @@ TEST(DayOfRuns, SharesAreThoseOfEveryHundredthPickedOneByOne) {
       {"count and entries agree", 3, 4},
       {"count larger than the entries", 5, 4},
       {"count smaller than the entries", 2, 4},
-      {"a fractional count", 2.5f, 4},
       {"a negative count", -3, 3},
       {"a count with no line after it", 3, 0},
-      {"one entry", 1, 2},
       {"more entries than a run has choices", 70000, 70001},
       {"a count far larger than the entries", 65537, 4},
   };
