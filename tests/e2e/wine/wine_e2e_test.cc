@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -195,6 +196,16 @@ TEST_F(WineE2eTest, SameListAndClockPickTheSameEntryAndShowTheSameReport) {
   for (const char* time :
        {"2026-12-24 12:00:00", "2026-12-24 07:31:15", "2026-12-24 23:59:58", "2026-12-24 00:00:01"})
     expectSameRunAt(time);
+}
+
+// The seed takes the hundredths: a clock frozen at a fractional hundredth
+// (which faketime stores a hair below it) picks the same entry on both.
+TEST_F(WineE2eTest, SameHundredthOfAFrozenSecondPicksTheSameEntry) {
+  std::set<std::string> picks;
+  for (const char* time : {"2026-12-24 13:13:13.13", "2026-12-24 13:13:13.07",
+                           "2026-12-24 13:13:13.45", "2026-12-24 13:13:13.99"})
+    picks.insert(expectSameRunAt(time));
+  EXPECT_GT(picks.size(), 1u) << "the hundredths made no difference to the pick";
 }
 
 TEST_F(WineE2eTest, SameScreenAsOnPosixAtEachTerminalSize) {
