@@ -1,6 +1,7 @@
 #include "platform/windows/end_guard.h"
 
 #include <atomic>
+#include <csignal>
 
 namespace kelvoma::platform {
 namespace {
@@ -15,6 +16,24 @@ WORD foundAttributes = 7;
 CONSOLE_CURSOR_INFO foundCursor{25, TRUE};
 std::atomic<bool> haveScreen{false};
 std::atomic<bool> displayInUse{false};
+
+// The filter in place before ours, which is passed the crash on.
+LPTOP_LEVEL_EXCEPTION_FILTER previousFilter = nullptr;
+std::atomic<bool> crashGuardsInstalled{false};
+
+extern "C" void onAbort(int signal) {
+  endGuardPutBack();
+  // The runtime's own end of abort follows when this returns: the status 3.
+  std::signal(signal, SIG_DFL);
+}
+
+LONG WINAPI onUnhandledException(EXCEPTION_POINTERS* exception) {
+  endGuardPutBack();
+  // The system (or the filter that was there before) ends the program with
+  // the exception's code, as without this filter.
+  if (previousFilter) return previousFilter(exception);
+  return EXCEPTION_CONTINUE_SEARCH;
+}
 
 }  // namespace
 
@@ -48,6 +67,13 @@ void endGuardPutBack() {
     SetConsoleCursorInfo(guardedScreen, &shown);
   }
   if (haveMode) SetConsoleMode(guardedInput, notedMode);
+}
+
+void installCrashGuards() {
+  if (crashGuardsInstalled.exchange(true)) return;
+  previousFilter = SetUnhandledExceptionFilter(onUnhandledException);
+  // An abort the caller had ignored stays ignored.
+  if (std::signal(SIGABRT, onAbort) == SIG_IGN) std::signal(SIGABRT, SIG_IGN);
 }
 
 }  // namespace kelvoma::platform

@@ -4,6 +4,7 @@
 #include "platform/windows/console.h"
 #include "platform/windows/console_keys.h"
 #include "platform/windows/display.h"
+#include "platform/windows/end_guard.h"
 #include "platform/windows/files.h"
 #include "platform/windows/keyboard.h"
 #include "platform/windows/printer.h"
@@ -47,6 +48,7 @@ struct WindowsPlatform::Services {
 
 WindowsPlatform::WindowsPlatform() : services_(std::make_unique<Services>()) {
   installConsoleControlHandler();
+  installCrashGuards();
 }
 
 WindowsPlatform::~WindowsPlatform() = default;

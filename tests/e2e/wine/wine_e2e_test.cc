@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -157,32 +158,54 @@ TEST_F(WineE2eTest, AFakeMonotonicClockAheadOfTheRealOneHoldsNothingUp) {
   EXPECT_EQ(scratch.read("SCREEN.DAT"), "noon\r\n");
 }
 
-TEST_F(WineE2eTest, SameListAndClockPickTheSameEntryAndShowTheSameReport) {
+/// A list of ten entries A.SCR..J.SCR, each screen naming its entry.
+std::string tenEntryList(const Scratch& scratch) {
   std::string list = "10\r\n";
-  for (char entry = 'A'; entry <= 'J'; ++entry) list += std::string(1, entry) + ".SCR \r\n";
-  list += "SCREEN.DAT\r\n";
-  for (const char* time : {"2026-12-24 12:00:00", "2026-12-24 07:31:15", "2026-12-24 23:59:58",
-                           "2026-12-24 00:00:01"}) {
-    SCOPED_TRACE(time);
-    std::string copied[2];
-    int status[2];
-    Session windows, posix;
-    for (int run = 0; run < 2; ++run) {
-      Scratch scratch;
-      scratch.write("kelvoma.cfg", list);
-      for (char entry = 'A'; entry <= 'J'; ++entry)
-        scratch.write(std::string(1, entry) + ".SCR", std::string("screen ") + entry);
-      Session& session = run == 0 ? windows : posix;
-      Options options = run == 0 ? wineOptions(scratch, {}, time) : kelvomaOptions(scratch);
-      options.fakeTime = time;
-      session.start(options);
-      status[run] = session.waitExit(kWineTimeout);
-      copied[run] = scratch.read("SCREEN.DAT");
-    }
-    EXPECT_EQ(status[0], status[1]);
-    EXPECT_EQ(copied[0], copied[1]);
-    expectSameRows(windows, posix, 1, 5);
+  for (char entry = 'A'; entry <= 'J'; ++entry) {
+    list += std::string(1, entry) + ".SCR \r\n";
+    scratch.write(std::string(1, entry) + ".SCR", std::string("screen ") + entry);
   }
+  return list + "SCREEN.DAT\r\n";
+}
+
+/// Runs kelvoma.exe and the POSIX build on the ten-entry list at the frozen
+/// `time` and expects the same status, copy and report of both; returns
+/// the screen copied.
+std::string expectSameRunAt(const char* time) {
+  SCOPED_TRACE(time);
+  std::string copied[2];
+  int status[2];
+  Session windows, posix;
+  for (int run = 0; run < 2; ++run) {
+    Scratch scratch;
+    scratch.write("kelvoma.cfg", tenEntryList(scratch));
+    Session& session = run == 0 ? windows : posix;
+    Options options = run == 0 ? wineOptions(scratch, {}, time) : kelvomaOptions(scratch);
+    options.fakeTime = time;
+    session.start(options);
+    status[run] = session.waitExit(kWineTimeout);
+    copied[run] = scratch.read("SCREEN.DAT");
+  }
+  EXPECT_EQ(status[0], status[1]);
+  EXPECT_EQ(copied[0], copied[1]);
+  expectSameRows(windows, posix, 1, 5);
+  return copied[0];
+}
+
+TEST_F(WineE2eTest, SameListAndClockPickTheSameEntryAndShowTheSameReport) {
+  for (const char* time :
+       {"2026-12-24 12:00:00", "2026-12-24 07:31:15", "2026-12-24 23:59:58", "2026-12-24 00:00:01"})
+    expectSameRunAt(time);
+}
+
+// The seed takes the hundredths: a clock frozen at a fractional hundredth
+// (which faketime stores a hair below it) picks the same entry on both.
+TEST_F(WineE2eTest, SameHundredthOfAFrozenSecondPicksTheSameEntry) {
+  std::set<std::string> picks;
+  for (const char* time : {"2026-12-24 13:13:13.13", "2026-12-24 13:13:13.07",
+                           "2026-12-24 13:13:13.45", "2026-12-24 13:13:13.99"})
+    picks.insert(expectSameRunAt(time));
+  EXPECT_GT(picks.size(), 1u) << "the hundredths made no difference to the pick";
 }
 
 TEST_F(WineE2eTest, SameScreenAsOnPosixAtEachTerminalSize) {
@@ -395,6 +418,45 @@ TEST_F(WineE2eTest, PauseHoldsTheProgramAndKeysTypedAheadStayForTheNextReader) {
   ASSERT_TRUE(session.waitForScreenText("got q", kWineTimeout));
   EXPECT_EQ(session.waitExit(kWineTimeout), 0);
   EXPECT_EQ(scratch.read("SCREEN.DAT"), "noon\r\n");
+}
+
+// A crash after the console was taken over (colours, hidden cursor, echo
+// and line input off) puts the console back before the system ends the
+// program with the crash's own status: what runs next (here cmd.exe, and
+// wine's crash report before it) writes in the console's colours, with the
+// cursor shown and the input mode as found.
+TEST_F(WineE2eTest, ACrashPutsTheConsoleBackAndEndsWithTheCrashsStatus) {
+  const std::string probe = onDriveZ(KELVOMA_WINDOWS_BUILD "/crash_probe.exe");
+  const struct {
+    const char* crash;
+    int status;                          // as cmd.exe shows it
+  } cases[] = {{"access", -1073741819},  // the access violation, 0xC0000005
+               {"abort", 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.crash);
+    Scratch scratch;
+    Options options = wineOptions(scratch);
+    options.argv = {WINE_RUN,
+                    WINE_PREFIX,
+                    "cmd.exe",
+                    "/V:ON",
+                    "/C",
+                    probe + " mode >before.txt & " + probe + " " + c.crash +
+                        " & echo status !ERRORLEVEL! & " + probe + " mode >after.txt"};
+    Session session;
+    session.start(options);
+    ASSERT_EQ(session.waitExit(kWineTimeout), 0) << session.dump();
+    const std::string said = "status " + std::to_string(c.status);
+    int row = 1;
+    while (row <= session.rows() && session.row(row) != said) ++row;
+    ASSERT_LE(row, session.rows()) << session.dump();
+    for (int column = 1; column <= static_cast<int>(said.size()); ++column)
+      EXPECT_EQ(shown(session, row, column), (Shown{std::string(1, said[column - 1]), 7, 0}))
+          << "column " << column;
+    EXPECT_TRUE(session.cursor().visible);
+    EXPECT_EQ(scratch.read("after.txt"), scratch.read("before.txt"));
+    EXPECT_NE(scratch.read("before.txt"), "");
+  }
 }
 
 TEST_F(WineE2eTest, ExitStatusesOfTheEnds) {
