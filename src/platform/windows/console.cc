@@ -1,6 +1,7 @@
 #include "platform/windows/console.h"
 
 #include "platform/windows/end_guard.h"
+#include "platform/windows/standard_stream.h"
 
 namespace kelvoma::platform {
 namespace {
@@ -55,14 +56,8 @@ WindowsConsole::~WindowsConsole() {
 }
 
 void WindowsStandardOutput::write(std::string_view bytes) {
-  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-  if (out == INVALID_HANDLE_VALUE || out == nullptr) return;
-  while (!bytes.empty()) {
-    DWORD put = 0;
-    if (!WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr) || put == 0)
-      return;  // not reported: the output goes on without it
-    bytes.remove_prefix(put);
-  }
+  // Not reported: the output goes on without what did not go through.
+  writeToStandardHandle(WindowsStream::Which::output, bytes);
 }
 
 }  // namespace kelvoma::platform

@@ -25,6 +25,11 @@ class WindowsStream final : public StandardOutput {
   bool failed_ = false;
 };
 
+/// Writes all of `bytes` to standard output or standard error; false when the
+/// handle is missing or a write does not go through. The one write loop of
+/// the backend's standard handles.
+bool writeToStandardHandle(WindowsStream::Which which, std::string_view bytes);
+
 /// Whether the console writes its output as UTF-8 (code page 65001).
 bool consoleOutputIsUtf8();
 
