@@ -118,21 +118,40 @@ bool moreWithin(int fd, int milliseconds) {
   return count == 1 && (ready.revents & (POLLIN | POLLHUP)) != 0;
 }
 
-/// One whole key from `fd`, one byte read at a time so that no byte of the
-/// next key is taken; false at the end of input with nothing read. A key
-/// whose rest does not come in time is what came of it.
-bool readKey(int fd, std::string& key) {
-  key.clear();
-  std::optional<char> byte = readByte(fd);
-  if (!byte) return false;
-  key += *byte;
-  while (keyLength(key) == 0 && moreWithin(fd, kKeyGapMilliseconds)) {
-    byte = readByte(fd);
-    if (!byte) break;
-    key += *byte;
+/// The keys of `fd`, each one read whole, one byte at a time, so that no
+/// byte of the next key is taken from the terminal. A key whose rest does not
+/// come in time is what came of it; the byte that shows a key has ended
+/// without being part of it is kept for the next key.
+class KeyReader {
+ public:
+  explicit KeyReader(int fd) : fd_(fd) {}
+
+  /// The next key; false at the end of input with nothing read.
+  bool next(std::string& key) {
+    key = std::move(next_);
+    next_.clear();
+    if (key.empty()) {
+      std::optional<char> byte = readByte(fd_);
+      if (!byte) return false;
+      key += *byte;
+    }
+    while (keyLength(key) == 0 && moreWithin(fd_, kKeyGapMilliseconds)) {
+      std::optional<char> byte = readByte(fd_);
+      if (!byte) break;
+      key += *byte;
+    }
+    const std::size_t length = keyLength(key);
+    if (length > 0 && length < key.size()) {
+      next_ = key.substr(length);
+      key.resize(length);
+    }
+    return true;
   }
-  return true;
-}
+
+ private:
+  int fd_;
+  std::string next_;
+};
 
 std::optional<Answer> answerOf(std::string_view key) {
   if (key.size() != 1) return std::nullopt;
@@ -235,8 +254,11 @@ AnswerKey readAnswer(int fd, const std::function<void()>& ask) {
   // Type-ahead never answers a question it was not typed for.
   if (mode.active()) tcflush(fd, TCIFLUSH);
   if (ask) ask();
+  KeyReader keys(fd);
   std::string key;
-  while (readKey(fd, key)) {
+  // An answer is one byte read on its own, so nothing of a next key has been
+  // read when it comes.
+  while (keys.next(key)) {
     // On a terminal Ctrl-D and Ctrl-Z say No, as the end of input does.
     if (mode.active() && (key == "\x04" || key == "\x1a")) break;
     if (std::optional<Answer> answer = answerOf(key)) return {*answer, key.front()};

@@ -140,11 +140,12 @@ TEST(CommandLine, InterpreterAnswersItsOptionsAsKelvomaDoes) {
     session.start(options);
     EXPECT_EQ(session.waitExit(), c.status);
     const std::string out = scratch.read("out");
-    if (c.out == usage)
+    if (c.out == usage) {
       EXPECT_THAT(out, ::testing::AllOf(::testing::StartsWith(usage),
                                         ::testing::EndsWith("See kelvoma-command(1).\n")));
-    else
+    } else {
       EXPECT_EQ(out, c.out);
+    }
     EXPECT_EQ(scratch.read("err"), c.err);
   }
 }
