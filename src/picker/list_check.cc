@@ -159,6 +159,16 @@ class ProblemGroup {
 
 bool isSeparator(char byte) { return byte == ' ' || byte == '\t'; }
 
+/// The problem of a command with a line end inside it (an LF in a CR-ended
+/// line): the bundled interpreter refuses it whole, and an interpreter that
+/// ended the command there would copy onto a file that no word names.
+std::optional<std::string> lineEndInside(std::string_view command,
+                                         const std::string& shownCommand) {
+  if (command.find_first_of("\r\n") == std::string_view::npos) return std::nullopt;
+  return " makes a command with a line end inside it, " + shownCommand +
+         "; kelvoma-command refuses it (Syntax error) and copies nothing";
+}
+
 class Checker {
  public:
   Checker(ListCheckServices& services, std::optional<platform::TimeOfDay> at)
@@ -351,6 +361,10 @@ class Checker {
                            " picks it ends with ",
                            command.size(), kMaxCommandLength) +
                     errorText(kIllegalFunctionCall));
+      if (std::optional<std::string> problem = lineEndInside(command, shown(command))) {
+        refused.add(name + *problem);
+        continue;
+      }
       platform::CopyPreview preview = services_.copies.preview(command);
       switch (preview.names) {
         case platform::CopyPreview::Names::none:

@@ -68,6 +68,17 @@ struct RunOptions {
     return *this;
   }
 
+  /// For runLineOnTerminal: keys typed before the program starts.
+  RunOptions& withTypedAhead(std::string keys) {
+    typedAhead = std::move(keys);
+    return *this;
+  }
+  /// For runLineOnTerminal: standard output to this file, not the terminal.
+  RunOptions& withOutputFile(std::string path) {
+    outputFile = std::move(path);
+    return *this;
+  }
+
   std::string directory;       ///< the working directory of the run
   std::string input;           ///< standard input, closed after this text
   bool unprivileged = false;   ///< run as user and group 65534 (needs root)
@@ -75,6 +86,8 @@ struct RunOptions {
   /// NAME=value entries added to the environment, in which no drive is
   /// mapped (KELVOMA_DRIVE_A to _Z are taken out) unless one is given here.
   std::vector<std::string> environment;
+  std::string typedAhead;
+  std::string outputFile;
 };
 
 struct RunResult {
@@ -91,8 +104,10 @@ RunResult runCommand(const std::vector<std::string>& arguments, const RunOptions
 RunResult runLine(std::string_view line, const RunOptions& options);
 
 /// Runs `kelvoma-command /C line` with a pseudo-terminal (echo off) as its
-/// standard input and output, `keys` typed on it before it starts. The output
-/// has its CRs taken out; a run still waiting after ten seconds is killed.
+/// controlling terminal, standard input and output (or standard output to
+/// the options' file), `keys` typed once the overwrite question is on it and
+/// the options' keys typed before it starts. The output is what the terminal
+/// got, its CRs taken out; a run still waiting after ten seconds is killed.
 RunResult runLineOnTerminal(std::string_view line, std::string_view keys,
                             const RunOptions& options);
 

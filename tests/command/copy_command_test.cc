@@ -317,11 +317,13 @@ INSTANTIATE_TEST_SUITE_P(
         InvocationCase{
             {}, "copy a.txt b.txt\r\n\n \t\nEXIT\ncopy a.txt c.txt\n", kOneCopied, 0, "b.txt"},
         InvocationCase{{}, "copy a.txt b.txt", kOneCopied, 0, "b.txt"},
-        // A line ends at its first CR or LF: no name ends in a CR.
+        // A line read ends at its first CR or LF: no name ends in a CR.
         InvocationCase{{}, "copy a.txt d.txt\r\r\n", kOneCopied, 0, "d.txt"},
         InvocationCase{{}, "copy a.txt d.txt\rexit\rcopy a.txt e.txt\r", kOneCopied, 0, "d.txt"},
-        InvocationCase{{"/C", "copy a.txt d.txt\r\r"}, "", kOneCopied, 0, "d.txt"},
-        InvocationCase{{"/C", "copy a.txt d.txt\ncopy a.txt e.txt"}, "", kOneCopied, 0, "d.txt"},
+        // The line given with /C is one command: a line end in it runs nothing.
+        InvocationCase{{"/C", "copy a.txt d.txt\r\r"}, "", "Syntax error\n", 1, nullptr},
+        InvocationCase{
+            {"/C", "copy a.txt d.txt\ncopy a.txt e.txt"}, "", "Syntax error\n", 1, nullptr},
         InvocationCase{{},
                        "copy missing b.txt\ncopy a.txt b.txt\n",
                        std::string("File not found - missing\n") + kNoneCopied + kOneCopied,

@@ -10,7 +10,8 @@
 //     whole copy: one or more of the tree's files one after the other, each
 //     whole or (as text) up to its first Ctrl-Z, with one Ctrl-Z after them
 //     as text copies end;
-//   - no name made holds a CR or an LF: a command ends at its first line end;
+//   - no name made holds a CR or an LF: a line read ends at its first line
+//     end, and a line end inside the one command line is a syntax error;
 //   - no message holds a control byte but its line ends, a C1 byte, or DEL.
 //
 // The process first walls itself in: in a mount namespace of its own every
@@ -335,6 +336,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::string& path : changed)
     check(wholeCopy(after.at(path).content), "a file written holds a whole copy");
   if (!session) {
+    if (text.find_first_of("\r\n") != std::string::npos)
+      check(out.str() == "Syntax error\n" && status == 1,
+            "a line end inside the one command line runs nothing");
     if (status != 0) check(changed.empty(), "a command that fails changes nothing");
     if (copying && status == 0) check(changed.size() <= 1, "a copy changes one file at most");
     if (!copying) check(changed.empty(), "only a copy writes");

@@ -834,6 +834,13 @@ termios Session::terminalSettings() const {
   return settings;
 }
 
+int Session::queuedInput() const {
+  if (slave_ < 0) throw std::logic_error("Session::queuedInput before start");
+  int count = 0;
+  if (::ioctl(slave_, FIONREAD, &count) < 0) throw systemError("FIONREAD");
+  return count;
+}
+
 // libvterm keeps the scroll region to itself. Replays the output into a fresh emulator and
 // puts it to the test: a line feed on the bottom row scrolls exactly the region in force, and
 // nothing at all when the region ends above that row.

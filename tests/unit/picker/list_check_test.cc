@@ -116,6 +116,12 @@ const CheckCase kCases[] = {
      "1\r\nMY SCREEN.SCR \r\nDEST\r\n",
      kCheckProblemsStatus,
      {"kelvoma-command refuses it (Too many parameters)"}},
+    {"a lone LF inside an entry line",
+     "1\r\nsub\\A.SCR \nB.SCR \r\nDEST\r\n",
+     kCheckProblemsStatus,
+     {"problem: entry 1, \"sub\\A.SCR <LF>B.SCR \", makes a command with a line end inside it, "
+      "\"copy sub\\A.SCR <LF>B.SCR DEST\"; kelvoma-command refuses it (Syntax error) and copies "
+      "nothing\n"}},
     {"control bytes in a name",
      "1\r\nA.SCR \r\nDE\tST\x1b[2J\r\n",
      kCheckProblemsStatus,
