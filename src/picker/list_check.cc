@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "common/visible_bytes.h"
 #include "picker/copy_command.h"
 #include "picker/day_of_runs.h"
 #include "picker/list_channel.h"
@@ -462,22 +463,20 @@ class Checker {
 }  // namespace
 
 std::string shownBytes(std::string_view bytes, bool utf8) {
-  std::string shown = "\"";
-  for (char c : bytes) {
-    auto byte = static_cast<std::uint8_t>(c);
-    if (byte < 32) {
-      shown += std::string("<") + kControlNames[byte] + ">";
-    } else if (byte == 127) {
-      shown += "<DEL>";
-    } else if (byte < 128) {
-      shown += c;
-    } else if (utf8) {
-      platform::appendCp437AsUtf8(shown, byte);
-    } else {
-      shown += format("<%02X>", byte);
+  // On a UTF-8 terminal, bytes of 128 and above are shown as the report draws
+  // them: as their code page 437 characters.
+  std::string drawn;
+  if (utf8) {
+    for (char c : bytes) {
+      auto byte = static_cast<std::uint8_t>(c);
+      if (byte < 128)
+        drawn += c;
+      else
+        platform::appendCp437AsUtf8(drawn, byte);
     }
+    bytes = drawn;
   }
-  return shown + "\"";
+  return "\"" + visibleBytes(bytes, utf8) + "\"";
 }
 
 int checkList(ListCheckServices& services, std::optional<platform::TimeOfDay> at) {

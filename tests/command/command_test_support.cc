@@ -64,8 +64,15 @@ pid_t spawn(const std::vector<std::string>& arguments, const RunOptions& options
   argv.push_back(nullptr);
   // The environment is made before the fork: the child only calls exec.
   std::vector<std::string> entries;
+  auto setAgain = [&](std::string_view entry) {
+    const std::string_view name = entry.substr(0, entry.find('=') + 1);
+    for (const std::string& given : options.environment)
+      if (given.starts_with(name)) return true;
+    return false;
+  };
   for (char** entry = environ; *entry != nullptr; ++entry) {
-    if (std::string_view(*entry).rfind("KELVOMA_DRIVE_", 0) != 0) entries.emplace_back(*entry);
+    if (std::string_view(*entry).rfind("KELVOMA_DRIVE_", 0) != 0 && !setAgain(*entry))
+      entries.emplace_back(*entry);
   }
   entries.insert(entries.end(), options.environment.begin(), options.environment.end());
   std::vector<char*> envp;
