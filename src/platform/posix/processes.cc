@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/path_text.h"
 #include "platform/posix/end_guard.h"
 #include "platform/posix/errno_table.h"
 #include "platform/posix/foreground.h"
@@ -20,11 +21,6 @@ namespace kelvoma::platform {
 namespace {
 
 constexpr const char* kInterpreterName = "kelvoma-command";
-
-std::string directoryOf(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
-}
 
 /// The running program's own file: /proc/self/exe where there is one, else
 /// argv[0] resolved against the current directory or PATH.
@@ -71,7 +67,7 @@ std::vector<std::string> PosixProcesses::environment() {
 }
 
 std::string PosixProcesses::bundledInterpreterPath() {
-  return directoryOf(ownExecutable(programPath_)) + "/" + kInterpreterName;
+  return parentDirectory(ownExecutable(programPath_)) + "/" + kInterpreterName;
 }
 
 RunResult PosixProcesses::runAndWait(const std::string& path,
