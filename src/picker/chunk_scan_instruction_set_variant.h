@@ -1,7 +1,7 @@
-// The search of chunk_scan.h written once over the byte finders of an
-// instruction set (a Bits type: bitsOf, stopsOf, plainOf and pairOf of the
-// 64 bytes at a position, plainOf and pairOf looking at the byte before it
-// too). Each chunk_scan_*.cc builds it with its own compile flags.
+// The search of chunk_scan.h written once for every instruction-set variant,
+// over the byte finders of an instruction set (a Bits type: bitsOf, stopsOf, plainOf and pairOf of
+// the 64 bytes at a position, plainOf and pairOf looking at the byte before it too). Each
+// chunk_scan_*.cc builds it with its own compile flags.
 //
 // Everything here has internal linkage and calls no out-of-line library
 // function: a function compiled for AVX2 in one source must never be the
