@@ -42,18 +42,12 @@ InstructionSetVariant chosenVariant = bestScanVariant();
 ChunkScanner chosenScanner = scannerOf(chosenVariant);
 
 bool scanVariantAvailable(InstructionSetVariant variant) {
-  switch (variant) {
-    case InstructionSetVariant::portable:
-      return true;
+  if (variant == InstructionSetVariant::portable) return true;
 #if defined(KELVOMA_SCAN_X86)
-    case InstructionSetVariant::sse2:
-      return true;
-    case InstructionSetVariant::avx2:
-      return processorHasAvx2();
+  if (variant == InstructionSetVariant::sse2) return true;  // every x86-64 processor has it
+  if (variant == InstructionSetVariant::avx2) return processorHasAvx2();
 #endif
-    default:
-      return false;
-  }
+  return false;
 }
 
 void chooseScanVariant(InstructionSetVariant variant) {

@@ -197,7 +197,8 @@ template <typename Bits>
         // The common pairs first: both end lines (short lines), or neither
         // does (long ones).
         if (pair.cr[0] != 0 && pair.cr[1] != 0) {
-          auto lines = static_cast<std::size_t>(popCount(pair.cr[0]) + popCount(pair.cr[1]));
+          const std::size_t lines =
+              static_cast<std::size_t>(popCount(pair.cr[0])) + popCount(pair.cr[1]);
           if (lines < run.left && (pair.cr[1] & ~kEndsBeforeTheLastTwoBytes) == 0) {
             run.left -= lines;
             run.earlierChunk = chunk;

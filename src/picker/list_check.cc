@@ -9,10 +9,10 @@
 
 #include "common/visible_bytes.h"
 #include "picker/copy_command.h"
+#include "picker/count_field.h"
 #include "picker/day_of_runs.h"
 #include "picker/list_channel.h"
 #include "picker/main_sequence.h"
-#include "picker/count_field.h"
 #include "platform/cp437.h"
 #include "runtime/errors.h"
 #include "runtime/runtime.h"
@@ -25,11 +25,6 @@ namespace {
 constexpr std::size_t kKeptEntryBytes = 64 * 1024 * 1024;
 /// Problems of one kind listed one by one; the rest are counted.
 constexpr std::size_t kListedPerKind = 10;
-
-constexpr const char* kControlNames[32] = {"NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL",
-                                           "BS",  "TAB", "LF",  "VT",  "FF",  "CR",  "SO",  "SI",
-                                           "DLE", "DC1", "DC2", "DC3", "DC4", "NAK", "SYN", "ETB",
-                                           "CAN", "EM",  "SUB", "ESC", "FS",  "GS",  "RS",  "US"};
 
 /// Passes every call on to the real files and looks at the bytes the reader
 /// gets, up to the first 26 (the end of the data): the line ends the reader

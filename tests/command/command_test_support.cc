@@ -60,6 +60,7 @@ pid_t spawn(const std::vector<std::string>& arguments, const RunOptions& options
   std::vector<std::string> words = {KELVOMA_COMMAND_PATH};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   // The environment is made before the fork: the child only calls exec.
@@ -76,6 +77,7 @@ pid_t spawn(const std::vector<std::string>& arguments, const RunOptions& options
   }
   entries.insert(entries.end(), options.environment.begin(), options.environment.end());
   std::vector<char*> envp;
+  envp.reserve(entries.size() + 1);
   for (std::string& entry : entries) envp.push_back(entry.data());
   envp.push_back(nullptr);
 

@@ -15,7 +15,8 @@
 #include "platform/posix/errno_table.h"
 #include "platform/posix/foreground.h"
 
-extern char** environ;
+// Not every C library declares it in <unistd.h>.
+extern char** environ;  // NOLINT(readability-redundant-declaration)
 
 namespace kelvoma::platform {
 namespace {
@@ -45,6 +46,7 @@ std::string ownExecutable(const std::string& argv0) {
 
 std::vector<char*> argumentVector(std::vector<std::string>& words) {
   std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   return argv;
