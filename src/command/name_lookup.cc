@@ -13,7 +13,7 @@
 
 #include "command/command_line.h"
 #include "command/drive_letters.h"
-#include "shared/cp437_table.h"
+#include "common/cp437_table.h"
 
 namespace kelvoma::command {
 

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "shared/cp437_table.h"
+#include "common/cp437_table.h"
 
 namespace kelvoma::platform {
 

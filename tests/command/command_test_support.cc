@@ -63,15 +63,24 @@ pid_t spawn(const std::vector<std::string>& arguments, const RunOptions& options
   std::vector<std::string> words = {KELVOMA_COMMAND_PATH};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   // The environment is made before the fork: the child only calls exec.
   std::vector<std::string> entries;
+  auto setAgain = [&](std::string_view entry) {
+    const std::string_view name = entry.substr(0, entry.find('=') + 1);
+    for (const std::string& given : options.environment)
+      if (given.starts_with(name)) return true;
+    return false;
+  };
   for (char** entry = environ; *entry != nullptr; ++entry) {
-    if (std::string_view(*entry).rfind("KELVOMA_DRIVE_", 0) != 0) entries.emplace_back(*entry);
+    if (std::string_view(*entry).rfind("KELVOMA_DRIVE_", 0) != 0 && !setAgain(*entry))
+      entries.emplace_back(*entry);
   }
   entries.insert(entries.end(), options.environment.begin(), options.environment.end());
   std::vector<char*> envp;
+  envp.reserve(entries.size() + 1);
   for (std::string& entry : entries) envp.push_back(entry.data());
   envp.push_back(nullptr);
 

@@ -62,7 +62,7 @@ struct RunOptions {
     mask = value;
     return *this;
   }
-  /// Sets NAME=value in the run's environment.
+  /// Sets NAME=value in the run's environment, in place of an inherited one.
   RunOptions& withEnv(std::string entry) {
     environment.push_back(std::move(entry));
     return *this;

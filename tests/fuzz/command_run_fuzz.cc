@@ -227,12 +227,28 @@ bool wholeCopy(std::string_view content) {
          (!content.empty() && content.back() == '\x1a' && reached[content.size() - 1]);
 }
 
+/// The messages go to a UTF-8 terminal (the locale is set to C.UTF-8 before
+/// the first run): they must be well-formed UTF-8 with no C0 control but the
+/// line end, no DEL and no C1 control, as a byte or as a character.
 void checkMessages(std::string_view messages) {
-  for (char c : messages) {
-    const auto byte = static_cast<std::uint8_t>(c);
-    check(byte >= 0x20 || byte == '\n', "no control byte in a message but its line ends");
-    check(byte != 0x7f, "no DEL in a message");
-    check(byte < 0x80 || byte >= 0xa0, "no C1 byte in a message");
+  for (std::size_t i = 0; i < messages.size();) {
+    const auto byte = static_cast<std::uint8_t>(messages[i]);
+    if (byte < 0x80) {
+      check(byte >= 0x20 || byte == '\n', "no control byte in a message but its line ends");
+      check(byte != 0x7f, "no DEL in a message");
+      ++i;
+      continue;
+    }
+    const std::size_t length = byte >= 0xf0 ? 4 : byte >= 0xe0 ? 3 : byte >= 0xc0 ? 2 : 0;
+    check(length > 0 && i + length <= messages.size(), "no C1 byte or stray byte in a message");
+    std::uint32_t character = byte & (0x7f >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<std::uint8_t>(messages[i + k]);
+      check((next & 0xc0) == 0x80, "no ill-formed UTF-8 in a message");
+      character = character << 6 | (next & 0x3f);
+    }
+    check(character >= 0xa0, "no C1 character in a message");
+    i += length;
   }
 }
 
@@ -290,6 +306,9 @@ std::string decode(const std::uint8_t* data, std::size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  // The interpreter keeps UTF-8 characters in its messages only in a UTF-8
+  // locale: the harder case for the check of the messages.
+  setenv("LC_ALL", "C.UTF-8", 1);
   enterSandbox(*argc, *argv);
   return 0;
 }

@@ -22,7 +22,8 @@
 #include <sstream>
 #include <stdexcept>
 
-extern char** environ;
+// Not every C library declares it in <unistd.h>.
+extern char** environ;  // NOLINT(readability-redundant-declaration)
 
 namespace kelvoma::e2e {
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "picker/count_field.h"
 #include "picker/list_channel.h"
-#include "picker/number_field.h"
 #include "reference/reference_number.h"
 #include "reference/reference_reader.h"
 #include "runtime/errors.h"
