@@ -4,6 +4,9 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_BUILD ?= build-fuzz
+MUTANTS_BUILD ?= build-mutants
+# The slips `make mutants` plants (tests/mutants/slips.txt says how to write one).
+MUTANTS ?= tests/mutants/slips.txt
 WINDOWS_BUILD ?= build-windows
 # Seconds each fuzz target runs: FUZZ_SECONDS for `make fuzz`, FUZZ_SMOKE_SECONDS in `make test`.
 FUZZ_SECONDS       ?= 60
@@ -26,7 +29,7 @@ BENCH_PACKAGES = hyperfine libbenchmark-dev time
 PACKAGE_PACKAGES = dpkg-dev file
 
 .PHONY: all build demo test unit asan deps build-deps bench-deps bench fuzz install package clean format \
-        windows windows-deps windows-test
+        windows windows-deps windows-test mutants
 
 all: build
 
@@ -90,6 +93,13 @@ fuzz: deps
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
 	./tests/fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
+# Plants each slip of $(MUTANTS) in turn in a copy of the sources
+# ($(MUTANTS_BUILD)/src), rebuilds, runs the suite without the wine, cups
+# and interrupted-copy tests, and lists the slips no test caught.
+mutants: deps
+	@./.ci/install-packages python3
+	python3 tests/mutants/run.py --build $(MUTANTS_BUILD) --jobs $(JOBS) $(MUTANTS)
+
 bench-deps:
 	@./.ci/install-packages $(BENCH_PACKAGES)
 
@@ -113,4 +123,4 @@ format:
 	clang-format -i $$(git ls-files '*.cc' '*.h')
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(WINDOWS_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(WINDOWS_BUILD) $(MUTANTS_BUILD)
