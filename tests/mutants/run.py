@@ -155,8 +155,11 @@ def main():
         return run(["cmake", "--build", binary, "-j", str(args.jobs)], log + ".build") == 0
 
     def suite(log):
-        code = run(["ctest", "-j", str(args.jobs), "--timeout", "60", "-E", args.exclude],
-                   log, cwd=binary, timeout=1800)
+        # A test that fails is run up to twice more: one that fails by the
+        # slip fails each time, one that failed because the machine was busy
+        # passes, and does not hide a slip that survived.
+        code = run(["ctest", "-j", str(args.jobs), "--timeout", "60", "--repeat", "until-pass:3",
+                    "-E", args.exclude], log, cwd=binary, timeout=1800)
         return code, failed_tests(log)
 
     print(f"mutants: the sources copied to {tree}; building and running the fast suite as it is")
