@@ -4,6 +4,9 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_BUILD ?= build-fuzz
+MUTANTS_BUILD ?= build-mutants
+# The slips `make mutants` plants (tests/mutants/slips.txt says how to write one).
+MUTANTS ?= tests/mutants/slips.txt
 WINDOWS_BUILD ?= build-windows
 BENCH_BUILD ?= build-bench
 # Seconds each fuzz target runs: FUZZ_SECONDS for `make fuzz`, FUZZ_SMOKE_SECONDS in `make test`.
@@ -28,7 +31,7 @@ PACKAGE_PACKAGES = dpkg-dev file
 LINT_PACKAGES = cmake g++ make clang-tidy clang-format
 
 .PHONY: all build demo test unit asan deps build-deps bench-deps bench fuzz install package clean format \
-        windows windows-deps windows-test lint lint-deps
+        windows windows-deps windows-test lint lint-deps mutants
 
 all: build
 
@@ -92,6 +95,13 @@ fuzz: deps
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
 	./tests/fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
+# Plants each slip of $(MUTANTS) in turn in a copy of the sources
+# ($(MUTANTS_BUILD)/src), rebuilds, runs the suite without the wine, cups
+# and interrupted-copy tests, and lists the slips no test caught.
+mutants: deps
+	@./.ci/install-packages python3
+	python3 tests/mutants/run.py --build $(MUTANTS_BUILD) --jobs $(JOBS) $(MUTANTS)
+
 bench-deps:
 	@./.ci/install-packages $(BENCH_PACKAGES)
 
@@ -126,4 +136,4 @@ lint-deps:
 	@./.ci/install-packages $(LINT_PACKAGES)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(WINDOWS_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(WINDOWS_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(MUTANTS_BUILD)

@@ -237,6 +237,16 @@ TEST_F(CopyCommandTest, WritesIntoFifoInPlace) {
   EXPECT_TRUE(S_ISFIFO(status.st_mode));
 }
 
+TEST_F(CopyCommandTest, AnOutputWhoseReaderIsGoneIsAWriteFaultNotAnEnd) {
+  int ends[2];
+  ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+  close(ends[0]);
+  const int status = runWithDescriptors("copy a.txt /dev/stdout", dir_.path(), {{1, ends[1]}});
+  close(ends[1]);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
 // A faulty copy would replace the device itself; as root that would break the
 // system's /dev/null, so these runs go as an unprivileged user where possible.
 class CopyToDeviceTest : public CopyCommandTest {

@@ -97,6 +97,10 @@ const CheckCase kCases[] = {
      kCheckProblemsStatus,
      {"problem: entry 2, \"B.SCR\", and the destination join without a blank between them: the "
       "command is \"copy B.SCRDEST\"\n"}},
+    {"the blank at the start of the destination",
+     "3\r\nA.SCR\r\nB.SCR\r\nC.SCR\r\n DEST\r\n",
+     0,
+     {"  destination  \" DEST\"\n", "No problems found.\n"}},
     {"a command of 124 bytes",
      "1\r\n" + longEntry(124) + "\r\nDEST\r\n",
      kCheckProblemsStatus,
