@@ -36,6 +36,29 @@ std::string_view messageText(ErrorNumber number) {
   return "Unprintable error";
 }
 
+std::string visibleText(std::string_view text) {
+  std::string shown;
+  char hex[16];
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    const auto next = at + 1 < text.size() ? static_cast<unsigned char>(text[at + 1]) : 0;
+    if (byte < 0x20 || byte == 0x7F) {
+      shown += '^';
+      shown += static_cast<char>(byte ^ 0x40);
+    } else if (byte >= 0x80 && byte <= 0x9F) {
+      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+      shown += hex;
+    } else if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) {
+      std::snprintf(hex, sizeof hex, "\\xC2\\x%02X", next);
+      shown += hex;
+      ++at;
+    } else {
+      shown += static_cast<char>(byte);
+    }
+  }
+  return shown;
+}
+
 std::string errorReportLine(ErrorNumber number, std::uint16_t codeGroup, std::uint16_t pointGroup) {
   char location[10];
   std::snprintf(location, sizeof location, "%04X:%04X", codeGroup, pointGroup);

@@ -44,6 +44,11 @@ std::string_view messageText(ErrorNumber number);
 /// The error report's line for a numbered error, without line ends.
 std::string errorReportLine(ErrorNumber number, std::uint16_t codeGroup, std::uint16_t pointGroup);
 
+/// `text` with the bytes that a terminal takes as controls made visible,
+/// for a message: C0 bytes and DEL in caret form (^[ for ESC), C1 bytes and
+/// their UTF-8 form as hex (\x9B, \xC2\x9B); every other byte as it is.
+std::string visibleText(std::string_view text);
+
 /// The longest Text string: 32,767 bytes.
 inline constexpr std::size_t kMaxTextLength = 32767;
 

@@ -65,7 +65,7 @@ class LongReadList {
     if (kind_ == List::sparse || kind_ == List::sparseCount) return bytesRead(pid) > (16LL << 20);
     if (fifo_ && fifo_->pending() != 0) return false;
     // Blocked in the open or the read, or waiting until the list can be read.
-    return sleepsIn(pid, SYS_openat) || sleepsIn(pid, SYS_read) || sleepsIn(pid, SYS_pselect6);
+    return sleepsIn(pid, SYS_openat) || sleepsIn(pid, SYS_read) || sleepsIn(pid, SYS_ppoll);
   }
 
  private:

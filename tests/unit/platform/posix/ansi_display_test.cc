@@ -1,6 +1,6 @@
 // AnsiDisplay drives a terminal emulated by libvterm; the tests read back the
 // cells, colours (libvterm palette indices) and cursor it ends up with.
-#include "platform/posix/display.h"
+#include "platform/posix/ansi_display.h"
 
 #include <gtest/gtest.h>
 #include <vterm.h>
