@@ -191,11 +191,11 @@ class FakePrinter : public platform::Printer {
   /// When set, every write is counted and may be failed.
   FaultInjector* faults = nullptr;
   platform::ErrorNumber write(std::string_view more) override;
-  /// What close() answers: the spooler refused the job.
+  /// What close() answers when a job was started: the spooler refused it.
   platform::ErrorNumber closeError = 0;
   platform::ErrorNumber close() override {
     closed = true;
-    return closeError;
+    return bytes.empty() ? 0 : closeError;
   }
 };
 
