@@ -32,9 +32,10 @@ all: build
 
 # Configuring again each time is cheap and mends a build tree whose first
 # configure failed half-way.
-build:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+CONFIGURE_BUILD = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DKELVOMA_WINDOWS_BUILD=$(abspath $(WINDOWS_BUILD))
+build:
+	$(CONFIGURE_BUILD)
 	cmake --build $(BUILD) -j $(JOBS)
 
 # Cross-builds $(WINDOWS_BUILD)/kelvoma.exe (statically linked, for 64-bit
@@ -53,9 +54,11 @@ windows-test: windows
 
 # Runs kelvoma on the bundled example: a copy of examples/ in a scratch
 # directory, so that the example itself stays as it is. On a fresh machine it
-# first installs what the build needs (as root, through apt-get).
+# first installs what the build needs (as root, through apt-get). Only the two
+# programs are built, not the test suite.
 demo: build-deps
-	@$(MAKE) --no-print-directory build
+	@$(CONFIGURE_BUILD)
+	@cmake --build $(BUILD) -j $(JOBS) --target kelvoma kelvoma-command
 	@rm -rf $(BUILD)/demo && cp -r examples $(BUILD)/demo
 	@cd $(BUILD)/demo && ../kelvoma; status=$$?; \
 	  echo; echo "kelvoma ended with status $$status; $(BUILD)/demo/SCREEN.DAT now holds:"; \
