@@ -132,16 +132,14 @@ class ListStartWatch final : public platform::Files {
     };
     if (startsWith({0xEF, 0xBB, 0xBF}) || startsWith({0xFF, 0xFE}) || startsWith({0xFE, 0xFF})) {
       runtime_.hintAtQuietEnd(
-          "kelvoma: kelvoma.cfg starts with a byte-order mark, which the count field does not"
-          " take; kelvoma --check tells more\n");
+          "kelvoma: kelvoma.cfg: starts with a byte-order mark; see kelvoma --check\n");
       return;
     }
     for (std::uint8_t byte : start) {
       if (byte == 13 || byte == 26) return;
       if (byte == 10) {
         runtime_.hintAtQuietEnd(
-            "kelvoma: kelvoma.cfg has LF line ends, and a line ends only at CR or CR LF;"
-            " kelvoma --check tells more\n");
+            "kelvoma: kelvoma.cfg: lines end in LF, not CR LF; see kelvoma --check\n");
         return;
       }
     }

@@ -83,11 +83,12 @@ TEST(Pipes, StandardErrorSaysWhatTheScreenCannot) {
        notFound},
       {"no list, on the screen", nullptr, false, false, 53, "", ""},
       {"LF list on the screen", "3\nA.SCR\nB.SCR\nC.SCR\nSCREEN.DAT\n", false, false, 0, "",
-       "kelvoma: kelvoma.cfg has LF line ends"},
+       "kelvoma: kelvoma.cfg: lines end in LF, not CR LF; see kelvoma --check\n"},
       {"byte-order mark, output to a file",
        "\xEF\xBB\xBF"
        "1\r\nA.SCR\r\nSCREEN.DAT\r\n",
-       true, false, 0, "", "kelvoma: kelvoma.cfg starts with a byte-order mark"},
+       true, false, 0, "",
+       "kelvoma: kelvoma.cfg: starts with a byte-order mark; see kelvoma --check\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -424,8 +424,9 @@ TEST_F(MainSequenceTest, PrinterFailureIsDeviceIoError) {
 // pointed to the check, whatever standard output is; a DOS list that ends
 // quietly, or an LF list whose run copies, gives no hint.
 TEST_F(MainSequenceTest, StandardErrorNamesTheListAndHintsAtUnixLists) {
-  const std::string lf = "kelvoma: kelvoma.cfg has LF line ends";
-  const std::string bom = "kelvoma: kelvoma.cfg starts with a byte-order mark";
+  const std::string lf = "kelvoma: kelvoma.cfg: lines end in LF, not CR LF; see kelvoma --check\n";
+  const std::string bom =
+      "kelvoma: kelvoma.cfg: starts with a byte-order mark; see kelvoma --check\n";
   const struct {
     const char* name;
     const char* list;  // null: no list
