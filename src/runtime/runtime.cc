@@ -68,9 +68,9 @@ void Runtime::keyPrompt() {
   writeLineEnd();
 }
 
-void Runtime::tellErrors(ErrorNumber error) {
+void Runtime::tellErrors(ErrorNumber error, bool fromPrinter) {
   std::string line = "kelvoma: ";
-  if (printer_.failed()) {
+  if (fromPrinter) {
     line += "printer: ";
   } else if (!subject_.empty()) {
     line += visibleText(subject_);
@@ -85,9 +85,11 @@ int Runtime::finish(EndOfRun end, const std::function<void()>& closeChannels) {
   platform_.display.flush();
   // The spooler takes the echo as one job when it is handed over: one that
   // it refuses fails the run, reported at the statement that echoed last.
+  bool fromPrinter = end.kind == EndOfRun::Kind::error && printer_.failed();
   if (ErrorNumber printed = printer_.close(); printed != 0 && end.kind == EndOfRun::Kind::normal) {
     end = EndOfRun{EndOfRun::Kind::error, printed};
     site_ = printer_.echoSite();
+    fromPrinter = true;
   }
   int status = 0;
   switch (end.kind) {
@@ -115,7 +117,8 @@ int Runtime::finish(EndOfRun end, const std::function<void()>& closeChannels) {
   platform_.settings.putBack();
   // Standard error, with the terminal back as the user had it: the reason
   // of a failure whose report went elsewhere, or a hint at a quiet end.
-  if (end.kind == EndOfRun::Kind::error && !console_.stdoutIsConsole()) tellErrors(end.error);
+  if (end.kind == EndOfRun::Kind::error && !console_.stdoutIsConsole())
+    tellErrors(end.error, fromPrinter);
   if (end.kind == EndOfRun::Kind::normal && !interpreterRan_ && !quietEndHint_.empty())
     platform_.errors.write(quietEndHint_);
   return status;

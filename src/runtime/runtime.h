@@ -43,12 +43,9 @@ class EchoPrinter final : public platform::Printer {
     if (error != 0) failed_ = true;
     return error;
   }
-  ErrorNumber close() override {
-    ErrorNumber error = printer_.close();
-    if (error != 0) failed_ = true;
-    return error;
-  }
+  ErrorNumber close() override { return printer_.close(); }
   std::uint32_t echoSite() const { return echoSite_; }
+  /// A write to the printer failed: the error that ended the run is its.
   bool failed() const { return failed_; }
 
  private:
@@ -101,7 +98,7 @@ class Runtime {
   void keyPrompt();
   /// The one line on standard error for an error end whose report cannot
   /// be seen on the screen: "kelvoma: SUBJECT: MESSAGE (error N)".
-  void tellErrors(ErrorNumber error);
+  void tellErrors(ErrorNumber error, bool fromPrinter);
 
   platform::Platform& platform_;
   /// The call site of the statement running now: a 16-bit site, held in a
