@@ -39,8 +39,9 @@ all: build
 # errors there; a plain `cmake -S . -B dir` release build keeps them warnings).
 # Configuring again each time is cheap and mends a build tree whose first
 # configure failed half-way.
+CONFIGURE_BUILD = cmake --preset build -B $(BUILD) -DKELVOMA_WINDOWS_BUILD=$(abspath $(WINDOWS_BUILD))
 build:
-	cmake --preset build -B $(BUILD) -DKELVOMA_WINDOWS_BUILD=$(abspath $(WINDOWS_BUILD))
+	$(CONFIGURE_BUILD)
 	cmake --build $(BUILD) -j $(JOBS)
 
 # Cross-builds $(WINDOWS_BUILD)/kelvoma.exe (statically linked, for 64-bit
@@ -58,9 +59,11 @@ windows-test: windows
 
 # Runs kelvoma on the bundled example: a copy of examples/ in a scratch
 # directory, so that the example itself stays as it is. On a fresh machine it
-# first installs what the build needs (as root, through apt-get).
+# first installs what the build needs (as root, through apt-get). Only the two
+# programs are built, not the test suite.
 demo: build-deps
-	@$(MAKE) --no-print-directory build
+	@$(CONFIGURE_BUILD)
+	@cmake --build $(BUILD) -j $(JOBS) --target kelvoma kelvoma-command
 	@rm -rf $(BUILD)/demo && cp -r examples $(BUILD)/demo
 	@cd $(BUILD)/demo && ../kelvoma; status=$$?; \
 	  echo; echo "kelvoma ended with status $$status; $(BUILD)/demo/SCREEN.DAT now holds:"; \
@@ -129,7 +132,7 @@ format:
 # $(BUILD)'s compile_commands.json names, and clang-format's verdict on every
 # file; either one failing fails the target.
 lint: lint-deps
-	cmake --preset build -B $(BUILD) -DKELVOMA_WINDOWS_BUILD=$(abspath $(WINDOWS_BUILD))
+	$(CONFIGURE_BUILD)
 	./.ci/lint $(BUILD) $(JOBS)
 
 lint-deps:

@@ -149,7 +149,8 @@ void mainSequence(benchmark::State& state, const char* count) {
                                        platform.keyboard,
                                        platform.printer,
                                        platform.processes,
-                                       platform.signals};
+                                       platform.signals,
+                                       platform.errors};
   for (auto _ : state) benchmark::DoNotOptimize(kelvoma::runKelvoma(withList));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * list.size()));
 }

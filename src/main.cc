@@ -93,6 +93,10 @@ int main(int argc, char** argv) {
   // without it. (An answer above to a closed standard output fails, as it
   // should: what was asked for was not written.)
   kelvoma::platform::openClosedStandardDescriptors();
+  // A `kelvoma &` of a job-control shell stops here until it is brought to
+  // the foreground; a group that cannot get there runs as without a
+  // terminal (PosixTerminal finds it so).
+  kelvoma::platform::waitForTheForeground();
   kelvoma::platform::PosixPlatform system(argc > 0 ? argv[0] : nullptr);
   // The terminal's foreground for kelvoma's own process group while it
   // runs, taken once the end guard is in place; handed back when

@@ -1,8 +1,11 @@
 #include "picker/main_sequence.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <span>
 
 #include "picker/copy_command.h"
 #include "picker/count_field.h"
@@ -101,6 +104,52 @@ void chooseAndCopy(Runtime& runtime, ListChannelTable& channels, RandomGenerator
   runtime.runThroughInterpreter(variables.copyCommand);
 }
 
+/// Passes the list's reads on and looks at the start of the data: a list
+/// saved with Unix line ends (its first line end a lone LF) or starting with
+/// a byte-order mark reads as DOS read it, which mostly ends the run quietly;
+/// the run then says on standard error where to learn why.
+class ListStartWatch final : public platform::Files {
+ public:
+  ListStartWatch(platform::Files& files, Runtime& runtime) : files_(files), runtime_(runtime) {}
+
+  platform::OpenResult openForReading(std::string_view name) override {
+    return files_.openForReading(name);
+  }
+  platform::ReadResult read(int handle, std::span<std::uint8_t> into) override {
+    platform::ReadResult got = files_.read(handle, into);
+    if (!looked_ && got.error == 0 && !got.interrupted && got.count > 0) {
+      looked_ = true;
+      look(into.first(got.count));
+    }
+    return got;
+  }
+  platform::ErrorNumber close(int handle) override { return files_.close(handle); }
+
+ private:
+  void look(std::span<const std::uint8_t> start) {
+    auto startsWith = [&](std::initializer_list<std::uint8_t> mark) {
+      return start.size() >= mark.size() && std::equal(mark.begin(), mark.end(), start.begin());
+    };
+    if (startsWith({0xEF, 0xBB, 0xBF}) || startsWith({0xFF, 0xFE}) || startsWith({0xFE, 0xFF})) {
+      runtime_.hintAtQuietEnd(
+          "kelvoma: kelvoma.cfg: starts with a byte-order mark; see kelvoma --check\n");
+      return;
+    }
+    for (std::uint8_t byte : start) {
+      if (byte == 13 || byte == 26) return;
+      if (byte == 10) {
+        runtime_.hintAtQuietEnd(
+            "kelvoma: kelvoma.cfg: lines end in LF, not CR LF; see kelvoma --check\n");
+        return;
+      }
+    }
+  }
+
+  platform::Files& files_;
+  Runtime& runtime_;
+  bool looked_ = false;
+};
+
 }  // namespace
 
 void runMainSequence(Runtime& runtime, ListChannelTable& channels, RandomGenerator& generator,
@@ -110,6 +159,7 @@ void runMainSequence(Runtime& runtime, ListChannelTable& channels, RandomGenerat
   runtime.statement(site::startCounting);
   variables.linesRead = 0;
   runtime.statement(site::openList);
+  runtime.concern(kListFileName);
   channels.openForInput(kListFileName, kListChannel);
   runtime.statement(site::readCount);
   variables.entryCount = readCountField(channels.channel(kListChannel));
@@ -124,7 +174,8 @@ void runMainSequence(Runtime& runtime, ListChannelTable& channels, RandomGenerat
 
 int runKelvoma(platform::Platform& platform) {
   Runtime runtime(platform);
-  ListChannelTable channels(runtime.files());
+  ListStartWatch files(runtime.files(), runtime);
+  ListChannelTable channels(files);
   RandomGenerator generator;
   ProgramVariables variables;
   return runtime.run(

@@ -30,6 +30,9 @@ struct Platform {
   Printer& printer;
   Processes& processes;
   Signals& signals;
+  /// Standard error: the one line that says why a run failed where its
+  /// report cannot be seen on the screen.
+  StandardOutput& errors;
 };
 
 }  // namespace kelvoma::platform

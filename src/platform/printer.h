@@ -12,8 +12,10 @@ class Printer {
   virtual ~Printer() = default;
   /// Sends bytes to the printer; starts the spooler on first use.
   virtual ErrorNumber write(std::string_view bytes) = 0;
-  /// Ends the print job, if one was started.
-  virtual void close() = 0;
+  /// Ends the print job, if one was started, and gives the spooler's
+  /// answer: 0 when it took the job, an error number when it refused it
+  /// (no printer, no scheduler) or the job failed.
+  virtual ErrorNumber close() = 0;
 };
 
 }  // namespace kelvoma::platform

@@ -22,6 +22,8 @@ std::string Runtime::interpreterPath() {
 void Runtime::runThroughInterpreter(std::string_view command) {
   if (command.size() > kMaxCommandLength) raiseError(kIllegalFunctionCall);
   std::string path = interpreterPath();
+  concern(path);
+  interpreterRan_ = true;
   std::vector<std::string> arguments;
   if (!command.empty()) arguments = {"/C", std::string(command)};
 

@@ -1,6 +1,9 @@
 #include "runtime/runtime.h"
 
 #include <new>
+#include <string>
+
+#include "common/visible_bytes.h"
 
 namespace kelvoma {
 namespace {
@@ -13,7 +16,8 @@ constexpr int kKeyPromptPauseMs = 200;
 
 Runtime::Runtime(platform::Platform& platform)
     : platform_(platform),
-      console_(platform.facts, platform.display, platform.output, platform.printer),
+      printer_(platform.printer, site_),
+      console_(platform.facts, platform.display, platform.output, printer_),
       watch_(platform.signals, platform.keyboard, console_),
       files_(platform.files, watch_) {}
 
@@ -66,8 +70,32 @@ void Runtime::keyPrompt() {
   writeLineEnd();
 }
 
-int Runtime::finish(const EndOfRun& end, const std::function<void()>& closeChannels) {
+void Runtime::tellErrors(ErrorNumber error, bool fromPrinter) {
+  std::string line = "kelvoma: ";
+  if (fromPrinter) {
+    line += "printer: ";
+  } else if (!subject_.empty()) {
+    // Standard error may be a file, a pipe or another terminal, in a
+    // character set kelvoma does not know: every byte of 128 and above is
+    // shown by its value.
+    line += visibleBytes(subject_, false);
+    line += ": ";
+  }
+  line += messageText(error);
+  line += " (error " + std::to_string(error) + ")\n";
+  platform_.errors.write(line);
+}
+
+int Runtime::finish(EndOfRun end, const std::function<void()>& closeChannels) {
   platform_.display.flush();
+  // The spooler takes the echo as one job when it is handed over: one that
+  // it refuses fails the run, reported at the statement that echoed last.
+  bool fromPrinter = end.kind == EndOfRun::Kind::error && printer_.failed();
+  if (ErrorNumber printed = printer_.close(); printed != 0 && end.kind == EndOfRun::Kind::normal) {
+    end = EndOfRun{EndOfRun::Kind::error, printed};
+    site_ = printer_.echoSite();
+    fromPrinter = true;
+  }
   int status = 0;
   switch (end.kind) {
     case EndOfRun::Kind::normal:
@@ -92,7 +120,12 @@ int Runtime::finish(const EndOfRun& end, const std::function<void()>& closeChann
   console_.restoreConsole();
   watch_.withdraw();
   platform_.settings.putBack();
-  platform_.printer.close();
+  // Standard error, with the terminal back as the user had it: the reason
+  // of a failure whose report went elsewhere, or a hint at a quiet end.
+  if (end.kind == EndOfRun::Kind::error && !console_.stdoutIsConsole())
+    tellErrors(end.error, fromPrinter);
+  if (end.kind == EndOfRun::Kind::normal && !interpreterRan_ && !quietEndHint_.empty())
+    platform_.errors.write(quietEndHint_);
   return status;
 }
 

@@ -30,6 +30,31 @@ inline constexpr int kBreakExitStatus = 130;
 /// numbers 2 to 4 are never raised, and 2 is the command line's usage error.
 inline constexpr int kInterpreterFailedExitStatus = 3;
 
+/// The printer as the console sees it: notes the statement whose echo went
+/// to the printer last, where a job that the spooler refuses when it is
+/// handed over at the end is reported, and whether the printer failed.
+class EchoPrinter final : public platform::Printer {
+ public:
+  EchoPrinter(platform::Printer& printer, const std::uint32_t& site)
+      : printer_(printer), site_(site) {}
+  ErrorNumber write(std::string_view bytes) override {
+    echoSite_ = site_;
+    ErrorNumber error = printer_.write(bytes);
+    if (error != 0) failed_ = true;
+    return error;
+  }
+  ErrorNumber close() override { return printer_.close(); }
+  std::uint32_t echoSite() const { return echoSite_; }
+  /// A write to the printer failed: the error that ended the run is its.
+  bool failed() const { return failed_; }
+
+ private:
+  platform::Printer& printer_;
+  const std::uint32_t& site_;
+  std::uint32_t echoSite_ = 0;
+  bool failed_ = false;
+};
+
 class Runtime {
  public:
   explicit Runtime(platform::Platform& platform);
@@ -46,6 +71,12 @@ class Runtime {
   }
   /// A further call site inside the same statement.
   void enterSite(std::uint16_t site) { site_ = site; }
+  /// The file or program the statements from here on work on: an error end
+  /// names it in its line on standard error.
+  void concern(std::string_view subject) { subject_ = subject; }
+  /// A line for standard error when the run ends quietly (nothing copied),
+  /// saying why it likely did; written after the terminal is put back.
+  void hintAtQuietEnd(std::string_view hint) { quietEndHint_ = hint; }
 
   /// Runs `command` through the command interpreter and waits for it.
   void runThroughInterpreter(std::string_view command);
@@ -59,22 +90,30 @@ class Runtime {
   std::uint16_t site() const { return static_cast<std::uint16_t>(site_); }
 
  private:
-  int finish(const EndOfRun& end, const std::function<void()>& closeChannels);
+  int finish(EndOfRun end, const std::function<void()>& closeChannels);
   /// Writes text without line ends to standard output at the logical cursor.
   void writeText(std::string_view text);
   void writeReportLine(std::string_view text);
   void writeLineEnd();
   void keyPrompt();
+  /// The one line on standard error for an error end whose report cannot
+  /// be seen on the screen: "kelvoma: SUBJECT: MESSAGE (error N)".
+  void tellErrors(ErrorNumber error, bool fromPrinter);
 
   platform::Platform& platform_;
-  TextConsole console_;
-  KeyboardWatch watch_;
-  WatchedFiles files_;
   /// The call site of the statement running now: a 16-bit site, held in a
   /// full word.
   std::uint32_t site_ = 0;
+  EchoPrinter printer_;
+  TextConsole console_;
+  KeyboardWatch watch_;
+  WatchedFiles files_;
   /// The interpreter ran and failed: the normal end says so in its status.
   bool interpreterFailed_ = false;
+  /// The interpreter was run: the end is not a quiet one.
+  bool interpreterRan_ = false;
+  std::string subject_;
+  std::string quietEndHint_;
 };
 
 }  // namespace kelvoma

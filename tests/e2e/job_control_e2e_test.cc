@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "e2e_support.h"
@@ -136,6 +137,59 @@ TEST(SuddenEndDuringTheCopy, SignalReachesTheInterpreterAndNothingIsLeft) {
     EXPECT_EQ(session.waitExit(), 128 + c.signal) << session.dump();
     EXPECT_TRUE(processGone(interpreter));
     EXPECT_TRUE(terminalIsBack(session)) << session.dump();
+  }
+}
+
+// `(kelvoma &)` from an interactive shell, started once the subshell has
+// ended and the shell has the terminal back: kelvoma's group is orphaned in
+// the background and can never get the terminal, so it runs as if it had
+// none. Nothing is cleared or drawn, the cursor is not asked for (the
+// answer would be typed into the shell's line), no key is read; the report's
+// bytes go to standard output (here the terminal, in glyphs) and an error's
+// line to standard error.
+TEST_F(JobControlTest, AnOrphanedGroupLeavesTheTerminalAlone) {
+  const struct {
+    const char* name;
+    bool list;
+    const char* redirect;
+    const char* status;
+    std::string errors;
+    const char* shown;  // on the screen, from kelvoma's standard output
+  } cases[] = {
+      {"output to /dev/null", true, " >/dev/null 2>err", "0", "", nullptr},
+      {"output on the terminal", true, " 2>err", "0", "", "It contains:A.SCR"},
+      {"no list", false, " >/dev/null 2>err", "53",
+       "kelvoma: kelvoma.cfg: File not found (error 53)\n", nullptr},
+  };
+  scratch.write("A.SCR", "screen A");
+  startShell();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(scratch.file("status"));
+    std::filesystem::remove(scratch.file("args"));
+    if (c.list) {
+      scratch.write("kelvoma.cfg", kList);
+    } else {
+      std::filesystem::remove(scratch.file("kelvoma.cfg"));
+    }
+    const std::size_t before = session.rawOutput().size();
+    // The inner subshell waits until the terminal's foreground group is no
+    // longer its own (fields 5 and 8 of its stat), then starts kelvoma.
+    ASSERT_TRUE(type(std::string("((until set -- $(cat /proc/$BASHPID/stat); "
+                                 "[ \"$5\" != \"$8\" ]; do sleep 0.01; done; ") +
+                     KELVOMA_BIN + c.redirect + "; echo $? > status) &)"));
+    ASSERT_TRUE(eventually([&] { return scratch.exists("status"); })) << session.dump();
+    ASSERT_TRUE(type("true"));
+    EXPECT_EQ(scratch.read("status"), std::string(c.status) + "\n");
+    EXPECT_EQ(scratch.read("err"), c.errors);
+    EXPECT_EQ(scratch.exists("args"), c.list);
+    const std::string after = session.rawOutput().substr(before);
+    for (const char* drawn : {"\x1b[2J", "\x1b[6n", "\x1b[?25l", "\x1b[1;24r", "\x1b[0;35"})
+      EXPECT_EQ(after.find(drawn), std::string::npos) << escapeBytes(after);
+    if (c.shown) {
+      EXPECT_NE(session.findRow(c.shown), 0) << session.dump();
+    }
+    EXPECT_EQ(session.findRow("R$"), 0) << session.dump();  // no cursor answer typed
   }
 }
 

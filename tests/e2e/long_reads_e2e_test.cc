@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -65,7 +66,7 @@ class LongReadList {
     if (kind_ == List::sparse || kind_ == List::sparseCount) return bytesRead(pid) > (16LL << 20);
     if (fifo_ && fifo_->pending() != 0) return false;
     // Blocked in the open or the read, or waiting until the list can be read.
-    return sleepsIn(pid, SYS_openat) || sleepsIn(pid, SYS_read) || sleepsIn(pid, SYS_pselect6);
+    return sleepsIn(pid, SYS_openat) || sleepsIn(pid, SYS_read) || sleepsIn(pid, SYS_ppoll);
   }
 
  private:
@@ -130,6 +131,40 @@ TEST(LongReads, SuspendKeyPausesDuringTheRead) {
     EXPECT_EQ(session.waitExit(), 130) << session.dump();
     EXPECT_TRUE(terminalIsBack(session)) << session.dump();
   }
+}
+
+// Started with 1,100 descriptors open (a parent that leaves them to its
+// children), kelvoma's own list and terminal take numbers past 1023: the
+// waits on them (the FIFO's read, the pause's key) hold as ever.
+TEST(LongReads, ThousandsOfInheritedDescriptorsChangeNothing) {
+  Scratch scratch;
+  scratch.write("A.SCR", "screen A");
+  SlowList list(scratch);
+  Options options = kelvomaOptions(scratch, {"COMSPEC=" + scratch.recorder()});
+  options.argv = {
+      "/bin/bash", "-c",
+      "ulimit -n 4096 || exit 99; for fd in $(seq 3 1102); do eval \"exec $fd</dev/null\"; "
+      "done; exec \"$0\"",
+      KELVOMA_BIN};
+  Session session;
+  session.start(options);
+  const auto descriptors = [&] {
+    const std::string fds = "/proc/" + std::to_string(session.pid()) + "/fd";
+    return std::distance(std::filesystem::directory_iterator(fds),
+                         std::filesystem::directory_iterator{});
+  };
+  ASSERT_TRUE(eventually([&] {
+    return !session.running() || (sleepsIn(session.pid(), SYS_ppoll) && descriptors() > 1104);
+  })) << session.dump();
+  session.send(kSuspend);
+  ASSERT_TRUE(eventually([&] { return pausedForKey(session); })) << session.dump();
+  session.send("x");
+  ASSERT_TRUE(eventually([&] { return !readsKeys(session); })) << session.dump();
+  list.feed("1\r\nA.SCR \r\nDEST\r\n");
+  list.close();
+  EXPECT_EQ(session.waitExit(), 0) << session.dump();
+  EXPECT_EQ(scratch.read("args"), "/C\ncopy A.SCR DEST\n");
+  EXPECT_TRUE(terminalIsBack(session)) << session.dump();
 }
 
 }  // namespace

@@ -57,9 +57,16 @@ class PrivateScheduler {
   PrivateScheduler(const PrivateScheduler&) = delete;
   PrivateScheduler& operator=(const PrivateScheduler&) = delete;
 
-  /// Writes the configuration and starts cupsd in the foreground; an
-  /// empty answer when it listens on its socket, else what went wrong.
-  std::string start(const std::string& cupsd) {
+  /// The queue `capture` as the default destination, idle and accepting.
+  static constexpr const char* kCaptureQueue =
+      "<DefaultPrinter capture>\nDeviceURI capture:OUT\nState Idle\nAccepting Yes\n"
+      "Shared No\n</DefaultPrinter>\n";
+
+  /// Writes the configuration, with `printers` (OUT standing for the
+  /// directory the jobs land in) as its queues, and starts cupsd in the
+  /// foreground; an empty answer when it listens on its socket, else what
+  /// went wrong.
+  std::string start(const std::string& cupsd, std::string printers = kCaptureQueue) {
     namespace fs = std::filesystem;
     for (const char* dir : {"conf", "bin/backend", "spool/temp", "cache", "state", "log", "out"})
       fs::create_directories(path(dir));
@@ -90,8 +97,9 @@ class PrivateScheduler {
                                  "<Location />\nOrder allow,deny\nAllow all\n</Location>\n"
                                  "<Policy default>\n<Limit All>\nOrder deny,allow\n</Limit>\n"
                                  "</Policy>\n");
-    write("conf/printers.conf", "<DefaultPrinter capture>\nDeviceURI capture:" + path("out") +
-                                    "\nState Idle\nAccepting Yes\nShared No\n</DefaultPrinter>\n");
+    if (const std::size_t out = printers.find("OUT"); out != std::string::npos)
+      printers.replace(out, 3, path("out"));
+    write("conf/printers.conf", printers);
     const std::string conf = path("conf/cupsd.conf");
     const std::string files = path("conf/cups-files.conf");
     const std::string log = path("log/cupsd.out");
@@ -297,6 +305,54 @@ TEST(PrintE2eTest, ASpoolerThatCannotStartIsADeviceError) {
   // nothing was copied.
   EXPECT_EQ(run.session.row(1), "N");
   EXPECT_FALSE(run.scratch.exists("args"));
+}
+
+// A print job the spooler refuses is no success: with no default
+// destination, a queue that takes no jobs, or no scheduler at all, `lp`
+// ends with a status other than 0 and the run ends with error 57 at the
+// statement that echoed last, after what it did (the copy) stays done. A
+// stopped queue still takes the job, which then waits there: no error.
+TEST(PrintE2eTest, AJobTheSpoolerRefusesIsADeviceError) {
+  const std::string cupsd = findCupsd();
+  if (cupsd.empty()) GTEST_SKIP() << "cupsd is not installed (Debian cups; make deps installs it)";
+  const struct {
+    const char* name;
+    const char* printers;  // null: no scheduler at all
+    int status;
+  } cases[] = {
+      {"no default destination", "", 57},
+      {"a queue that takes no jobs",
+       "<DefaultPrinter capture>\nDeviceURI capture:OUT\nState Idle\nAccepting No\n"
+       "Shared No\n</DefaultPrinter>\n",
+       57},
+      {"no scheduler", nullptr, 57},
+      {"a stopped queue",
+       "<DefaultPrinter capture>\nDeviceURI capture:OUT\nState Stopped\nAccepting Yes\n"
+       "Shared No\n</DefaultPrinter>\n",
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scratch spool;
+    PrivateScheduler scheduler(spool.path());
+    if (c.printers) {
+      const std::string failure = scheduler.start(cupsd, c.printers);
+      if (!failure.empty() && ::geteuid() != 0) GTEST_SKIP() << failure;
+      ASSERT_EQ(failure, "");
+    }
+    EchoRun run({"CUPS_SERVER=" + scheduler.socket(), "CUPS_SERVERROOT=" + scheduler.path("conf")});
+    ASSERT_TRUE(run.printWithEcho("B.SCR", " DEST"));
+    if (c.status != 0) {
+      ASSERT_TRUE(waitForKeyWait(run.session));
+      run.session.send("x");
+    }
+    EXPECT_EQ(run.session.waitExit(), c.status) << run.session.dump();
+    const int reported = run.session.findRow("Device I/O error in line No line number");
+    EXPECT_EQ(reported != 0, c.status != 0) << run.session.dump();
+    // The report came whole before the error, and the copy was made.
+    EXPECT_EQ(run.session.row(2), "It contains:B.SCR") << run.session.dump();
+    EXPECT_TRUE(run.scratch.exists("args"));
+  }
 }
 
 }  // namespace

@@ -126,18 +126,17 @@ inline bool sleepsIn(long pid, long number) {
          now == number;
 }
 
-/// Whether a process of the session sleeps in pselect(). The pause switches
+/// Whether a process of the session sleeps in ppoll(). The pause switches
 /// the terminal to single keys first and only then counts the keys typed
 /// before it; once it sleeps there, the next key sent is the one that ends it.
-inline bool sleepsInPselect(const Session& session) {
-  return countInSession(session, [](long pid, const ProcessState&) {
-           return sleepsIn(pid, SYS_pselect6);
-         }) > 0;
+inline bool sleepsInPpoll(const Session& session) {
+  return countInSession(session,
+                        [](long pid, const ProcessState&) { return sleepsIn(pid, SYS_ppoll); }) > 0;
 }
 
 /// Paused between two statements and waiting for the key that ends the pause.
 inline bool pausedForKey(const Session& session) {
-  return readsKeys(session) && sleepsInPselect(session);
+  return readsKeys(session) && sleepsInPpoll(session);
 }
 
 /// A process id written by a test script into a file, or -1 while there is none.

@@ -137,5 +137,45 @@ TEST(TerminalsE2eTest, ASuddenEndOnADumbTerminalWritesNoEscape) {
   EXPECT_EQ(session.terminalSettings().c_lflag, session.initialTerminalSettings().c_lflag);
 }
 
+// The colours as the terminal's description gives them, and NO_COLOR: the
+// light magenta label is SGR 95 on sixteen colours, bold 35 on eight, no
+// colour at all on a terminal without colours or when NO_COLOR is set (and
+// not empty); the rest of the drawing, the cells and their places, is the
+// same everywhere.
+TEST(TerminalsE2eTest, ColoursAsTheTerminalHasThem) {
+  const struct {
+    const char* name;
+    std::vector<std::string> env;
+    std::vector<std::string> sent;     // SGR parameters the run sends
+    std::vector<std::string> notSent;  // and those it never sends
+  } cases[] = {
+      {"xterm-256color", {"TERM=xterm-256color"}, {"0;95;40m", "0;35;40m"}, {";1;"}},
+      {"xterm: eight", {"TERM=xterm"}, {"0;1;35;40m", "0;35;40m"}, {";95;", ";97;"}},
+      {"linux: eight", {"TERM=linux"}, {"0;1;35;40m"}, {";95;"}},
+      {"vt100: none", {"TERM=vt100"}, {}, {";35;", ";95;", ";40m", ";37;"}},
+      {"NO_COLOR", {"TERM=xterm-256color", "NO_COLOR=1"}, {}, {";35;", ";95;", ";40m"}},
+      {"NO_COLOR empty", {"TERM=xterm-256color", "NO_COLOR="}, {"0;95;40m"}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scratch scratch;
+    scratch.write("kelvoma.cfg", "1\r\nA.SCR \r\nDEST\r\n");
+    std::vector<std::string> env = c.env;
+    env.push_back("COMSPEC=" + scratch.recorder());
+    Session session;
+    session.start(kelvomaOptions(scratch, env));
+    ASSERT_EQ(session.waitExit(), 0) << session.dump();
+    const std::string raw = session.rawOutput();
+    for (const std::string& sgr : c.sent)
+      EXPECT_NE(raw.find("\x1b[" + sgr), std::string::npos) << sgr << "\n" << escapeBytes(raw);
+    for (const std::string& part : c.notSent)
+      EXPECT_EQ(raw.find(part), std::string::npos) << part << "\n" << escapeBytes(raw);
+    EXPECT_EQ(session.row(1), "New screen is located in:DEST");
+    EXPECT_EQ(session.row(2), "It contains:A.SCR");
+    EXPECT_EQ(session.row(3), repeat("\u2550", 68));
+    EXPECT_EQ(session.row(4), kAdvert);
+  }
+}
+
 }  // namespace
 }  // namespace kelvoma::e2e

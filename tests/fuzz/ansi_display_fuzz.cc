@@ -24,7 +24,7 @@
 
 #include "fuzz_input.h"
 #include "platform/cp437.h"
-#include "platform/posix/display.h"
+#include "platform/posix/ansi_display.h"
 
 namespace {
 

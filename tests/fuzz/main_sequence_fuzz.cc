@@ -89,7 +89,7 @@ struct Fakes : FakePlatform {
     kelvoma::platform::Platform platform = FakePlatform::platform();
     return {platform.files,     platform.clock,    platform.facts,    checked,
             platform.output,    platform.settings, platform.keyboard, platform.printer,
-            platform.processes, platform.signals};
+            platform.processes, platform.signals,  platform.errors};
   }
 };
 

@@ -47,6 +47,26 @@ for pointed in docs/platform.md examples/kelvoma.cfg; do
   [ -f "$doc/$pointed" ] || fail "README.md points to $pointed, which is not installed"
 done
 
+# Every pointer of the README into the source tree (a name in backquotes that
+# starts with one of the tree's own top-level entries) leads to a file
+# installed beside it, or its line says that it is in the source tree.
+tops=$(git -C "$source" ls-files 2>/dev/null | cut -d/ -f1 | LC_ALL=C sort -u)
+[ -n "$tops" ] || tops=$(ls -A "$source")
+grep -n '`[^` ]*`' "$doc/README.md" >"$scratch/readme-pointers"
+: >"$scratch/unresolved"
+while IFS= read -r line; do
+  for pointer in $(printf '%s\n' "$line" | grep -o '`[^` ]*`' | tr -d '`'); do
+    printf '%s\n' "$tops" | grep -qxF -e "${pointer%%/*}" || continue
+    [ -e "$doc/${pointer%/}" ] && continue
+    case $line in *"source tree"*) continue ;; esac
+    echo "line ${line%%:*}: $pointer" >>"$scratch/unresolved"
+  done
+done <"$scratch/readme-pointers"
+[ ! -s "$scratch/unresolved" ] || {
+  cat "$scratch/unresolved" >&2
+  fail "README.md points to files that are not installed, without saying they are in the source tree"
+}
+
 # The licence: the copyright file in Debian's machine-readable form, with the
 # text of LICENSE.
 head -1 "$doc/copyright" | grep -qx \

@@ -160,7 +160,8 @@ void FakePlatform::injectFaults(FaultInjector& injector) {
 }
 
 platform::Platform FakePlatform::platform() {
-  return {files, clock, facts, display, output, settings, keyboard, printer, processes, signals};
+  return {files,    clock,   facts,     display, output, settings,
+          keyboard, printer, processes, signals, errors};
 }
 
 }  // namespace kelvoma::testing

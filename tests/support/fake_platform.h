@@ -191,7 +191,12 @@ class FakePrinter : public platform::Printer {
   /// When set, every write is counted and may be failed.
   FaultInjector* faults = nullptr;
   platform::ErrorNumber write(std::string_view more) override;
-  void close() override { closed = true; }
+  /// What close() answers when a job was started: the spooler refused it.
+  platform::ErrorNumber closeError = 0;
+  platform::ErrorNumber close() override {
+    closed = true;
+    return bytes.empty() ? 0 : closeError;
+  }
 };
 
 class FakeProcesses : public platform::Processes {
@@ -244,6 +249,7 @@ struct FakePlatform {
   FakeClock clock;
   FakeDisplay display;
   FakeOutput output;
+  FakeOutput errors;  ///< standard error
   FakeSettings settings;
   FakeKeyboard keyboard;
   FakePrinter printer;

@@ -9,7 +9,8 @@
 #include <cerrno>
 #include <csignal>
 
-#include "platform/posix/display.h"
+#include "platform/posix/ansi_display.h"
+#include "platform/posix/foreground.h"
 
 namespace kelvoma::platform {
 namespace {
@@ -47,12 +48,7 @@ void guarded(Update update) {
 /// Whether writing to `fd` or setting it cannot stop kelvoma: kelvoma's
 /// group is in the terminal's foreground, or `fd` is not its controlling
 /// terminal at all.
-bool mayTouch(int fd) {
-  if (fd < 0) return false;
-  const pid_t foreground = tcgetpgrp(fd);
-  if (foreground < 0) return errno == ENOTTY;
-  return foreground == getpgrp();
-}
+bool mayTouch(int fd) { return holdsForeground(fd); }
 
 /// Whether `child` ended within `milliseconds`; it is waited for then.
 bool childEnds(pid_t child, int milliseconds) {

@@ -2,8 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
-#include <sys/select.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,10 +59,8 @@ Wait waitToRead(int fd) {
   sigprocmask(SIG_BLOCK, &watched, &previous);
   Wait outcome = Wait::request;
   while (!watchRequestPending()) {
-    fd_set readable;
-    FD_ZERO(&readable);
-    FD_SET(fd, &readable);
-    const int ready = ::pselect(fd + 1, &readable, nullptr, nullptr, nullptr, &previous);
+    pollfd readable{fd, POLLIN, 0};
+    const int ready = ::ppoll(&readable, 1, nullptr, &previous);
     if (ready > 0) {
       outcome = Wait::readable;
       break;

@@ -47,20 +47,6 @@ class SignalsHeld {
   sigset_t previous_;
 };
 
-/// Stops kelvoma's group while it is in the background of its terminal, as
-/// the kernel does for a program that reads the terminal there. A group no
-/// shell can resume (an orphaned group, whose stop the kernel drops) is not
-/// waited for: after a few rounds kelvoma goes on.
-void waitForTheForeground(int fd) {
-  for (int round = 0; round < 50; ++round) {
-    const pid_t foreground = tcgetpgrp(fd);
-    if (foreground < 0 || foreground == getpgrp() || !stopSignalStops()) return;
-    ::kill(0, SIGTTOU);
-    timespec tick{0, 10'000'000};
-    nanosleep(&tick, nullptr);
-  }
-}
-
 /// A shell without job control starts a job in the background (`kelvoma &`
 /// in a script) in the script's own group with the interrupt key ignored:
 /// such a job must not take the terminal from the script.
@@ -69,13 +55,40 @@ bool startedInTheBackground() {
   return sigaction(SIGINT, nullptr, &found) == 0 && found.sa_handler == SIG_IGN;
 }
 
+int openControllingTerminal() {
+  int fd;
+  do fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
 }  // namespace
 
+void waitForTheForeground() {
+  const int fd = openControllingTerminal();
+  if (fd < 0) return;  // no controlling terminal: no job control either
+  for (int round = 0; round < 50; ++round) {
+    const pid_t foreground = tcgetpgrp(fd);
+    if (foreground < 0 || foreground == getpgrp() || !stopSignalStops()) break;
+    ::kill(0, SIGTTOU);
+    timespec tick{0, 10'000'000};
+    nanosleep(&tick, nullptr);
+  }
+  ::close(fd);
+}
+
+bool holdsForeground(int fd) {
+  if (fd < 0) return false;
+  const int saved = errno;
+  const pid_t foreground = tcgetpgrp(fd);
+  const bool ours = foreground < 0 ? errno == ENOTTY : foreground == getpgrp();
+  errno = saved;
+  return ours;
+}
+
 ForegroundHold::ForegroundHold() {
-  do ttyFd_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  while (ttyFd_ < 0 && errno == EINTR);
+  ttyFd_ = openControllingTerminal();
   if (ttyFd_ < 0) return;  // no controlling terminal: no job control either
-  waitForTheForeground(ttyFd_);
   const pid_t group = getpgrp();
   // A job of its own already, or a background job of a script.
   if (tcgetpgrp(ttyFd_) != group || group == getpid() || startedInTheBackground()) return;

@@ -15,16 +15,27 @@
 
 namespace kelvoma::platform {
 
+/// While kelvoma's process group is in the background of its controlling
+/// terminal (`kelvoma &`), stops it as a program is stopped that uses the
+/// terminal from the background, until the shell brings it to the
+/// foreground. A group that no shell can resume (an orphaned one, whose stop
+/// the kernel drops) is not waited for: after half a second kelvoma goes on,
+/// and then does not hold the terminal (holdsForeground).
+void waitForTheForeground();
+
+/// Whether the terminal open on `fd` is kelvoma's to draw on, ask and read:
+/// kelvoma's process group is its foreground group, or it is a terminal
+/// other than kelvoma's controlling terminal, where no job control applies.
+/// Safe in a signal handler.
+bool holdsForeground(int fd);
+
 class ForegroundHold {
  public:
-  /// Opens the controlling terminal (/dev/tty). While kelvoma's process
-  /// group is in the background there (`kelvoma &`), stops it as a program
-  /// does that uses the terminal from the background, until the shell
-  /// brings it to the foreground. Then, when kelvoma shares its group with
-  /// the program that started it, moves into a group of its own and makes
-  /// that group the terminal's foreground group; not when it finds the
-  /// interrupt key ignored, the mark of a job that a script started in the
-  /// background.
+  /// Opens the controlling terminal (/dev/tty). When kelvoma holds its
+  /// foreground (after waitForTheForeground) and shares its group with the
+  /// program that started it, moves into a group of its own and makes that
+  /// group the terminal's foreground group; not when it finds the interrupt
+  /// key ignored, the mark of a job that a script started in the background.
   ForegroundHold();
   /// Hands the terminal back to the group that had it.
   ~ForegroundHold();

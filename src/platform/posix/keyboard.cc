@@ -2,13 +2,13 @@
 
 #include <poll.h>
 #include <signal.h>
-#include <sys/select.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "platform/posix/foreground.h"
 #include "platform/posix/terminal.h"
 #include "platform/posix/terminal_replies.h"
 
@@ -58,13 +58,15 @@ void leaveKeyMode(int keysFd, const termios& before) { tcsetattr(keysFd, TCSANOW
 
 }  // namespace
 
+// Keys are read, and discarded, only from a terminal whose foreground
+// kelvoma holds: another group's keys are that group's.
 void PosixKeyboard::discardTypeAhead() {
-  if (keysFd_ >= 0) tcflush(keysFd_, TCIFLUSH);
+  if (holdsForeground(keysFd_)) tcflush(keysFd_, TCIFLUSH);
 }
 
 void PosixKeyboard::waitForKey() {
   termios before{};
-  if (!enterKeyMode(keysFd_, before)) return;
+  if (!holdsForeground(keysFd_) || !enterKeyMode(keysFd_, before)) return;
   while (readOneKey(keysFd_) == KeyRead::interrupted) {
   }
   leaveKeyMode(keysFd_, before);
@@ -78,7 +80,7 @@ bool PosixKeyboard::waitForKeyOrAttention(const std::atomic<bool>& attention) {
   sigaddset(&watched, SIGQUIT);
   sigprocmask(SIG_BLOCK, &watched, &previous);
   termios before{};
-  const bool entered = enterKeyMode(keysFd_, before);
+  const bool entered = holdsForeground(keysFd_) && enterKeyMode(keysFd_, before);
   bool keys = entered;
   bool gotKey = false;
   // Keys typed before the pause stay queued for whoever reads the terminal
@@ -87,7 +89,7 @@ bool PosixKeyboard::waitForKeyOrAttention(const std::atomic<bool>& attention) {
   int typedBefore = keys ? queuedBytes(keysFd_) : 0;
   while (typedBefore > 0 && !attention.load()) {
     timespec tick{0, kTypeAheadTickNs};
-    ::pselect(0, nullptr, nullptr, nullptr, &tick, &previous);
+    ::ppoll(nullptr, 0, &tick, &previous);
     int queued = queuedBytes(keysFd_);
     if (queued > typedBefore) {
       gotKey = true;
@@ -96,13 +98,11 @@ bool PosixKeyboard::waitForKeyOrAttention(const std::atomic<bool>& attention) {
     typedBefore = queued;  // someone else read them meanwhile
   }
   while (!gotKey && !attention.load()) {
-    fd_set readable;
-    FD_ZERO(&readable);
-    if (keys) FD_SET(keysFd_, &readable);
+    pollfd readable{keys ? keysFd_ : -1, POLLIN, 0};
     // Signals are let through only while waiting, so none slips in between
     // the test of `attention` and the wait.
-    int ready = ::pselect(keys ? keysFd_ + 1 : 0, &readable, nullptr, nullptr, nullptr, &previous);
-    if (ready > 0 && keys && FD_ISSET(keysFd_, &readable)) {
+    int ready = ::ppoll(&readable, 1, nullptr, &previous);
+    if (ready > 0 && keys && (readable.revents & (POLLIN | POLLHUP | POLLERR))) {
       KeyRead got = readOneKey(keysFd_);
       if (got == KeyRead::key) {
         gotKey = true;

@@ -9,7 +9,7 @@
 
 #include "platform/cp437.h"
 #include "platform/display.h"
-#include "platform/posix/display.h"
+#include "platform/posix/ansi_display.h"
 
 namespace kelvoma::platform {
 

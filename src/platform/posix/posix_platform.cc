@@ -2,8 +2,8 @@
 
 #include <signal.h>
 
-#include "platform/posix/display.h"
 #include "platform/posix/end_guard.h"
+#include "platform/posix/terminal_display.h"
 
 namespace kelvoma::platform {
 namespace {
@@ -19,11 +19,13 @@ void ignoreBrokenPipes() {
 
 PosixPlatform::PosixPlatform(const char* argv0)
     : display_(makeDisplay(terminal_)),
-      settings_(terminal_.keysFd()),
+      output_(1, terminal_.stdoutIsForeignTerminal()),
+      errors_(2),
+      settings_(terminal_.settingsFd()),
       keyboard_(terminal_.keysFd()),
       processes_(argv0 ? argv0 : "kelvoma"),
-      platform_{files_,    clock_,    terminal_.facts(), *display_,  output_,
-                settings_, keyboard_, printer_,          processes_, signals_} {
+      platform_{files_,    clock_,   terminal_.facts(), *display_, output_, settings_,
+                keyboard_, printer_, processes_,        signals_,  errors_} {
   ignoreBrokenPipes();
   installEndGuards();
 }

@@ -31,6 +31,7 @@ class PosixPlatform {
   PosixClock clock_;
   std::unique_ptr<Display> display_;
   PosixStandardOutput output_;
+  PosixStandardOutput errors_;
   PosixTerminalSettings settings_;
   PosixKeyboard keyboard_;
   PosixPrinter printer_;

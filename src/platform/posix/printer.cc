@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +11,7 @@
 
 #include "platform/posix/errno_table.h"
 #include "platform/posix/processes.h"
+#include "platform/posix/terminal.h"
 
 // Not every C library declares it in <unistd.h>.
 extern char** environ;  // NOLINT(readability-redundant-declaration)
@@ -54,22 +56,25 @@ ErrorNumber PosixPrinter::write(std::string_view bytes) {
   }
   std::string text;
   appendPrinterText(text, bytes, glyphs_);
-  for (std::string_view rest = text; !rest.empty();) {
-    ssize_t put = ::write(pipeFd_, rest.data(), rest.size());
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return printerErrorNumber(errno);
-    }
-    rest.remove_prefix(static_cast<std::size_t>(put));
-  }
+  if (!writeAll(pipeFd_, text)) return printerErrorNumber(errno);
   return 0;
 }
 
-void PosixPrinter::close() {
+// lp gives its verdict when the job is handed over: no default destination,
+// no scheduler, a queue that does not accept jobs all end it with a status
+// other than 0, and the echo then was never printed.
+ErrorNumber PosixPrinter::close() {
   if (pipeFd_ >= 0) ::close(pipeFd_);
   pipeFd_ = -1;
-  if (spooler_ > 0) waitForChild(spooler_);
+  ErrorNumber error = 0;
+  if (spooler_ > 0) {
+    int status = 0;
+    if (waitForChild(spooler_, &status) != spooler_ || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0)
+      error = kDeviceIoError;
+  }
   spooler_ = -1;
+  return error;
 }
 
 }  // namespace kelvoma::platform

@@ -15,7 +15,7 @@ class PosixPrinter : public Printer {
  public:
   ~PosixPrinter() override { close(); }
   ErrorNumber write(std::string_view bytes) override;
-  void close() override;
+  ErrorNumber close() override;
 
  private:
   int pipeFd_ = -1;

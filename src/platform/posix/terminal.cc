@@ -1,6 +1,7 @@
 #include "platform/posix/terminal.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -9,15 +10,35 @@
 #include <string>
 
 #include "platform/posix/end_guard.h"
+#include "platform/posix/foreground.h"
+#include "platform/posix/locale_glyphs.h"
 #include "platform/posix/terminal_description.h"
 
 namespace kelvoma::platform {
 
+namespace {
+
+/// NO_COLOR set and not empty asks for no colour, whatever the terminal has.
+bool noColourAsked() {
+  const char* asked = std::getenv("NO_COLOR");
+  return asked != nullptr && asked[0] != '\0';
+}
+
+}  // namespace
+
 PosixTerminal::PosixTerminal() {
   ttyFd_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  facts_.stdoutIsConsole = ::isatty(1) == 1;
+  const bool stdoutIsTerminal = ::isatty(1) == 1;
+  const int display = stdoutIsTerminal ? 1 : ttyFd_;
+  if (display >= 0 && !holdsForeground(display)) {
+    // Another group's terminal: no clear, no drawing, no question, no key.
+    stdoutForeign_ = stdoutIsTerminal;
+    endGuardSetTerminal(-1, -1);
+    return;
+  }
+  facts_.stdoutIsConsole = stdoutIsTerminal;
   facts_.stdinIsConsole = ::isatty(0) == 1;
-  displayFd_ = facts_.stdoutIsConsole ? 1 : ttyFd_;
+  displayFd_ = display;
   keysFd_ = ttyFd_ >= 0 ? ttyFd_ : (facts_.stdinIsConsole ? 0 : -1);
   facts_.hasDisplay = displayFd_ >= 0;
   if (facts_.hasDisplay) {
@@ -28,9 +49,11 @@ PosixTerminal::PosixTerminal() {
     }
     const char* term = std::getenv("TERM");
     const std::string name = term ? term : "";
-    facts_.addressesCursor = addressesCursor(name, lookUpTerminal(name, displayFd_));
+    const TerminalDescription description = lookUpTerminal(name, displayFd_);
+    facts_.addressesCursor = addressesCursor(name, description);
+    colours_ = noColourAsked() ? TerminalColours::none : coloursOf(description);
   }
-  endGuardSetTerminal(displayFd_, keysFd_);
+  endGuardSetTerminal(displayFd_, settingsFd());
 }
 
 PosixTerminal::~PosixTerminal() {
@@ -38,13 +61,32 @@ PosixTerminal::~PosixTerminal() {
   if (ttyFd_ >= 0) ::close(ttyFd_);
 }
 
+PosixStandardOutput::PosixStandardOutput(int fd, bool asGlyphs)
+    : fd_(fd), asGlyphs_(asGlyphs), glyphs_(asGlyphs ? localeGlyphs() : GlyphTable::utf8()) {}
+
 // A failed write is not reported: the output goes on without it.
-void PosixStandardOutput::write(std::string_view bytes) { writeAll(1, bytes); }
+void PosixStandardOutput::write(std::string_view bytes) {
+  if (!asGlyphs_) {
+    writeAll(fd_, bytes);
+    return;
+  }
+  std::string text;
+  appendTerminalText(text, bytes, glyphs_);
+  writeAll(fd_, text);
+}
 
 bool writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t put = ::write(fd, bytes.data(), bytes.size());
     if (put < 0 && errno == EINTR) continue;
+    if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // A descriptor in non-blocking mode (shared with a program that set
+      // it so): wait until it takes more.
+      pollfd room{fd, POLLOUT, 0};
+      if (::poll(&room, 1, -1) < 0 && errno != EINTR) return false;
+      continue;
+    }
+    if (put == 0) errno = EIO;
     if (put <= 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(put));
   }

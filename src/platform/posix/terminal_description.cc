@@ -5,6 +5,8 @@
 #include <term.h>
 #endif
 
+#include <algorithm>
+
 namespace kelvoma::platform {
 
 TerminalDescription lookUpTerminal(const std::string& term, int fd) {
@@ -23,6 +25,8 @@ TerminalDescription lookUpTerminal(const std::string& term, int fd) {
   // (char*)-1 is how tigetstr says "not a string capability".
   if (cup != nullptr && cup != reinterpret_cast<char*>(-1))  // NOLINT(performance-no-int-to-ptr)
     description.cursorAddress = cup;
+  char colors[] = "colors";
+  description.colours = std::max(tigetnum(colors), 0);
   del_curterm(cur_term);
 #else
   (void)term;
@@ -44,6 +48,20 @@ bool addressesCursor(std::string_view term, const TerminalDescription& descripti
   if (!description.cursorAddress) return false;
   const std::string_view cup = *description.cursorAddress;
   return cup.starts_with("\x1b[") || cup.starts_with("\x9b");
+}
+
+TerminalColours coloursOf(const TerminalDescription& description) {
+  switch (description.entry) {
+    case TerminalDescription::Entry::unknown:
+      return TerminalColours::sixteen;
+    case TerminalDescription::Entry::hardcopy:
+      return TerminalColours::none;
+    case TerminalDescription::Entry::found:
+      break;
+  }
+  if (description.colours >= 16) return TerminalColours::sixteen;
+  if (description.colours >= 8) return TerminalColours::eight;
+  return TerminalColours::none;
 }
 
 }  // namespace kelvoma::platform

@@ -1,11 +1,14 @@
 // What the terminal can do, as its description in the terminfo database
 // says: whether kelvoma may draw on it with ECMA-48 control sequences, or
-// must write plain lines because it cannot place the cursor that way.
+// must write plain lines because it cannot place the cursor that way, and
+// how many colours it shows.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/posix/ansi_display.h"
 
 namespace kelvoma::platform {
 
@@ -19,6 +22,8 @@ struct TerminalDescription {
   Entry entry = Entry::unknown;
   /// The cursor addressing string ("cup"), when the entry has one.
   std::optional<std::string> cursorAddress;
+  /// The number of colours ("colors"); 0 when the entry gives none.
+  int colours = 0;
 };
 
 /// Looks the terminal `term` up in the terminfo database, for the terminal
@@ -32,5 +37,11 @@ TerminalDescription lookUpTerminal(const std::string& term, int fd);
 /// database does not know is taken to be an ECMA-48 terminal, as nearly
 /// every terminal emulator is.
 bool addressesCursor(std::string_view term, const TerminalDescription& description);
+
+/// The colours a terminal with `description` shows: sixteen from 16
+/// colours up, eight from 8, none below (vt100) and on a printing terminal.
+/// A terminal the database does not know is taken to have sixteen, as
+/// nearly every terminal emulator has.
+TerminalColours coloursOf(const TerminalDescription& description);
 
 }  // namespace kelvoma::platform

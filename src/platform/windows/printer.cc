@@ -48,14 +48,16 @@ ErrorNumber SpoolerPrinter::write(std::string_view bytes) {
   return 0;
 }
 
-void SpoolerPrinter::close() {
+ErrorNumber SpoolerPrinter::close() {
+  ErrorNumber error = 0;
   if (inJob_) {
     EndPagePrinter(printer_);
-    EndDocPrinter(printer_);
+    if (!EndDocPrinter(printer_)) error = printerErrorNumber(GetLastError());
     inJob_ = false;
   }
   if (printer_) ClosePrinter(printer_);
   printer_ = nullptr;
+  return error;
 }
 
 }  // namespace kelvoma::platform

@@ -15,7 +15,7 @@ class SpoolerPrinter : public Printer {
  public:
   ~SpoolerPrinter() override { close(); }
   ErrorNumber write(std::string_view bytes) override;
-  void close() override;
+  ErrorNumber close() override;
 
  private:
   ErrorNumber startJob();

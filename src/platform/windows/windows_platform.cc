@@ -10,6 +10,7 @@
 #include "platform/windows/printer.h"
 #include "platform/windows/processes.h"
 #include "platform/windows/signals.h"
+#include "platform/windows/standard_stream.h"
 #include "platform/windows/terminal_settings.h"
 
 namespace kelvoma::platform {
@@ -29,14 +30,15 @@ struct WindowsPlatform::Services {
         settings(console.input()),
         keyboard(input),
         signals(input),
-        platform{files,    clock,    console.facts(), *display,  output,
-                 settings, keyboard, printer,         processes, signals} {}
+        platform{files,    clock,   console.facts(), *display, output, settings,
+                 keyboard, printer, processes,       signals,  errors} {}
 
   WindowsConsole console;
   WindowsFiles files;
   WindowsClock clock;
   std::unique_ptr<Display> display;
   WindowsStandardOutput output;
+  WindowsStream errors{WindowsStream::Which::errors};
   ConsoleInput input;
   ConsoleInputMode settings;
   ConsoleKeyboard keyboard;

@@ -420,5 +420,48 @@ TEST_F(MainSequenceTest, PrinterFailureIsDeviceIoError) {
   EXPECT_EQ(system.printer.bytes, "New screen");
 }
 
+// Standard error: a missing list named where the report went elsewhere, and
+// a quiet end on a list saved the Unix way (LF line ends, a byte-order mark)
+// pointed to the check, whatever standard output is; a DOS list that ends
+// quietly, or an LF list whose run copies, gives no hint.
+TEST_F(MainSequenceTest, StandardErrorNamesTheListAndHintsAtUnixLists) {
+  const std::string lf = "kelvoma: kelvoma.cfg: lines end in LF, not CR LF; see kelvoma --check\n";
+  const std::string bom =
+      "kelvoma: kelvoma.cfg: starts with a byte-order mark; see kelvoma --check\n";
+  const struct {
+    const char* name;
+    const char* list;  // null: no list
+    bool redirected;
+    std::string errors;  // how standard error starts
+  } cases[] = {
+      {"no list, redirected", nullptr, true, "kelvoma: kelvoma.cfg: File not found (error 53)\n"},
+      {"no list, on the screen", nullptr, false, ""},
+      {"LF ends: quiet", "3\nA\nB\nC\nDEST\n", false, lf},
+      {"LF ends: quiet, redirected", "3\nA\nB\nC\nDEST\n", true, lf},
+      {"byte-order mark: count 0",
+       "\xEF\xBB\xBF"
+       "3\r\nA\r\nB\r\nC\r\nDEST\r\n",
+       false, bom},
+      {"DOS list, count 0", "0\r\nA\r\nDEST\r\n", false, ""},
+      {"an LF first, and the run copies", "1\nA\r\nB\r\nDEST\r\n", false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    system.files.contents.clear();
+    system.errors.bytes.clear();
+    system.facts.stdoutIsConsole = !c.redirected;
+    platform::Platform platform = system.platform();
+    if (c.list) system.files.contents["kelvoma.cfg"] = c.list;
+    runKelvoma(platform);
+    EXPECT_EQ(command().empty(), !std::string(c.name).ends_with("copies"));
+    EXPECT_EQ(system.errors.bytes.substr(0, c.errors.size()), c.errors) << system.errors.bytes;
+    if (c.errors.empty()) {
+      EXPECT_EQ(system.errors.bytes, "");
+    } else {
+      EXPECT_EQ(system.errors.bytes.find('\n'), system.errors.bytes.size() - 1) << "one line";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kelvoma

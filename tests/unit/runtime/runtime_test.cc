@@ -95,5 +95,66 @@ TEST(RuntimeTest, ShellPromptStartsOnTheRowAfterTheLastOneWritten) {
   }
 }
 
+// Standard error says what failed where the report cannot be seen (standard
+// output redirected), naming what the failing statement worked on; a quiet
+// end on a list that was likely saved the Unix way gives its hint whatever
+// standard output is; a print job the spooler refuses at the end fails the
+// run at the statement that echoed last.
+TEST(RuntimeTest, StandardErrorSaysWhatTheScreenCannot) {
+  enum class End { error, quiet, copied, refusedJob };
+  const struct {
+    const char* name;
+    bool stdoutIsConsole;
+    End end;
+    std::string subject;
+    int status;
+    std::string errors;
+  } cases[] = {
+      {"error, redirected", false, End::error, "kelvoma.cfg", 53,
+       "kelvoma: kelvoma.cfg: File not found (error 53)\n"},
+      {"error on the screen", true, End::error, "kelvoma.cfg", 53, ""},
+      {"nothing named", false, End::error, "", 53, "kelvoma: File not found (error 53)\n"},
+      {"outside bytes shown", false, End::error, "/bin/\x1b[2Jsh\xc2\x9b", 53,
+       "kelvoma: /bin/^[[2Jsh\\xC2\\x9B: File not found (error 53)\n"},
+      {"quiet end on the screen", true, End::quiet, "", 0, "HINT\n"},
+      {"quiet end, redirected", false, End::quiet, "", 0, "HINT\n"},
+      {"no hint once the copy ran", true, End::copied, "", 0, ""},
+      {"refused job on the screen", true, End::refusedJob, "", 57, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform system;
+    system.facts.stdoutIsConsole = c.stdoutIsConsole;
+    system.facts.stdinIsConsole = false;
+    if (c.end == End::refusedJob) system.printer.closeError = platform::kDeviceIoError;
+    platform::Platform platform = system.platform();
+    Runtime runtime(platform);
+    int status = runtime.run(
+        [&] {
+          runtime.statement(0x10);
+          runtime.console().clearScreen();
+          runtime.statement(0x18);
+          runtime.concern(c.subject);
+          runtime.hintAtQuietEnd("HINT\n");
+          if (c.end == End::error) raiseError(kFileNotFound);
+          if (c.end == End::copied) runtime.runThroughInterpreter("copy A B");
+          if (c.end == End::refusedJob) {
+            runtime.console().switchPrintEcho();
+            runtime.console().printTextLine("echoed");
+            runtime.statement(0x20);
+          }
+          endProgram();
+        },
+        [] {});
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(system.errors.bytes, c.errors);
+    if (c.end == End::refusedJob) {
+      EXPECT_TRUE(system.printer.closed);
+      EXPECT_NE(system.output.bytes.find(errorReportLine(57, kCodeGroup, 0x18)), std::string::npos)
+          << system.output.bytes;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kelvoma

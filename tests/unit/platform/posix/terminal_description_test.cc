@@ -1,6 +1,7 @@
 // Which terminals are drawn on with ECMA-48 and which get plain lines: the
 // rule on a name and its description, and the descriptions the system's
-// terminfo database gives for a few terminals that every Debian system has.
+// terminfo database gives for a few terminals that every Debian system has,
+// with the colours each shows.
 #include "platform/posix/terminal_description.h"
 
 #include <gtest/gtest.h>
@@ -36,20 +37,25 @@ TEST(TerminalDescriptionTest, CursorAddressingDecidesTheDrawing) {
 }
 
 TEST(TerminalDescriptionTest, TheSystemsDescriptions) {
+  using enum TerminalColours;
   const struct {
     const char* term;
     bool draws;
+    TerminalColours colours;
   } cases[] = {
-      {"xterm-256color", true},
-      {"linux", true},
-      {"screen", true},
-      {"vt100", true},
-      {"dumb", false},
-      {"vt52", false},
-      {"kelvoma-no-such-terminal", true},
+      {"xterm-256color", true, sixteen},
+      {"xterm", true, eight},
+      {"linux", true, eight},
+      {"screen", true, eight},
+      {"vt100", true, none},
+      {"dumb", false, none},
+      {"vt52", false, none},
+      {"kelvoma-no-such-terminal", true, sixteen},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(addressesCursor(c.term, lookUpTerminal(c.term, -1)), c.draws) << c.term;
+    const TerminalDescription description = lookUpTerminal(c.term, -1);
+    EXPECT_EQ(addressesCursor(c.term, description), c.draws) << c.term;
+    EXPECT_EQ(coloursOf(description), c.colours) << c.term;
   }
   EXPECT_EQ(lookUpTerminal("kelvoma-no-such-terminal", -1).entry, Entry::unknown);
   EXPECT_EQ(lookUpTerminal("dumb", -1).entry, Entry::found);

@@ -1,6 +1,6 @@
 // AnsiDisplay drives a terminal emulated by libvterm; the tests read back the
 // cells, colours (libvterm palette indices) and cursor it ends up with.
-#include "platform/posix/display.h"
+#include "platform/posix/ansi_display.h"
 
 #include <gtest/gtest.h>
 #include <vterm.h>
@@ -502,6 +502,54 @@ TEST(AnsiDisplayTest, RestoreLeavesTheShellADefaultTerminal) {
   EXPECT_EQ(h.terminal.cell(25, 80).attrs.blink, 0u);
   h.terminal.feed("\r\n");
   EXPECT_EQ(h.terminal.text(24, 1, 4), U"keys");
+}
+
+// The colours as the terminal has them: sixteen as SGR 30-37 and 90-97, eight
+// with the bright ones as bold, none without any colour SGR (blink stays).
+TEST(AnsiDisplayTest, ColoursAsTheTerminalHasThem) {
+  struct Recorder : TerminalWriter {
+    std::string bytes;
+    void write(std::string_view more) override { bytes += more; }
+  };
+  const struct {
+    TerminalColours colours;
+    std::uint8_t attribute;
+    std::string sgr;
+  } cases[] = {
+      {TerminalColours::sixteen, 0x05, "\x1b[0;35;40m"},
+      {TerminalColours::sixteen, 0x1D, "\x1b[0;95;44m"},
+      {TerminalColours::eight, 0x05, "\x1b[0;35;40m"},
+      {TerminalColours::eight, 0x1D, "\x1b[0;1;35;44m"},
+      {TerminalColours::eight, 0x8F, "\x1b[0;1;37;40;5m"},
+      {TerminalColours::none, 0x1D, "\x1b[0m"},
+      {TerminalColours::none, 0x87, "\x1b[0;5m"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.attribute));
+    Recorder terminal;
+    AnsiDisplay display(terminal, 80, 25, GlyphTable::utf8(), {}, c.colours);
+    const std::uint8_t text[] = {'A'};
+    display.putText(1, 1, text, c.attribute);
+    display.flush();
+    EXPECT_EQ(terminal.bytes, "\x1b[1;1H" + c.sgr + "A\x1b[1;1H");
+  }
+}
+
+// Behind a pipe the terminal is cleared and then left as the user has it:
+// blank cells in the given colours, then colours off and the cursor, still
+// shown, at the top left; no scroll region.
+TEST(AnsiDisplayTest, ClearAndLeaveLeavesNothingOfKelvomaBehind) {
+  Harness harness(100, 30);
+  harness.terminal.feed("old text");
+  harness.display.clearAndLeave(80, 25, 0x07);
+  EXPECT_EQ(harness.terminal.text(1, 1, 8), U"        ");
+  EXPECT_EQ(harness.terminal.cursor().row, 1);
+  EXPECT_EQ(harness.terminal.cursor().column, 1);
+  EXPECT_TRUE(harness.terminal.cursorVisible());
+  ASSERT_EQ(harness.writes.size(), 1u);
+  EXPECT_TRUE(harness.writes[0].ends_with("\x1b[0m\x1b[1;1H")) << harness.writes[0];
+  EXPECT_EQ(harness.writes[0].find("\x1b[?25l"), std::string::npos);
+  EXPECT_EQ(harness.writes[0].find('r'), std::string::npos);
 }
 
 }  // namespace

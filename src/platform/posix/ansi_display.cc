@@ -1,23 +1,12 @@
-#include "platform/posix/display.h"
-
-#include <poll.h>
-#include <termios.h>
-#include <time.h>
-#include <unistd.h>
+#include "platform/posix/ansi_display.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <iterator>
 #include <utility>
 #include <vector>
 
 #include "platform/cp437.h"
-#include "platform/no_display.h"
-#include "platform/posix/end_guard.h"
-#include "platform/posix/locale_glyphs.h"
-#include "platform/posix/plain_display.h"
-#include "platform/posix/terminal_replies.h"
 
 namespace kelvoma::platform {
 namespace {
@@ -44,12 +33,13 @@ void appendNumber(std::string& out, int value) { out += std::to_string(value); }
 }  // namespace
 
 AnsiDisplay::AnsiDisplay(TerminalWriter& writer, int columns, int rows, GlyphTable glyphs,
-                         CursorQuery queryCursor)
+                         CursorQuery queryCursor, TerminalColours colours)
     : writer_(writer),
       terminalColumns_(std::max(columns, 1)),
       terminalRows_(std::max(rows, 1)),
       glyphs_(std::move(glyphs)),
       queryCursor_(std::move(queryCursor)),
+      colours_(colours),
       width_(terminalColumns_),
       height_(terminalRows_),
       wantedCursor_{1, 1} {}
@@ -132,6 +122,23 @@ void AnsiDisplay::takeBackWithoutAsking() {
 
 void AnsiDisplay::restore(int row, int column) { giveBack(row, column); }
 
+void AnsiDisplay::clearAndLeave(int width, int height, std::uint8_t attribute) {
+  width_ = std::max(width, 1);
+  height_ = std::max(height, 2);
+  if (width_ != terminalColumns_ || height_ != terminalRows_) {
+    batch_ += kResetAttributes;
+    batch_ += kClearTerminal;
+    terminalAttribute_.reset();
+  }
+  terminalCursor_.reset();
+  blankRows(1, height_, attribute);
+  batch_ += kResetAttributes;
+  terminalCursor_.reset();
+  moveTo({1, 1});
+  send();
+  terminalAttribute_.reset();
+}
+
 // Text written past the grid: wherever the terminal's cursor ends up is
 // not known afterwards.
 void AnsiDisplay::writePlain(std::span<const std::uint8_t> bytes) {
@@ -170,14 +177,30 @@ void AnsiDisplay::moveTo(CursorPosition target) {
 }
 
 // Always a full SGR, so that nothing of an earlier attribute (blink) stays.
+// A terminal of eight colours shows the bright ones as bold; one without
+// colours gets no colour at all, blink still.
 void AnsiDisplay::useAttribute(std::uint8_t attribute) {
   if (terminalAttribute_ == attribute) return;
   const int foreground = attribute & 0x0F;
   const int background = (attribute >> 4) & 0x07;
-  batch_ += "\x1b[0;";
-  appendNumber(batch_, (foreground < 8 ? 30 : 90) + kSgrColour[foreground & 7]);
-  batch_ += ';';
-  appendNumber(batch_, 40 + kSgrColour[background]);
+  batch_ += "\x1b[0";
+  switch (colours_) {
+    case TerminalColours::none:
+      break;
+    case TerminalColours::eight:
+      if (foreground >= 8) batch_ += ";1";
+      batch_ += ';';
+      appendNumber(batch_, 30 + kSgrColour[foreground & 7]);
+      batch_ += ';';
+      appendNumber(batch_, 40 + kSgrColour[background]);
+      break;
+    case TerminalColours::sixteen:
+      batch_ += ';';
+      appendNumber(batch_, (foreground < 8 ? 30 : 90) + kSgrColour[foreground & 7]);
+      batch_ += ';';
+      appendNumber(batch_, 40 + kSgrColour[background]);
+      break;
+  }
   if (attribute & 0x80) batch_ += ";5";
   batch_ += 'm';
   terminalAttribute_ = attribute;
@@ -245,133 +268,6 @@ void AnsiDisplay::send() {
   if (batch_.empty()) return;
   writer_.write(batch_);
   batch_.clear();
-}
-
-// ------------------------------------------------------------ on the terminal
-
-namespace {
-
-int monotonicMs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int>(now.tv_sec * 1000 + now.tv_nsec / 1000000);
-}
-
-constexpr int kCursorReportWaitMs = 200;
-
-/// Reads a cursor position report (ESC [ row ; column R) within a bounded
-/// time; bytes before it are keys typed meanwhile and are dropped.
-std::optional<CursorPosition> readCursorReport(int fd) {
-  if (fd < 0) return std::nullopt;
-  std::string got;
-  int deadline = monotonicMs() + kCursorReportWaitMs;
-  for (;;) {
-    int left = deadline - monotonicMs();
-    if (left <= 0) return std::nullopt;
-    pollfd wait{fd, POLLIN, 0};
-    int ready = ::poll(&wait, 1, left);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return std::nullopt;
-    char byte;
-    ssize_t n = ::read(fd, &byte, 1);
-    if (n <= 0) {
-      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-      return std::nullopt;
-    }
-    got.push_back(byte);
-    if (std::optional<CursorPosition> report = cursorReportAtEnd(got)) return report;
-  }
-}
-
-class FdWriter : public TerminalWriter {
- public:
-  explicit FdWriter(int fd) : fd_(fd) {}
-  void write(std::string_view bytes) override { writeAll(fd_, bytes); }
-
- private:
-  int fd_;
-};
-
-/// A terminal that only writes lines, on its descriptor.
-class PlainTerminalDisplay : private FdWriter, public PlainDisplay {
- public:
-  PlainTerminalDisplay(int fd, GlyphTable glyphs)
-      : FdWriter(fd), PlainDisplay(static_cast<FdWriter&>(*this), std::move(glyphs)) {}
-};
-
-/// The ECMA-48 display on the terminal. Asking for the cursor position is
-/// done with echo and line editing off, so the answer neither shows nor
-/// waits for a line end; the end guard learns when the display is in use.
-class TerminalDisplay : public Display {
- public:
-  TerminalDisplay(int displayFd, int keysFd, int columns, int rows, GlyphTable glyphs)
-      : writer_(displayFd),
-        keysFd_(keysFd),
-        ansi_(writer_, columns, rows, std::move(glyphs),
-              [keysFd] { return readCursorReport(keysFd); }) {}
-
-  void begin(int width, int height) override {
-    endGuardDisplayInUse(true);
-    ansi_.begin(width, height);
-  }
-  void putText(int row, int column, std::span<const std::uint8_t> bytes,
-               std::uint8_t attribute) override {
-    ansi_.putText(row, column, bytes, attribute);
-  }
-  void blankRows(int first, int last, std::uint8_t attribute) override {
-    ansi_.blankRows(first, last, attribute);
-  }
-  void scrollViewport(std::uint8_t attribute) override { ansi_.scrollViewport(attribute); }
-  void placeCursor(int row, int column) override { ansi_.placeCursor(row, column); }
-  void bell() override { ansi_.bell(); }
-  void flush() override { ansi_.flush(); }
-  void handOver(int row, int column) override {
-    ansi_.handOver(row, column);
-    endGuardDisplayInUse(false);
-  }
-  std::optional<CursorPosition> takeBack() override {
-    termios before{};
-    bool quiet = keysFd_ >= 0 && tcgetattr(keysFd_, &before) == 0;
-    if (quiet) {
-      termios silent = before;
-      silent.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-      silent.c_cc[VMIN] = 0;
-      silent.c_cc[VTIME] = 0;
-      tcsetattr(keysFd_, TCSANOW, &silent);
-    }
-    endGuardDisplayInUse(true);
-    // Keys typed while the interpreter ran would come before the answer and
-    // could not be given back to the terminal's queue: with keys waiting,
-    // kelvoma does not ask, so that they stay for whoever reads next.
-    std::optional<CursorPosition> left;
-    if (quiet && queuedBytes(keysFd_) > 0)
-      ansi_.takeBackWithoutAsking();
-    else
-      left = ansi_.takeBack();
-    if (quiet) tcsetattr(keysFd_, TCSANOW, &before);
-    return left;
-  }
-  void restore(int row, int column) override {
-    ansi_.restore(row, column);
-    endGuardDisplayInUse(false);
-  }
-  void writePlain(std::span<const std::uint8_t> bytes) override { ansi_.writePlain(bytes); }
-
- private:
-  FdWriter writer_;
-  int keysFd_;
-  AnsiDisplay ansi_;
-};
-
-}  // namespace
-
-std::unique_ptr<Display> makeDisplay(const PosixTerminal& terminal) {
-  if (!terminal.facts().hasDisplay) return std::make_unique<NoDisplay>();
-  if (!terminal.facts().addressesCursor)
-    return std::make_unique<PlainTerminalDisplay>(terminal.displayFd(), localeGlyphs());
-  return std::make_unique<TerminalDisplay>(terminal.displayFd(), terminal.keysFd(),
-                                           terminal.facts().columns, terminal.facts().rows,
-                                           localeGlyphs());
 }
 
 }  // namespace kelvoma::platform

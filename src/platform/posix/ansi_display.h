@@ -1,9 +1,11 @@
-// The display on a POSIX terminal: AnsiDisplay draws the console's grid with
-// ECMA-48 control sequences (cursor position, SGR colours, a scroll region
-// for the text viewport, cursor hide and show) and gathers everything into
-// one write per flush. Grid rows and columns count from 1 and stand at the
-// top left of the terminal; the terminal's own rows and columns count from 1
-// too, and cells the terminal lacks are not drawn.
+// The ECMA-48 drawing: AnsiDisplay draws the console's grid with control
+// sequences (cursor position, SGR colours, a scroll region for the text
+// viewport, cursor hide and show) and gathers everything into one write per
+// flush, handed to a TerminalWriter. It knows nothing of descriptors: the
+// terminal's input and output are terminal_display's. Grid rows and columns
+// count from 1 and stand at the top left of the terminal; the terminal's own
+// rows and columns count from 1 too, and cells the terminal lacks are not
+// drawn.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +18,6 @@
 
 #include "platform/cp437.h"
 #include "platform/display.h"
-#include "platform/posix/terminal.h"
 
 namespace kelvoma::platform {
 
@@ -28,6 +29,13 @@ inline constexpr std::string_view kPutBackInPlace =
     "\x1b[0m\x1b"
     "7\x1b[r\x1b"
     "8\x1b[?25h";
+
+/// The colours a terminal shows, as its description says.
+enum class TerminalColours : std::uint8_t {
+  none,     ///< no colour SGR at all
+  eight,    ///< SGR 30-37 and 40-47; the bright colours as bold
+  sixteen,  ///< SGR 30-37, 90-97 and 40-47
+};
 
 /// Where the display's bytes go: the terminal.
 class TerminalWriter {
@@ -48,9 +56,10 @@ using CursorQuery = std::function<std::optional<CursorPosition>()>;
 class AnsiDisplay final : public Display {
  public:
   /// `columns` x `rows` is the terminal's real size; each byte goes out as
-  /// its glyph in `glyphs`, the terminal's character set.
+  /// its glyph in `glyphs`, the terminal's character set, and each attribute
+  /// in the `colours` the terminal has.
   AnsiDisplay(TerminalWriter& writer, int columns, int rows, GlyphTable glyphs,
-              CursorQuery queryCursor);
+              CursorQuery queryCursor, TerminalColours colours = TerminalColours::sixteen);
 
   void begin(int width, int height) override;
   void putText(int row, int column, std::span<const std::uint8_t> bytes,
@@ -68,6 +77,12 @@ class AnsiDisplay final : public Display {
   void takeBackWithoutAsking();
   void restore(int row, int column) override;
   void writePlain(std::span<const std::uint8_t> bytes) override;
+  /// Clears a terminal that kelvoma then leaves alone (standard output goes
+  /// elsewhere): the grid of `width` x `height` blank in `attribute` (the
+  /// whole terminal when it is of another size), then the terminal's own
+  /// colours and the cursor, shown, at the top left, where a pipe's reader
+  /// writes next. Nothing is hidden and no scroll region is set.
+  void clearAndLeave(int width, int height, std::uint8_t attribute);
 
  private:
   int visibleColumns() const;
@@ -88,6 +103,7 @@ class AnsiDisplay final : public Display {
   int terminalRows_;
   GlyphTable glyphs_;
   CursorQuery queryCursor_;
+  TerminalColours colours_;
   int width_;   ///< the grid's W, from begin()
   int height_;  ///< the grid's H
   std::string batch_;
@@ -101,12 +117,5 @@ class AnsiDisplay final : public Display {
   /// not moved, since where it stands is not known.
   bool cursorUnknown_ = false;
 };
-
-/// The display of `terminal`: an AnsiDisplay on its display descriptor that
-/// reads cursor reports from its keys descriptor and tells the end guard
-/// while it is in use; a PlainDisplay when the terminal cannot place its
-/// cursor; one that draws nothing when there is no terminal. Glyphs are
-/// those of the locale's character set.
-std::unique_ptr<Display> makeDisplay(const PosixTerminal& terminal);
 
 }  // namespace kelvoma::platform
