@@ -115,7 +115,7 @@ TEST(RuntimeTest, StandardErrorSaysWhatTheScreenCannot) {
       {"error on the screen", true, End::error, "kelvoma.cfg", 53, ""},
       {"nothing named", false, End::error, "", 53, "kelvoma: File not found (error 53)\n"},
       {"outside bytes shown", false, End::error, "/bin/\x1b[2Jsh\xc2\x9b", 53,
-       "kelvoma: /bin/^[[2Jsh\\xC2\\x9B: File not found (error 53)\n"},
+       "kelvoma: /bin/<ESC>[2Jsh<C2><9B>: File not found (error 53)\n"},
       {"quiet end on the screen", true, End::quiet, "", 0, "HINT\n"},
       {"quiet end, redirected", false, End::quiet, "", 0, "HINT\n"},
       {"no hint once the copy ran", true, End::copied, "", 0, ""},
