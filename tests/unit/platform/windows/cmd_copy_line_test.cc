@@ -54,8 +54,7 @@ TEST(CmdCopyLine, TakesTheNamesAsCmdsLineParseLeavesThem) {
       {"copy %%A.SCR X", {"%%A.SCR"}, "X"},
       // Redirections are cmd.exe's, no names of the copy.
       {"copy SCREENS\\NOON.SCR SCREEN.DAT 2>NUL", {"SCREENS\\NOON.SCR"}, "SCREEN.DAT"},
-      {"copy SCREENS\\NOON.SCR >> \"a log\" SCREEN.DAT 2>&1", {"SCREENS\\NOON.SCR"},
-       "SCREEN.DAT"},
+      {"copy SCREENS\\NOON.SCR >> \"a log\" SCREEN.DAT 2>&1", {"SCREENS\\NOON.SCR"}, "SCREEN.DAT"},
       {"copy SCREENS\\NOON.SCR<NUL SCREEN.DAT", {"SCREENS\\NOON.SCR"}, "SCREEN.DAT"},
       {"copy A2>NUL X", {"A2"}, "X"},  // the digit is part of a word
   };

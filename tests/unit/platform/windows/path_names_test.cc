@@ -42,12 +42,12 @@ TEST(PathNames, ParentAndLastComponent) {
 
 TEST(PathNames, DevicesInAnyCaseWithAnExtensionInAnyDirectory) {
   for (const char* device :
-       {"NUL", "nul", "Nul.Scr", "NUL.TXT", "NUL:", "SCREENS\\NUL", "C:\\X\\nul.scr", "C:NUL",
-        "CON", "con.scr", "PRN", "AUX", "aux.dat", "COM1", "com9.scr", "LPT1", "Lpt9.x", "CONIN$",
-        "conout$", "NUL .SCR", "NUL."})
+       {"NUL",      "nul",  "Nul.Scr", "NUL.TXT", "NUL:",    "SCREENS\\NUL", "C:\\X\\nul.scr",
+        "C:NUL",    "CON",  "con.scr", "PRN",     "AUX",     "aux.dat",      "COM1",
+        "com9.scr", "LPT1", "Lpt9.x",  "CONIN$",  "conout$", "NUL .SCR",     "NUL."})
     EXPECT_TRUE(isDeviceName(device)) << device;
-  for (const char* file : {"NULL", "NUL2", "ANUL", "CONSOLE", "COM0", "LPT0", "COM10", "COM",
-                           "LPT", "C:", "NUL\\A.SCR", "SCREENS\\NOON.SCR", "", ".NUL"})
+  for (const char* file : {"NULL", "NUL2", "ANUL", "CONSOLE", "COM0", "LPT0", "COM10", "COM", "LPT",
+                           "C:", "NUL\\A.SCR", "SCREENS\\NOON.SCR", "", ".NUL"})
     EXPECT_FALSE(isDeviceName(file)) << file;
   EXPECT_TRUE(hasWildcards("A.S?R"));
   EXPECT_TRUE(hasWildcards("*.SCR"));
