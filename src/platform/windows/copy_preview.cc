@@ -34,9 +34,23 @@ bool isDirectory(const std::string& name) {
 
 SECURITY_ATTRIBUTES notInherited{sizeof(SECURITY_ATTRIBUTES), nullptr, FALSE};
 
+/// Whether `name` is something other than a file on a disk: a pipe (a
+/// FIFO, under wine) or a character device (wine's view of /dev/null),
+/// which a copy reads from or writes into where it is, and keeps no copy
+/// of. Asked of an open without access, which waits for no other end.
+bool isOtherThanAFile(const std::wstring& name) {
+  HANDLE file = CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            &notInherited, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const DWORD type = GetFileType(file);
+  CloseHandle(file);
+  return type != FILE_TYPE_DISK;
+}
+
 CopyPreview::Source sourceState(const std::string& name) {
   if (isDeviceName(name)) return CopyPreview::Source::unreadable;
   const std::wstring wide = wideFromOem(name);
+  if (!hasWildcards(name) && isOtherThanAFile(wide)) return CopyPreview::Source::unreadable;
   if (hasWildcards(name)) {
     WIN32_FIND_DATAW found{};
     HANDLE search = FindFirstFileW(wide.c_str(), &found);
@@ -136,10 +150,12 @@ bool copiesOntoItself(const CmdCopyLine& line, const CopyPreview& preview) {
   return false;
 }
 
-/// Whether the file the copy writes can be written: it is not a directory
-/// or read-only, and its directory exists.
+/// Whether the file the copy writes can be written: it is a file on a disk,
+/// not a directory or read-only, or its directory exists.
 CopyPreview::Target targetState(const CopyPreview& preview) {
-  DWORD attributes = attributesOf(wideFromOem(preview.targetName));
+  const std::wstring target = wideFromOem(preview.targetName);
+  if (isOtherThanAFile(target)) return CopyPreview::Target::notWritable;
+  DWORD attributes = attributesOf(target);
   if (attributes != INVALID_FILE_ATTRIBUTES)
     return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))
                ? CopyPreview::Target::notWritable

@@ -5,8 +5,9 @@
 // and an open without access of the files a copy could write onto itself,
 // each closed at once. The file system matches the names without regard to
 // case. A copy cmd.exe refuses or that copies nothing is never told as one
-// that can run: a device (NUL, CON, COM1, ...) as a source or as the file
-// written, a source that is the file the copy writes (by any name: case,
+// that can run: a device (NUL, CON, COM1, ...; a pipe or a character device
+// of the system, which is what wine shows a FIFO and /dev/null as) as a
+// source or as the file written, a source that is the file the copy writes (by any name: case,
 // ".\\", its own directory as the destination, a hard link; only the first
 // part of a join may be, which the join then appends to), a destination
 // written with wildcards or as "". Includes no system header.

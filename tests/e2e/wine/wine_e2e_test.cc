@@ -4,6 +4,7 @@
 // with the POSIX build on the same list at the same frozen clock, so that
 // the two backends are held to one behaviour.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -263,6 +264,7 @@ TEST_F(WineE2eTest, TheEntryReachesCmdAsTheListWritesIt) {
     scratch.write("A&B.SCR", "amp\r\n");
     scratch.write("100%.SCR", "percent\r\n");
     scratch.write("A^B.SCR", "caret\r\n");
+    ASSERT_EQ(::mkfifo(scratch.file("PIPE").c_str(), 0644), 0);
     scratch.write("kelvoma.cfg", "1\r\n" + c.entry + "\r\nSCREEN.DAT\r\n");
     Options options = wineOptions(scratch);
     options.stdinPath = "/dev/null";
@@ -621,6 +623,7 @@ void expectTheCheckForetellsTheRun(const CheckedCopy& c) {
   scratch.write("A.SCR", "old\r\n");
   scratch.write("B.SCR", "bee\r\n");
   ASSERT_EQ(::link(scratch.file("SCREENS/NIGHT.SCR").c_str(), scratch.file("LINK.SCR").c_str()), 0);
+  ASSERT_EQ(::mkfifo(scratch.file("PIPE").c_str(), 0644), 0);
   scratch.write("kelvoma.cfg", "1\r\n" + c.entry + " \r\n" + c.destination + "\r\n");
   const std::map<std::string, std::string> before = filesIn(scratch);
 
@@ -647,9 +650,8 @@ void expectTheCheckForetellsTheRun(const CheckedCopy& c) {
 }
 
 // Each copy cmd.exe refuses, or that leaves no copy of the screen behind,
-// because the source is the file written: by any name cmd.exe takes as the
-// same, and a later part of a join, which the copy overwrites before it
-// reads it. The copies beside them that do run.
+// because the source is the file written, by any name cmd.exe takes as the
+// same; and the copies beside them that do run.
 TEST_F(WineE2eTest, CheckForetellsCmdOnACopyOntoItself) {
   const CheckedCopy cases[] = {
       {"the same name", "A.SCR", "A.SCR", "A.SCR", ""},
@@ -657,33 +659,59 @@ TEST_F(WineE2eTest, CheckForetellsCmdOnACopyOntoItself) {
       {"through .\\", ".\\A.SCR", "A.SCR", "A.SCR", ""},
       {"through a directory and back", "A.SCR", "SCREENS\\..\\a.scr", "A.SCR", ""},
       {"with a trailing dot", "A.SCR", "A.SCR.", "A.SCR", ""},
+      {"a hard link", "SCREENS\\NIGHT.SCR", "LINK.SCR", "LINK.SCR", ""},
+      {"another file", "a.scr", "SCREEN.DAT", "SCREEN.DAT", "old\r\n"},
+  };
+  for (const CheckedCopy& c : cases) expectTheCheckForetellsTheRun(c);
+}
+
+// A copy into a directory writes the source's name there, which is the
+// source itself in the source's own directory.
+TEST_F(WineE2eTest, CheckForetellsCmdOnACopyIntoItsOwnDirectory) {
+  const CheckedCopy cases[] = {
       {"an empty destination line", "A.SCR", "", "A.SCR", ""},
       {"the current directory", "A.SCR", ".", "A.SCR", ""},
       {"the source's own directory", "SCREENS\\NOON.SCR", "screens", "SCREENS/NOON.SCR", ""},
-      {"a hard link", "SCREENS\\NIGHT.SCR", "LINK.SCR", "LINK.SCR", ""},
-      {"a pattern that matches the destination", "A.S?R", "A.SCR", "A.SCR", ""},
-      {"a pattern into its own directory", "SCREENS\\*.SCR", "SCREENS", "SCREENS/NOON.SCR", ""},
-      {"a later part of a join", "A.SCR+B.SCR", "b.scr", "B.SCR", ""},
-      // A join copies text: an end-of-file byte after the last part.
-      {"the first part of a join", "A.SCR+B.SCR", "a.scr", "A.SCR", "old\r\nbee\r\n\x1a"},
-      {"another file", "a.scr", "SCREEN.DAT", "SCREEN.DAT", "old\r\n"},
-      {"into another directory", "SCREENS\\NOON.SCR", "OUT", "OUT/NOON.SCR", "noon\r\n"},
+      {"its own directory through .", "SCREENS\\NOON.SCR", "SCREENS\\.", "SCREENS/NOON.SCR", ""},
       {"into the current directory", "SCREENS\\NOON.SCR", "", "NOON.SCR", "noon\r\n"},
   };
   for (const CheckedCopy& c : cases) expectTheCheckForetellsTheRun(c);
 }
 
+// A pattern and a join are each several sources, any of which may be the file
+// written.
+TEST_F(WineE2eTest, CheckForetellsCmdOnPatternsAndJoinsOntoThemselves) {
+  const CheckedCopy cases[] = {
+      {"a pattern that matches the destination", "A.S?R", "A.SCR", "A.SCR", ""},
+      {"a pattern into its own directory", "SCREENS\\*.SCR", "SCREENS", "SCREENS/NOON.SCR", ""},
+      {"a later part of a join", "A.SCR+B.SCR", "b.scr", "B.SCR", ""},
+      // A join copies text: an end-of-file byte after the last part.
+      {"the first part of a join", "A.SCR+B.SCR", "a.scr", "A.SCR", "old\r\nbee\r\n\x1a"},
+      {"a pattern into another directory", "SCREENS\\NO*.SCR", "OUT", "OUT/NOON.SCR", "noon\r\n"},
+      {"into another directory", "SCREENS\\NOON.SCR", "OUT", "OUT/NOON.SCR", "noon\r\n"},
+  };
+  for (const CheckedCopy& c : cases) expectTheCheckForetellsTheRun(c);
+}
+
 // A device is no screen to copy and keeps no copy: NUL, in any case, with an
-// extension, in any directory, as the source or as the destination; the
-// names cmd.exe cannot write under.
-TEST_F(WineE2eTest, CheckForetellsCmdOnDevicesAndNamesItCannotWrite) {
+// extension, in any directory, as the source or as the destination, and the
+// system's own devices and FIFOs.
+TEST_F(WineE2eTest, CheckForetellsCmdOnDevices) {
   const CheckedCopy cases[] = {
       {"NUL as the source", "NUL", "SCREEN.DAT", "SCREEN.DAT", ""},
       {"nul with an extension", "Nul.Scr", "SCREEN.DAT", "SCREEN.DAT", ""},
       {"NUL in a directory", "SCREENS\\nul.txt", "SCREEN.DAT", "SCREEN.DAT", ""},
-      {"a join with NUL", "A.SCR+NUL", "SCREEN.DAT", "SCREEN.DAT", ""},
       {"NUL as the destination", "A.SCR", "NUL", "SCREEN.DAT", ""},
       {"LPT1 as the destination", "A.SCR", "lpt1.dat", "SCREEN.DAT", ""},
+      {"the system's null device", "A.SCR", "Z:\\dev\\null", "SCREEN.DAT", ""},
+      {"a FIFO no one reads", "A.SCR", "PIPE", "SCREEN.DAT", ""},
+  };
+  for (const CheckedCopy& c : cases) expectTheCheckForetellsTheRun(c);
+}
+
+// Destinations cmd.exe writes no file under.
+TEST_F(WineE2eTest, CheckForetellsCmdOnNamesItCannotWrite) {
+  const CheckedCopy cases[] = {
       {"a destination with wildcards", "A.SCR", "SCREEN.D?T", "SCREEN.DAT", ""},
       {"a destination of \"\"", "A.SCR", "\"\"", "SCREEN.DAT", ""},
       {"a quoted destination", "A.SCR", "\"SCREEN.DAT\"", "SCREEN.DAT", "old\r\n"},

@@ -168,6 +168,9 @@ TEST(WindowsCopyPreviewer, NeverPassesACopyCmdRefuses) {
       {"copy A.SCR con", Source::found, Target::notWritable},
       {"copy A.SCR OUT\\LPT1.DAT", Source::found, Target::notWritable},
       {"copy A.SCR COM3", Source::found, Target::notWritable},
+      // The system's own devices, which wine shows as character devices.
+      {"copy Z:\\dev\\zero X.DAT", Source::unreadable, Target::writable},
+      {"copy A.SCR Z:\\dev\\null", Source::found, Target::notWritable},
       // Names cmd.exe cannot write under.
       {"copy A.SCR A.S?R", Source::found, Target::notWritable},
       {"copy SCREENS\\*.SCR OUT\\*.SCR", Source::found, Target::notWritable},
