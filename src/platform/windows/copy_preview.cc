@@ -32,15 +32,20 @@ bool isDirectory(const std::string& name) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-SECURITY_ATTRIBUTES notInherited{sizeof(SECURITY_ATTRIBUTES), nullptr, FALSE};
+/// An open of `name` that asks for no access, and so waits for no other end
+/// of a pipe and takes no share from a copy; the caller closes it.
+HANDLE openWithoutAccess(const std::wstring& name) {
+  SECURITY_ATTRIBUTES notInherited{sizeof notInherited, nullptr, FALSE};
+  return CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     &notInherited, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
 
 /// Whether `name` is something other than a file on a disk: a pipe (a
 /// FIFO, under wine) or a character device (wine's view of /dev/null),
 /// which a copy reads from or writes into where it is, and keeps no copy
-/// of. Asked of an open without access, which waits for no other end.
+/// of.
 bool isOtherThanAFile(const std::wstring& name) {
-  HANDLE file = CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            &notInherited, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE file = openWithoutAccess(name);
   if (file == INVALID_HANDLE_VALUE) return false;
   const DWORD type = GetFileType(file);
   CloseHandle(file);
@@ -50,7 +55,6 @@ bool isOtherThanAFile(const std::wstring& name) {
 CopyPreview::Source sourceState(const std::string& name) {
   if (isDeviceName(name)) return CopyPreview::Source::unreadable;
   const std::wstring wide = wideFromOem(name);
-  if (!hasWildcards(name) && isOtherThanAFile(wide)) return CopyPreview::Source::unreadable;
   if (hasWildcards(name)) {
     WIN32_FIND_DATAW found{};
     HANDLE search = FindFirstFileW(wide.c_str(), &found);
@@ -61,6 +65,7 @@ CopyPreview::Source sourceState(const std::string& name) {
     FindClose(search);
     return anyFile ? CopyPreview::Source::found : CopyPreview::Source::missing;
   }
+  if (isOtherThanAFile(wide)) return CopyPreview::Source::unreadable;
   DWORD attributes = attributesOf(wide);
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     DWORD code = GetLastError();
@@ -69,6 +74,7 @@ CopyPreview::Source sourceState(const std::string& name) {
   }
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) return CopyPreview::Source::unreadable;
   // Opened for reading as the copy opens it, and closed at once.
+  SECURITY_ATTRIBUTES notInherited{sizeof notInherited, nullptr, FALSE};
   HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &notInherited,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -94,10 +100,9 @@ std::vector<std::wstring> filesNamedBy(const std::string& source) {
 }
 
 /// The file itself, whichever name reached it: its volume and its index on
-/// the volume, from an open that asks for no access and is closed at once.
+/// the volume.
 std::optional<BY_HANDLE_FILE_INFORMATION> identityOf(const std::wstring& name) {
-  HANDLE file = CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            &notInherited, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE file = openWithoutAccess(name);
   if (file == INVALID_HANDLE_VALUE) return std::nullopt;
   BY_HANDLE_FILE_INFORMATION information{};
   const bool known = GetFileInformationByHandle(file, &information);
