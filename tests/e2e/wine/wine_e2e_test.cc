@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -616,7 +617,6 @@ struct CheckedCopy {
 /// it finds no problem exactly when the run ends with status 0 having made
 /// the copy and changed nothing else.
 void expectTheCheckForetellsTheRun(const CheckedCopy& c) {
-  SCOPED_TRACE(c.name);
   Scratch scratch;
   writeScreens(scratch);
   ::mkdir(scratch.file("OUT").c_str(), 0755);
@@ -649,75 +649,80 @@ void expectTheCheckForetellsTheRun(const CheckedCopy& c) {
                                   << said << running.dump();
 }
 
+/// Each case a test of its own: wine starts slowly, and the cases run side by side.
+class CheckForetellsCmd : public WineE2eTest, public ::testing::WithParamInterface<CheckedCopy> {};
+
+TEST_P(CheckForetellsCmd, OnTheSameTree) { expectTheCheckForetellsTheRun(GetParam()); }
+
+std::string caseName(const ::testing::TestParamInfo<CheckedCopy>& info) {
+  std::string name;
+  for (char c : std::string(info.param.name))
+    name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return name;
+}
+
 // Each copy cmd.exe refuses, or that leaves no copy of the screen behind,
 // because the source is the file written, by any name cmd.exe takes as the
 // same; and the copies beside them that do run.
-TEST_F(WineE2eTest, CheckForetellsCmdOnACopyOntoItself) {
-  const CheckedCopy cases[] = {
-      {"the same name", "A.SCR", "A.SCR", "A.SCR", ""},
-      {"another case", "a.scr", "A.SCR", "A.SCR", ""},
-      {"through .\\", ".\\A.SCR", "A.SCR", "A.SCR", ""},
-      {"through a directory and back", "A.SCR", "SCREENS\\..\\a.scr", "A.SCR", ""},
-      {"with a trailing dot", "A.SCR", "A.SCR.", "A.SCR", ""},
-      {"a hard link", "SCREENS\\NIGHT.SCR", "LINK.SCR", "LINK.SCR", ""},
-      {"another file", "a.scr", "SCREEN.DAT", "SCREEN.DAT", "old\r\n"},
-  };
-  for (const CheckedCopy& c : cases) expectTheCheckForetellsTheRun(c);
-}
+const CheckedCopy kOntoItself[] = {
+    {"the same name", "A.SCR", "A.SCR", "A.SCR", ""},
+    {"another case", "a.scr", "A.SCR", "A.SCR", ""},
+    {"through .\\", ".\\A.SCR", "A.SCR", "A.SCR", ""},
+    {"through a directory and back", "A.SCR", "SCREENS\\..\\a.scr", "A.SCR", ""},
+    {"with a trailing dot", "A.SCR", "A.SCR.", "A.SCR", ""},
+    {"a hard link", "SCREENS\\NIGHT.SCR", "LINK.SCR", "LINK.SCR", ""},
+    {"another file", "a.scr", "SCREEN.DAT", "SCREEN.DAT", "old\r\n"},
+};
+INSTANTIATE_TEST_SUITE_P(OntoItself, CheckForetellsCmd, ::testing::ValuesIn(kOntoItself), caseName);
 
 // A copy into a directory writes the source's name there, which is the
 // source itself in the source's own directory.
-TEST_F(WineE2eTest, CheckForetellsCmdOnACopyIntoItsOwnDirectory) {
-  const CheckedCopy cases[] = {
-      {"an empty destination line", "A.SCR", "", "A.SCR", ""},
-      {"the current directory", "A.SCR", ".", "A.SCR", ""},
-      {"the source's own directory", "SCREENS\\NOON.SCR", "screens", "SCREENS/NOON.SCR", ""},
-      {"its own directory through .", "SCREENS\\NOON.SCR", "SCREENS\\.", "SCREENS/NOON.SCR", ""},
-      {"into the current directory", "SCREENS\\NOON.SCR", "", "NOON.SCR", "noon\r\n"},
-  };
-  for (const CheckedCopy& c : cases) expectTheCheckForetellsTheRun(c);
-}
+const CheckedCopy kIntoItsOwnDirectory[] = {
+    {"an empty destination line", "A.SCR", "", "A.SCR", ""},
+    {"the current directory", "A.SCR", ".", "A.SCR", ""},
+    {"the source's own directory", "SCREENS\\NOON.SCR", "screens", "SCREENS/NOON.SCR", ""},
+    {"its own directory through .", "SCREENS\\NOON.SCR", "SCREENS\\.", "SCREENS/NOON.SCR", ""},
+    {"into the current directory", "SCREENS\\NOON.SCR", "", "NOON.SCR", "noon\r\n"},
+};
+INSTANTIATE_TEST_SUITE_P(IntoItsOwnDirectory, CheckForetellsCmd,
+                         ::testing::ValuesIn(kIntoItsOwnDirectory), caseName);
 
 // A pattern and a join are each several sources, any of which may be the file
 // written.
-TEST_F(WineE2eTest, CheckForetellsCmdOnPatternsAndJoinsOntoThemselves) {
-  const CheckedCopy cases[] = {
-      {"a pattern that matches the destination", "A.S?R", "A.SCR", "A.SCR", ""},
-      {"a pattern into its own directory", "SCREENS\\*.SCR", "SCREENS", "SCREENS/NOON.SCR", ""},
-      {"a later part of a join", "A.SCR+B.SCR", "b.scr", "B.SCR", ""},
-      // A join copies text: an end-of-file byte after the last part.
-      {"the first part of a join", "A.SCR+B.SCR", "a.scr", "A.SCR", "old\r\nbee\r\n\x1a"},
-      {"a pattern into another directory", "SCREENS\\NO*.SCR", "OUT", "OUT/NOON.SCR", "noon\r\n"},
-      {"into another directory", "SCREENS\\NOON.SCR", "OUT", "OUT/NOON.SCR", "noon\r\n"},
-  };
-  for (const CheckedCopy& c : cases) expectTheCheckForetellsTheRun(c);
-}
+const CheckedCopy kPatternsAndJoins[] = {
+    {"a pattern that matches the destination", "A.S?R", "A.SCR", "A.SCR", ""},
+    {"a pattern into its own directory", "SCREENS\\*.SCR", "SCREENS", "SCREENS/NOON.SCR", ""},
+    {"a later part of a join", "A.SCR+B.SCR", "b.scr", "B.SCR", ""},
+    // A join copies text: an end-of-file byte after the last part.
+    {"the first part of a join", "A.SCR+B.SCR", "a.scr", "A.SCR", "old\r\nbee\r\n\x1a"},
+    {"a pattern into another directory", "SCREENS\\NO*.SCR", "OUT", "OUT/NOON.SCR", "noon\r\n"},
+    {"into another directory", "SCREENS\\NOON.SCR", "OUT", "OUT/NOON.SCR", "noon\r\n"},
+};
+INSTANTIATE_TEST_SUITE_P(PatternsAndJoins, CheckForetellsCmd,
+                         ::testing::ValuesIn(kPatternsAndJoins), caseName);
 
 // A device is no screen to copy and keeps no copy: NUL, in any case, with an
 // extension, in any directory, as the source or as the destination, and the
 // system's own devices and FIFOs.
-TEST_F(WineE2eTest, CheckForetellsCmdOnDevices) {
-  const CheckedCopy cases[] = {
-      {"NUL as the source", "NUL", "SCREEN.DAT", "SCREEN.DAT", ""},
-      {"nul with an extension", "Nul.Scr", "SCREEN.DAT", "SCREEN.DAT", ""},
-      {"NUL in a directory", "SCREENS\\nul.txt", "SCREEN.DAT", "SCREEN.DAT", ""},
-      {"NUL as the destination", "A.SCR", "NUL", "SCREEN.DAT", ""},
-      {"LPT1 as the destination", "A.SCR", "lpt1.dat", "SCREEN.DAT", ""},
-      {"the system's null device", "A.SCR", "Z:\\dev\\null", "SCREEN.DAT", ""},
-      {"a FIFO no one reads", "A.SCR", "PIPE", "SCREEN.DAT", ""},
-  };
-  for (const CheckedCopy& c : cases) expectTheCheckForetellsTheRun(c);
-}
+const CheckedCopy kDevices[] = {
+    {"NUL as the source", "NUL", "SCREEN.DAT", "SCREEN.DAT", ""},
+    {"nul with an extension", "Nul.Scr", "SCREEN.DAT", "SCREEN.DAT", ""},
+    {"NUL in a directory", "SCREENS\\nul.txt", "SCREEN.DAT", "SCREEN.DAT", ""},
+    {"NUL as the destination", "A.SCR", "NUL", "SCREEN.DAT", ""},
+    {"LPT1 as the destination", "A.SCR", "lpt1.dat", "SCREEN.DAT", ""},
+    {"the system's null device", "A.SCR", "Z:\\dev\\null", "SCREEN.DAT", ""},
+    {"a FIFO no one reads", "A.SCR", "PIPE", "SCREEN.DAT", ""},
+};
+INSTANTIATE_TEST_SUITE_P(Devices, CheckForetellsCmd, ::testing::ValuesIn(kDevices), caseName);
 
 // Destinations cmd.exe writes no file under.
-TEST_F(WineE2eTest, CheckForetellsCmdOnNamesItCannotWrite) {
-  const CheckedCopy cases[] = {
-      {"a destination with wildcards", "A.SCR", "SCREEN.D?T", "SCREEN.DAT", ""},
-      {"a destination of \"\"", "A.SCR", "\"\"", "SCREEN.DAT", ""},
-      {"a quoted destination", "A.SCR", "\"SCREEN.DAT\"", "SCREEN.DAT", "old\r\n"},
-  };
-  for (const CheckedCopy& c : cases) expectTheCheckForetellsTheRun(c);
-}
+const CheckedCopy kNamesItCannotWrite[] = {
+    {"a destination with wildcards", "A.SCR", "SCREEN.D?T", "SCREEN.DAT", ""},
+    {"a destination of \"\"", "A.SCR", "\"\"", "SCREEN.DAT", ""},
+    {"a quoted destination", "A.SCR", "\"SCREEN.DAT\"", "SCREEN.DAT", "old\r\n"},
+};
+INSTANTIATE_TEST_SUITE_P(NamesItCannotWrite, CheckForetellsCmd,
+                         ::testing::ValuesIn(kNamesItCannotWrite), caseName);
 
 }  // namespace
 }  // namespace kelvoma::e2e
