@@ -613,6 +613,10 @@ struct CheckedCopy {
   std::string written, holds;
 };
 
+void PrintTo(const CheckedCopy& c, std::ostream* out) {
+  *out << c.name << ": copy " << c.entry << " " << c.destination;
+}
+
 /// The check's word against cmd.exe's deed: the check changes nothing, and
 /// it finds no problem exactly when the run ends with status 0 having made
 /// the copy and changed nothing else.
