@@ -198,8 +198,10 @@ CopyPreview WindowsCopyPreviewer::preview(std::string_view command) {
   if (!destination) {
     preview.targetDirectory = std::string(1, '.');  // a "." literal: a false -Wrestrict
     preview.targetName = entry;
-  } else if (line.destination && (destination->empty() || hasWildcards(*destination))) {
-    // cmd.exe takes "" for no file and a pattern for no name it can write.
+  } else if (line.destination && (destination->empty() || hasWildcards(*destination) ||
+                                  hasByteNoFileNameTakes(*destination))) {
+    // cmd.exe takes "" for no file, and a pattern or a name with a byte no
+    // file name takes for no name it can write ("Invalid name").
     preview.targetDirectory = parentOf(*destination);
     preview.targetName = *destination;
     preview.target = CopyPreview::Target::notWritable;

@@ -11,7 +11,8 @@
 // source that is the file the copy writes, by any name (case, ".\\", its own
 // directory as the destination, a hard link; only the first part of a join
 // may be, which the join then appends to); a destination written with
-// wildcards or as "". Includes no system header.
+// wildcards, with a byte no file name takes, or as "". Includes no system
+// header.
 #pragma once
 
 #include "platform/copy_preview.h"

@@ -29,6 +29,12 @@ bool hasWildcards(std::string_view name) {
   return name.find_first_of("*?") != std::string_view::npos;
 }
 
+bool hasByteNoFileNameTakes(std::string_view name) {
+  for (char byte : name)
+    if (byte == '<' || byte == '>' || byte == '|' || (byte >= 1 && byte < 32)) return true;
+  return false;
+}
+
 bool isDeviceName(std::string_view name) {
   // "NUL:" and "COM1:" name the device too; "C:" is a drive.
   while (name.size() > 2 && name.back() == ':') name.remove_suffix(1);

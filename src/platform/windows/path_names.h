@@ -26,6 +26,10 @@ std::string inDirectory(std::string_view directory, std::string_view name);
 /// Whether the name holds '*' or '?'.
 bool hasWildcards(std::string_view name);
 
+/// Whether the name holds a byte that no Windows file name may: '<', '>',
+/// '|' or a control character (the wildcards '*' and '?' aside).
+bool hasByteNoFileNameTakes(std::string_view name);
+
 /// Whether the last component names a device rather than a file: CON, PRN,
 /// AUX, NUL, COM1 to COM9, LPT1 to LPT9, CONIN$ and CONOUT$, in any case,
 /// with or without an extension, blanks or a colon after it, in any

@@ -723,6 +723,7 @@ INSTANTIATE_TEST_SUITE_P(Devices, CheckForetellsCmd, ::testing::ValuesIn(kDevice
 const CheckedCopy kNamesItCannotWrite[] = {
     {"a destination with wildcards", "A.SCR", "SCREEN.D?T", "SCREEN.DAT", ""},
     {"a destination of \"\"", "A.SCR", "\"\"", "SCREEN.DAT", ""},
+    {"a byte no file name takes", "A.SCR", "\"SCREEN<1>.DAT\"", "SCREEN.DAT", ""},
     {"a quoted destination", "A.SCR", "\"SCREEN.DAT\"", "SCREEN.DAT", "old\r\n"},
 };
 INSTANTIATE_TEST_SUITE_P(NamesItCannotWrite, CheckForetellsCmd,

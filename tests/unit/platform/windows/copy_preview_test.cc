@@ -175,6 +175,8 @@ TEST(WindowsCopyPreviewer, NeverPassesACopyCmdRefuses) {
       {"copy A.SCR A.S?R", Source::found, Target::notWritable},
       {"copy SCREENS\\*.SCR OUT\\*.SCR", Source::found, Target::notWritable},
       {"copy A.SCR \"\"", Source::found, Target::notWritable},
+      {"copy A.SCR \"X<Y.DAT\"", Source::found, Target::notWritable},
+      {"copy A.SCR \"OUT\\\\X|Y.DAT\"", Source::found, Target::notWritable},
       // What is neither: the copies that run.
       {"copy A.SCR X.DAT", Source::found, Target::writable},
       {"copy A.SCR SCREENS", Source::found, Target::writable},

@@ -49,6 +49,10 @@ TEST(PathNames, DevicesInAnyCaseWithAnExtensionInAnyDirectory) {
   for (const char* file : {"NULL", "NUL2", "ANUL", "CONSOLE", "COM0", "LPT0", "COM10", "COM", "LPT",
                            "C:", "NUL\\A.SCR", "SCREENS\\NOON.SCR", "", ".NUL"})
     EXPECT_FALSE(isDeviceName(file)) << file;
+  for (const char* refused : {"X<Y.DAT", "X>Y", "A|B", "TAB\tNAME", "OUT\\\x01"})
+    EXPECT_TRUE(hasByteNoFileNameTakes(refused)) << refused;
+  for (const char* taken : {"X.DAT", "C:\\OUT\\A B.DAT", "X.DAT:S", "A.S?R", "100%.DAT"})
+    EXPECT_FALSE(hasByteNoFileNameTakes(taken)) << taken;
   EXPECT_TRUE(hasWildcards("A.S?R"));
   EXPECT_TRUE(hasWildcards("*.SCR"));
   EXPECT_FALSE(hasWildcards("A.SCR"));
