@@ -4,7 +4,11 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_BUILD ?= build-fuzz
+MUTANTS_BUILD ?= build-mutants
+# The slips `make mutants` plants (tests/mutants/slips.txt says how to write one).
+MUTANTS ?= tests/mutants/slips.txt
 WINDOWS_BUILD ?= build-windows
+BENCH_BUILD ?= build-bench
 # Seconds each fuzz target runs: FUZZ_SECONDS for `make fuzz`, FUZZ_SMOKE_SECONDS in `make test`.
 FUZZ_SECONDS       ?= 60
 FUZZ_SMOKE_SECONDS ?= 3
@@ -24,24 +28,25 @@ TEST_PACKAGES += $(WINDOWS_PACKAGES)
 BENCH_PACKAGES = hyperfine libbenchmark-dev time
 # dpkg-shlibdeps (dpkg-dev) and file find the package's dependencies.
 PACKAGE_PACKAGES = dpkg-dev file
+LINT_PACKAGES = cmake g++ make clang-tidy clang-format
 
 .PHONY: all build demo test unit asan deps build-deps bench-deps bench fuzz install package clean format \
-        windows windows-deps windows-test
+        windows windows-deps windows-test lint lint-deps mutants
 
 all: build
 
+# Each tree is configured by its preset of CMakePresets.json (warnings as
+# errors there; a plain `cmake -S . -B dir` release build keeps them warnings).
 # Configuring again each time is cheap and mends a build tree whose first
 # configure failed half-way.
 build:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DKELVOMA_WINDOWS_BUILD=$(abspath $(WINDOWS_BUILD))
+	cmake --preset build -B $(BUILD) -DKELVOMA_WINDOWS_BUILD=$(abspath $(WINDOWS_BUILD))
 	cmake --build $(BUILD) -j $(JOBS)
 
 # Cross-builds $(WINDOWS_BUILD)/kelvoma.exe (statically linked, for 64-bit
 # Windows) and the Windows unit tests with mingw-w64.
 windows: windows-deps
-	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-x86_64.cmake
+	cmake --preset windows -B $(WINDOWS_BUILD)
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 
 windows-deps:
@@ -73,7 +78,7 @@ test: deps windows build
 
 # The wine tests check the Windows build, which the sanitizers do not reach.
 asan: deps
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKELVOMA_SANITIZE=ON -DKELVOMA_WINE_TESTS=OFF
+	cmake --preset asan -B $(ASAN_BUILD)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
@@ -86,17 +91,25 @@ build-deps:
 # Every libFuzzer target (clang, with AddressSanitizer and UBSan), each run
 # for FUZZ_SECONDS (tests/fuzz/README.md says what each one checks).
 fuzz: deps
-	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DKELVOMA_FUZZ=ON -DKELVOMA_TESTS=OFF
+	cmake --preset fuzz -B $(FUZZ_BUILD)
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
 	./tests/fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+# Plants each slip of $(MUTANTS) in turn in a copy of the sources
+# ($(MUTANTS_BUILD)/src), rebuilds, runs the suite without the wine, cups
+# and interrupted-copy tests, and lists the slips no test caught.
+mutants: deps
+	@./.ci/install-packages python3
+	python3 tests/mutants/run.py --build $(MUTANTS_BUILD) --jobs $(JOBS) $(MUTANTS)
 
 bench-deps:
 	@./.ci/install-packages $(BENCH_PACKAGES)
 
+# In a tree of its own, so that $(BUILD) stays as `make build` left it.
 bench: deps bench-deps
-	cmake -S . -B $(BUILD) -DKELVOMA_BENCH=ON
-	cmake --build $(BUILD) -j $(JOBS)
-	./bench/run.sh $(BUILD)
+	cmake --preset bench -B $(BENCH_BUILD)
+	cmake --build $(BENCH_BUILD) -j $(JOBS)
+	./bench/run.sh $(BENCH_BUILD)
 
 # Installs kelvoma, kelvoma-command beside it, the manual pages and the example
 # list under $(DESTDIR)$(PREFIX).
@@ -112,5 +125,15 @@ package: build
 format:
 	clang-format -i $$(git ls-files '*.cc' '*.h')
 
+# clang-tidy (the checks of .clang-tidy) on every source of the project that
+# $(BUILD)'s compile_commands.json names, and clang-format's verdict on every
+# file; either one failing fails the target.
+lint: lint-deps
+	cmake --preset build -B $(BUILD) -DKELVOMA_WINDOWS_BUILD=$(abspath $(WINDOWS_BUILD))
+	./.ci/lint $(BUILD) $(JOBS)
+
+lint-deps:
+	@./.ci/install-packages $(LINT_PACKAGES)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(WINDOWS_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(WINDOWS_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(MUTANTS_BUILD)

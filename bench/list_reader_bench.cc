@@ -3,9 +3,9 @@
 // whole-program figures in run.sh include it). The line benchmarks read the
 // list as the destination loop does: readLine, whose value is looked at but
 // not kept, endOfFile, then skipLines over the plain lines after it; the
-// OneByOne ones call readLine for every line. The argument of each is the way
-// of scanning: 0 plain C++, 1 SSE2, 2 AVX2 (skipped where the processor has
-// none).
+// OneByOne ones call readLine for every line. The argument of each is the
+// instruction-set variant of the search: 0 plain C++, 1 SSE2, 2 AVX2 (skipped where the processor
+// has none).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -13,9 +13,9 @@
 #include <string>
 
 #include "picker/chunk_scan.h"
+#include "picker/count_field.h"
 #include "picker/list_channel.h"
 #include "picker/main_sequence.h"
-#include "picker/number_field.h"
 #include "runtime/errors.h"
 #include "support/fake_platform.h"
 
@@ -49,20 +49,20 @@ std::string makeList(std::size_t size, const std::string& line) {
   return list;
 }
 
-/// Takes the way of scanning of the benchmark's argument; false (and the
+/// Takes the instruction-set variant of the benchmark's argument; false (and the
 /// benchmark skipped) when the processor does not have it.
-bool takeScanWay(benchmark::State& state) {
-  auto way = static_cast<kelvoma::ScanWay>(state.range(0));
-  if (!kelvoma::scanWayAvailable(way)) {
-    state.SkipWithError("the processor does not have this way of scanning");
+bool takeScanVariant(benchmark::State& state) {
+  auto variant = static_cast<kelvoma::InstructionSetVariant>(state.range(0));
+  if (!kelvoma::scanVariantAvailable(variant)) {
+    state.SkipWithError("the processor does not have this instruction-set variant");
     return false;
   }
-  kelvoma::chooseScanWay(way);
+  kelvoma::chooseScanVariant(variant);
   return true;
 }
 
 void readLines(benchmark::State& state, const std::string& list, bool oneByOne = false) {
-  if (!takeScanWay(state)) return;
+  if (!takeScanVariant(state)) return;
   MemoryFiles files(list);
   for (auto _ : state) {
     kelvoma::ListChannelTable channels(files);

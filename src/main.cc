@@ -82,7 +82,7 @@ int answer(const kelvoma::Invocation& invocation) {
 int main(int argc, char** argv) {
   std::vector<std::string_view> arguments;
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
-  kelvoma::Invocation invocation = kelvoma::parseArguments(arguments);
+  kelvoma::Invocation invocation = kelvoma::parseArguments(arguments, outputTakesUtf8());
   if (invocation.action != kelvoma::Invocation::Action::run) return answer(invocation);
 
 #ifdef _WIN32

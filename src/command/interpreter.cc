@@ -24,17 +24,21 @@ constexpr std::string_view kNoneCopied = "        0 file(s) copied\n";
 
 struct Console {
   std::ostream& out;
-  bool terminal;  ///< standard input is a terminal, where a question can be answered
+  /// The destination that /-Y asked about with no terminal to ask on.
+  std::optional<std::string> unasked;
 };
 
 bool askOverwrite(Console& console, const std::string& name) {
-  AnswerKey answer = readAnswer(STDIN_FILENO, [&] {
-    console.out << "Overwrite " << visibleText(name) << " (Yes/No/All)?" << std::flush;
-  });
-  if (answer.key != 0) console.out << answer.key;
-  console.out << '\n' << std::flush;
+  console.out << std::flush;
+  std::optional<AnswerKey> answer =
+      askOnTerminal("Overwrite " + visibleText(name) + " (Yes/No/All)?");
+  if (!answer) {
+    // No one to ask: only /Y replaces without an answer.
+    console.unasked = name;
+    return false;
+  }
   // All is Yes for the one destination of a copy.
-  return answer.answer != Answer::no;
+  return answer->answer != Answer::no;
 }
 
 /// The message for a failed copy; `source` and `destination` are the names as
@@ -112,7 +116,8 @@ int runCopy(const std::vector<Word>& words, Console& console) {
   job.join = arguments.join;
   job.destinationText = arguments.destinationText;
   job.verify = arguments.verify;
-  if (arguments.overwrite == Overwrite::ask && console.terminal) {
+  console.unasked.reset();
+  if (arguments.overwrite == Overwrite::ask) {
     job.confirmReplace = [&console](const std::string& name) {
       return askOverwrite(console, name);
     };
@@ -121,6 +126,9 @@ int runCopy(const std::vector<Word>& words, Console& console) {
   if (result.outcome == CopyOutcome::copied) {
     out << kOneCopied << std::flush;
     return 0;
+  }
+  if (result.outcome == CopyOutcome::declined && console.unasked) {
+    return noneCopied(out, "Cannot ask to overwrite - " + visibleText(*console.unasked));
   }
   if (result.outcome == CopyOutcome::declined) {
     // The user's own choice: nothing failed.
@@ -175,14 +183,19 @@ bool readLine(std::istream& in, std::string& line) {
 }  // namespace
 
 LineResult runLine(std::string_view line, std::ostream& out) {
-  // A command line ends at its first line end; anything after it is not run.
-  std::size_t end = line.find_first_of("\r\n");
-  Console console{out, isatty(STDIN_FILENO) == 1};
-  return runCommand(parseCommandLine(line.substr(0, end)), console);
+  // A line end inside the one line given would make a second command of its
+  // rest, or cut the names short: a command that names other files than its
+  // words do. It is refused whole.
+  if (line.find_first_of("\r\n") != std::string_view::npos) {
+    out << "Syntax error\n" << std::flush;
+    return {1, false};
+  }
+  Console console{out, std::nullopt};
+  return runCommand(parseCommandLine(line), console);
 }
 
 int runSession(std::istream& in, std::ostream& out, bool prompt) {
-  Console console{out, isatty(STDIN_FILENO) == 1};
+  Console console{out, std::nullopt};
   int status = 0;
   std::string line;
   for (;;) {

@@ -1,8 +1,9 @@
 // Runs the command lines of kelvoma-command: one line given with /C, or a
 // session of lines read until the end of the input or `exit`. Every message
 // is one line on the given stream, in the manner of DOS. The one question,
-// copy's "Overwrite NAME (Yes/No/All)?", is asked only when standard input is
-// a terminal, and its key is read from there.
+// copy's "Overwrite NAME (Yes/No/All)?", is asked and answered on the
+// terminal (overwrite_question.h), wherever the messages go; with no
+// terminal to ask on, the destination is not replaced and the copy fails.
 #pragma once
 
 #include <iosfwd>
@@ -15,6 +16,7 @@ struct LineResult {
   bool exitRequested = false;  ///< the line was `exit`
 };
 
+/// Runs one command line; a line that holds a CR or an LF is a syntax error.
 LineResult runLine(std::string_view line, std::ostream& out);
 
 /// Runs the lines of `in` until its end or `exit`, with a prompt (the current

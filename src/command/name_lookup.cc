@@ -2,15 +2,18 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <langinfo.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <optional>
 #include <vector>
 
 #include "command/command_line.h"
 #include "command/drive_letters.h"
+#include "common/cp437_table.h"
 
 namespace kelvoma::command {
 
@@ -34,7 +37,30 @@ std::vector<std::string> splitComponents(const std::string& name) {
   return components;
 }
 
+bool localeIsUtf8() {
+  const char* codeset = nl_langinfo(CODESET);
+  return codeset != nullptr &&
+         (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+}
+
 }  // namespace
+
+std::optional<std::string> cp437Reading(std::string_view name) {
+  if (!localeIsUtf8()) return std::nullopt;
+  std::string read;
+  bool changed = false;
+  for (char c : name) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    if (byte < 128) {
+      read += c;
+    } else {
+      cp437::appendUtf8(read, cp437::toUnicode(byte));
+      changed = true;
+    }
+  }
+  if (!changed) return std::nullopt;
+  return read;
+}
 
 std::string toHostSeparators(std::string_view written) {
   std::string name(written);
@@ -54,6 +80,8 @@ EntryMatch matchEntry(int directory, std::string_view name) {
     return match;
   }
   match.kind = MatchKind::absent;
+  // The name as a DOS list means it, its upper bytes code page 437 letters.
+  const std::optional<std::string> read = cp437Reading(name);
 
   struct stat where;
   int listing = openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -67,13 +95,25 @@ EntryMatch matchEntry(int directory, std::string_view name) {
   int trusted = 0;
   int untrusted = 0;
   std::string found;
+  // The entry that is the code page 437 reading exactly, when it is trusted:
+  // it is taken before case variants, as the name as written would be.
+  std::optional<std::string> readExactly;
+  bool readExactlyUntrusted = false;
   while (const dirent* entry = readdir(entries)) {
-    if (!equalsIgnoringCase(entry->d_name, name)) continue;
+    const bool exactRead = read && *read == entry->d_name;
+    if (!equalsIgnoringCase(entry->d_name, name) &&
+        !(read && equalsIgnoringCase(entry->d_name, *read))) {
+      continue;
+    }
     bool trust = true;
     if (shared) {
       struct stat variant;
       trust = fstatat(listing, entry->d_name, &variant, AT_SYMLINK_NOFOLLOW) == 0 &&
               (variant.st_uid == geteuid() || variant.st_uid == where.st_uid);
+    }
+    if (exactRead) {
+      if (trust) readExactly = entry->d_name;
+      readExactlyUntrusted = !trust;
     }
     if (trust) {
       ++trusted;
@@ -83,7 +123,11 @@ EntryMatch matchEntry(int directory, std::string_view name) {
     }
   }
   closedir(entries);
-  if (trusted + untrusted > 1) {
+  if (readExactly) {
+    match = {MatchKind::variant, *readExactly};
+  } else if (readExactlyUntrusted) {
+    match.kind = MatchKind::refused;
+  } else if (trusted + untrusted > 1) {
     match.kind = MatchKind::ambiguous;
   } else if (untrusted == 1) {
     match.kind = MatchKind::refused;
@@ -109,6 +153,12 @@ Location locate(std::string_view written) {
   location.trailingSeparator = !name.empty() && name.back() == '/';
   const bool absolute = !name.empty() && name.front() == '/';
   const char* start = driveRoot ? driveRoot->c_str() : absolute ? "/" : ".";
+  if (driveRoot) {
+    location.found = *driveRoot;
+    if (location.found.back() != '/') location.found += '/';
+  } else if (absolute) {
+    location.found = "/";
+  }
   location.directory = Descriptor(open(start, O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (!location.directory.valid()) {
     location.failure = LookupFailure::system;
@@ -125,10 +175,13 @@ Location locate(std::string_view written) {
       location.error = EACCES;
       return location;
     }
+    location.found += match.name;
     if (i + 1 == components.size()) {
+      if (location.trailingSeparator) location.found += '/';
       location.entry = std::move(match.name);
       break;
     }
+    location.found += '/';
     // The kernel follows a link here, by its own rules.
     Descriptor next(
         openat(location.directory.get(), match.name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));

@@ -15,9 +15,17 @@
 // the copy or to the directory's owner, the same owners the kernel trusts for
 // links and for O_CREAT there; any other variant makes the lookup fail with
 // EACCES instead of serving the name.
+//
+// A DOS list writes names in code page 437. In a UTF-8 locale a component
+// that does not exist as written is also looked for as its code page 437
+// reading in UTF-8 (`CAF\x90.SCR` as `CAFÉ.SCR`, as a DOS file system mounted
+// with a UTF-8 character set shows it), exactly and then without regard to
+// case, under the same rules of trust; several entries that fit either
+// reading, none exactly, make the name ambiguous.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -41,6 +49,11 @@ struct EntryMatch {
   std::string name;  ///< the entry to use: the variant, or the name as written
 };
 
+/// `name` with each byte of 128 and above read as its code page 437
+/// character in UTF-8, in a UTF-8 locale (LC_CTYPE); nothing when the locale
+/// is another or `name` has no such byte.
+std::optional<std::string> cp437Reading(std::string_view name);
+
 /// The entry of the directory open as `directory` that `name` stands for.
 EntryMatch matchEntry(int directory, std::string_view name);
 
@@ -54,6 +67,11 @@ struct Location {
   Descriptor directory;
   std::string entry;               ///< "." for a name that ends at a directory ("/", "a/..")
   bool trailingSeparator = false;  ///< the written name ends with a separator
+  /// The name as found, with slashes: each component as it was matched, from
+  /// the drive's directory or the root where the name starts there, else
+  /// relative to the current directory ("screens/CAFÉ.SCR" for
+  /// "SCREENS\CAF\x90.SCR"). Complete only when `failure` is none.
+  std::string found;
 };
 
 /// Walks `written` from the current directory (from the root for a name that

@@ -1,5 +1,6 @@
 #include "command/overwrite_question.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <termios.h>
@@ -8,26 +9,11 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <string>
 
 namespace kelvoma::command {
 
 namespace {
-
-std::optional<Answer> answerOf(char key) {
-  switch (key) {
-    case 'y':
-    case 'Y':
-      return Answer::yes;
-    case 'n':
-    case 'N':
-      return Answer::no;
-    case 'a':
-    case 'A':
-      return Answer::all;
-    default:
-      return std::nullopt;
-  }
-}
 
 // The signals that stop or end the program while it waits for the key. Kept
 // in static storage for their handler, which restores the terminal.
@@ -120,27 +106,174 @@ std::optional<char> readByte(int fd) {
   }
 }
 
+/// How long the rest of a key may take to arrive: the bytes of one escape
+/// sequence come together, a key typed by hand after Esc comes later.
+constexpr int kKeyGapMilliseconds = 100;
+
+bool moreWithin(int fd, int milliseconds) {
+  struct pollfd ready = {fd, POLLIN, 0};
+  int count;
+  while ((count = poll(&ready, 1, milliseconds)) < 0 && errno == EINTR) {
+  }
+  return count == 1 && (ready.revents & (POLLIN | POLLHUP)) != 0;
+}
+
+/// The keys of `fd`, each one read whole, one byte at a time, so that no
+/// byte of the next key is taken from the terminal. A key whose rest does not
+/// come in time is what came of it; the byte that shows a key has ended
+/// without being part of it is kept for the next key.
+class KeyReader {
+ public:
+  explicit KeyReader(int fd) : fd_(fd) {}
+
+  /// The next key; false at the end of input with nothing read.
+  bool next(std::string& key) {
+    key = std::move(next_);
+    next_.clear();
+    if (key.empty()) {
+      std::optional<char> byte = readByte(fd_);
+      if (!byte) return false;
+      key += *byte;
+    }
+    while (keyLength(key) == 0 && moreWithin(fd_, kKeyGapMilliseconds)) {
+      std::optional<char> byte = readByte(fd_);
+      if (!byte) break;
+      key += *byte;
+    }
+    const std::size_t length = keyLength(key);
+    if (length > 0 && length < key.size()) {
+      next_ = key.substr(length);
+      key.resize(length);
+    }
+    return true;
+  }
+
+ private:
+  int fd_;
+  std::string next_;
+};
+
+std::optional<Answer> answerOf(std::string_view key) {
+  if (key.size() != 1) return std::nullopt;
+  switch (key.front()) {
+    case 'y':
+    case 'Y':
+      return Answer::yes;
+    case 'n':
+    case 'N':
+      return Answer::no;
+    case 'a':
+    case 'A':
+      return Answer::all;
+    default:
+      return std::nullopt;
+  }
+}
+
+bool isContinuation(unsigned char byte) { return byte >= 0x80 && byte <= 0xBF; }
+
+void writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t put = write(fd, bytes.data(), bytes.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+}
+
+/// The terminal a question is asked on, as the header says; closed when it
+/// goes.
+class QuestionTerminal {
+ public:
+  QuestionTerminal() {
+    fd_ = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    owned_ = fd_ >= 0;
+    if (!owned_ && isatty(STDIN_FILENO) == 1 &&
+        (fcntl(STDIN_FILENO, F_GETFL) & O_ACCMODE) == O_RDWR)
+      fd_ = STDIN_FILENO;
+    // The foreground of another process group is not this program's to ask
+    // on. A terminal that is not the controlling one has no foreground.
+    const pid_t foreground = fd_ >= 0 ? tcgetpgrp(fd_) : -1;
+    if (foreground >= 0 && foreground != getpgrp()) release();
+  }
+  ~QuestionTerminal() { release(); }
+  QuestionTerminal(const QuestionTerminal&) = delete;
+  QuestionTerminal& operator=(const QuestionTerminal&) = delete;
+
+  int fd() const { return fd_; }
+
+ private:
+  void release() {
+    if (owned_) close(fd_);
+    owned_ = false;
+    fd_ = -1;
+  }
+  int fd_ = -1;
+  bool owned_ = false;
+};
+
 }  // namespace
+
+std::size_t keyLength(std::string_view bytes) {
+  if (bytes.empty()) return 0;
+  const auto first = static_cast<unsigned char>(bytes[0]);
+  if (first == 0x1B) {
+    if (bytes.size() < 2) return 0;
+    switch (bytes[1]) {
+      case '[':
+        // A control sequence: parameter and intermediate bytes, then one final byte.
+        for (std::size_t i = 2; i < bytes.size(); ++i) {
+          const auto byte = static_cast<unsigned char>(bytes[i]);
+          if (byte >= 0x40 && byte <= 0x7E) return i + 1;
+          if (byte < 0x20 || byte > 0x3F) return i;
+        }
+        return 0;
+      case 'O':
+        // A function or keypad key: one more byte.
+        if (bytes.size() < 3) return 0;
+        return static_cast<unsigned char>(bytes[2]) >= 0x20 ? 3 : 2;
+      case '\x1b':
+        return 1;  // Esc alone; the second starts the next key
+      default:
+        return 2;  // Alt with a key
+    }
+  }
+  std::size_t length = first >= 0xF0 && first <= 0xF4   ? 4
+                       : first >= 0xE0 && first <= 0xEF ? 3
+                       : first >= 0xC2 && first <= 0xDF ? 2
+                                                        : 1;
+  for (std::size_t i = 1; i < length; ++i) {
+    if (i == bytes.size()) return 0;
+    if (!isContinuation(static_cast<unsigned char>(bytes[i]))) return i;
+  }
+  return length;
+}
 
 AnswerKey readAnswer(int fd, const std::function<void()>& ask) {
   KeyMode mode(fd);
+  // Type-ahead never answers a question it was not typed for.
+  if (mode.active()) tcflush(fd, TCIFLUSH);
   if (ask) ask();
-  for (;;) {
-    std::optional<char> key = readByte(fd);
-    // The end of input, and on a terminal Ctrl-D and Ctrl-Z, say No.
-    if (!key || (mode.active() && (*key == 4 || *key == 26))) return {};
-    std::optional<Answer> answer = answerOf(*key);
-    if (!answer) continue;
-    // An Enter typed with the key belongs to the answer.
-    struct pollfd ready = {fd, POLLIN, 0};
-    if (mode.active() && poll(&ready, 1, 0) == 1 && (ready.revents & POLLIN) != 0) {
-      char next;
-      if (read(fd, &next, 1) == 1 && next != '\r' && next != '\n') {
-        // Typed ahead: it is lost, as a key typed during the question in DOS.
-      }
-    }
-    return {*answer, *key};
+  KeyReader keys(fd);
+  std::string key;
+  // An answer is one byte read on its own, so nothing of a next key has been
+  // read when it comes.
+  while (keys.next(key)) {
+    // On a terminal Ctrl-D and Ctrl-Z say No, as the end of input does.
+    if (mode.active() && (key == "\x04" || key == "\x1a")) break;
+    if (std::optional<Answer> answer = answerOf(key)) return {*answer, key.front()};
   }
+  return {};
+}
+
+std::optional<AnswerKey> askOnTerminal(std::string_view question) {
+  QuestionTerminal terminal;
+  if (terminal.fd() < 0) return std::nullopt;
+  AnswerKey answer = readAnswer(terminal.fd(), [&] { writeAll(terminal.fd(), question); });
+  std::string shown;
+  if (answer.key != 0) shown += answer.key;
+  writeAll(terminal.fd(), shown + "\n");
+  return answer;
 }
 
 }  // namespace kelvoma::command

@@ -1,41 +1,27 @@
 #include "command/visible_text.h"
 
+#include <langinfo.h>
+#include <locale.h>
+
+#include <cstring>
+
+#include "common/visible_bytes.h"
+
 namespace kelvoma::command {
 
-namespace {
-
-void appendHex(std::string& out, unsigned char byte) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  out += "\\x";
-  out += kDigits[byte >> 4];
-  out += kDigits[byte & 0x0F];
+bool environmentTakesUtf8() {
+  const locale_t locale = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+  if (locale == static_cast<locale_t>(nullptr)) return false;  // a locale the system lacks
+  const char* codeset = ::nl_langinfo_l(CODESET, locale);
+  const bool utf8 =
+      codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+  ::freelocale(locale);
+  return utf8;
 }
 
-bool isC1(unsigned char byte) { return byte >= 0x80 && byte <= 0x9F; }
-
-}  // namespace
-
 std::string visibleText(std::string_view text) {
-  std::string shown;
-  shown.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte < 0x20) {
-      shown += '^';
-      shown += static_cast<char>(byte + 0x40);
-    } else if (byte == 0x7F) {
-      shown += "^?";
-    } else if (isC1(byte)) {
-      appendHex(shown, byte);
-    } else if (byte == 0xC2 && i + 1 < text.size() &&
-               isC1(static_cast<unsigned char>(text[i + 1]))) {
-      appendHex(shown, byte);
-      appendHex(shown, static_cast<unsigned char>(text[++i]));
-    } else {
-      shown += text[i];
-    }
-  }
-  return shown;
+  static const bool utf8 = environmentTakesUtf8();
+  return visibleBytes(text, utf8);
 }
 
 }  // namespace kelvoma::command

@@ -1,6 +1,7 @@
 // Text from outside (names from the list, words of a command line, the current
 // directory) made safe to repeat on a terminal: no byte of it can start a
-// control sequence.
+// control sequence. The notation is the one kelvoma uses too
+// (common/visible_bytes.h).
 #pragma once
 
 #include <string>
@@ -8,10 +9,14 @@
 
 namespace kelvoma::command {
 
-/// `text` with every control byte shown as a visible escape: a C0 byte as a
-/// caret and a letter ("^[" for ESC, "^@" for NUL), DEL as "^?", a C1 byte
-/// (0x80 to 0x9F) and the UTF-8 form of a C1 character (0xC2 0x80 to 0xC2 0x9F)
-/// as hex escapes ("\x9B", "\xC2\x9B"). Every other byte stays as it is.
+/// Whether the environment's locale (LC_ALL, LC_CTYPE, LANG) writes UTF-8.
+/// The program's own locale is left as it is, so no rule of the interpreter
+/// changes with it.
+bool environmentTakesUtf8();
+
+/// `text` as visibleBytes shows it, in UTF-8 when the environment's locale
+/// (looked at once for the program) is UTF-8: <ESC> for ESC, <DEL> for DEL,
+/// <9B> for a C1 byte, <C2><9B> for a C1 character, and so on.
 std::string visibleText(std::string_view text);
 
 }  // namespace kelvoma::command

@@ -1,6 +1,6 @@
 #include "picker/arguments.h"
 
-#include <cstdio>
+#include "common/visible_bytes.h"
 
 #ifndef KELVOMA_VERSION
 #error "KELVOMA_VERSION is set by the build"
@@ -31,24 +31,13 @@ Invocation usageError(std::string line) {
   return invocation;
 }
 
-std::string quoted(std::string_view argument) { return "'" + printableArgument(argument) + "'"; }
+/// An argument in a message, between single quotes, shown so that it cannot
+/// drive the terminal.
+std::string quoted(std::string_view argument, bool utf8) {
+  return "'" + visibleBytes(argument, utf8) + "'";
+}
 
 }  // namespace
-
-std::string printableArgument(std::string_view text) {
-  std::string shown;
-  for (char c : text) {
-    auto byte = static_cast<unsigned char>(c);
-    if (byte >= 32 && byte < 127) {
-      shown += c;
-    } else {
-      char hex[6];
-      std::snprintf(hex, sizeof hex, "<%02X>", byte);
-      shown += hex;
-    }
-  }
-  return shown;
-}
 
 std::optional<platform::TimeOfDay> parseTimeOfDay(std::string_view text) {
   if (text.size() != 8 && text.size() != 10 && text.size() != 11) return std::nullopt;
@@ -69,7 +58,7 @@ std::optional<platform::TimeOfDay> parseTimeOfDay(std::string_view text) {
   return time;
 }
 
-Invocation parseArguments(std::span<const std::string_view> arguments) {
+Invocation parseArguments(std::span<const std::string_view> arguments, bool utf8) {
   bool help = false, version = false, check = false;
   std::optional<platform::TimeOfDay> at;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -91,12 +80,12 @@ Invocation parseArguments(std::span<const std::string_view> arguments) {
       }
       at = parseTimeOfDay(value);
       if (!at)
-        return usageError("invalid time " + quoted(value) +
+        return usageError("invalid time " + quoted(value, utf8) +
                           " for '--at': give HH:MM:SS[.cc], 00:00:00 to 23:59:59.99");
     } else if (argument.size() > 1 && argument.front() == '-') {
-      return usageError("unknown option " + quoted(argument));
+      return usageError("unknown option " + quoted(argument, utf8));
     } else {
-      return usageError("unexpected argument " + quoted(argument));
+      return usageError("unexpected argument " + quoted(argument, utf8));
     }
   }
   Invocation invocation;

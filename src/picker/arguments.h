@@ -21,8 +21,10 @@ struct Invocation {
   std::string problem;
 };
 
-/// The arguments after the program's name.
-Invocation parseArguments(std::span<const std::string_view> arguments);
+/// The arguments after the program's name. `utf8`: whether the terminal
+/// takes UTF-8, so that an argument a usage error names is shown in its
+/// characters (common/visible_bytes.h).
+Invocation parseArguments(std::span<const std::string_view> arguments, bool utf8);
 
 /// A time of day written HH:MM:SS or HH:MM:SS.cc (hundredths; one digit is
 /// tenths), from 00:00:00 to 23:59:59.99.
@@ -36,9 +38,5 @@ std::string versionText();
 inline constexpr std::string_view kTryHelp = "Try 'kelvoma --help'.\n";
 /// The exit status of a usage error.
 inline constexpr int kUsageExitStatus = 2;
-
-/// `text` with every byte outside printable ASCII written as <HH> (hex), so
-/// that an argument shown in a message cannot drive the terminal.
-std::string printableArgument(std::string_view text);
 
 }  // namespace kelvoma

@@ -45,14 +45,16 @@ struct ChunkScanner {
   PlainRun (*scanPlainLines)(const std::uint8_t* block, const std::uint8_t* from, std::size_t most);
 };
 
-enum class ScanWay { portable, sse2, avx2 };
-bool scanWayAvailable(ScanWay way);
-/// Takes `way` from here on, when it is available; not while a channel is
+/// The builds of the search, one for each instruction set of the processor
+/// it may use: plain C++, SSE2, AVX2 (with BMI and POPCNT).
+enum class InstructionSetVariant { portable, sse2, avx2 };
+bool scanVariantAvailable(InstructionSetVariant variant);
+/// Takes `variant` from here on, when it is available; not while a channel is
 /// being read on another thread.
-void chooseScanWay(ScanWay way);
-ScanWay scanWay();
+void chooseScanVariant(InstructionSetVariant variant);
+InstructionSetVariant scanVariant();
 
-/// The search of the way taken.
+/// The search of the variant taken.
 extern ChunkScanner chosenScanner;
 
 }  // namespace kelvoma

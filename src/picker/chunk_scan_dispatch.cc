@@ -1,7 +1,7 @@
-// The choice of the search of chunk_scan.h: the best way the processor has,
+// The choice of the search of chunk_scan.h: the best instruction-set variant the processor has,
 // or the one a test or benchmark asks for.
 #include "picker/chunk_scan.h"
-#include "picker/chunk_scan_ways.h"
+#include "picker/chunk_scan_instruction_set_variant.h"
 
 namespace kelvoma {
 namespace {
@@ -14,20 +14,20 @@ bool processorHasAvx2() {
 }
 #endif
 
-ScanWay bestScanWay() {
+InstructionSetVariant bestScanVariant() {
 #if defined(KELVOMA_SCAN_X86)
-  return processorHasAvx2() ? ScanWay::avx2 : ScanWay::sse2;
+  return processorHasAvx2() ? InstructionSetVariant::avx2 : InstructionSetVariant::sse2;
 #else
-  return ScanWay::portable;
+  return InstructionSetVariant::portable;
 #endif
 }
 
-const ChunkScanner& scannerOf(ScanWay way) {
-  switch (way) {
+const ChunkScanner& scannerOf(InstructionSetVariant variant) {
+  switch (variant) {
 #if defined(KELVOMA_SCAN_X86)
-    case ScanWay::avx2:
+    case InstructionSetVariant::avx2:
       return kAvx2Scanner;
-    case ScanWay::sse2:
+    case InstructionSetVariant::sse2:
       return kSse2Scanner;
 #endif
     default:
@@ -35,33 +35,27 @@ const ChunkScanner& scannerOf(ScanWay way) {
   }
 }
 
-ScanWay chosenWay = bestScanWay();
+InstructionSetVariant chosenVariant = bestScanVariant();
 
 }  // namespace
 
-ChunkScanner chosenScanner = scannerOf(chosenWay);
+ChunkScanner chosenScanner = scannerOf(chosenVariant);
 
-bool scanWayAvailable(ScanWay way) {
-  switch (way) {
-    case ScanWay::portable:
-      return true;
+bool scanVariantAvailable(InstructionSetVariant variant) {
+  if (variant == InstructionSetVariant::portable) return true;
 #if defined(KELVOMA_SCAN_X86)
-    case ScanWay::sse2:
-      return true;
-    case ScanWay::avx2:
-      return processorHasAvx2();
+  if (variant == InstructionSetVariant::sse2) return true;  // every x86-64 processor has it
+  if (variant == InstructionSetVariant::avx2) return processorHasAvx2();
 #endif
-    default:
-      return false;
-  }
+  return false;
 }
 
-void chooseScanWay(ScanWay way) {
-  if (!scanWayAvailable(way)) return;
-  chosenWay = way;
-  chosenScanner = scannerOf(way);
+void chooseScanVariant(InstructionSetVariant variant) {
+  if (!scanVariantAvailable(variant)) return;
+  chosenVariant = variant;
+  chosenScanner = scannerOf(variant);
 }
 
-ScanWay scanWay() { return chosenWay; }
+InstructionSetVariant scanVariant() { return chosenVariant; }
 
 }  // namespace kelvoma

@@ -7,11 +7,12 @@
 #include <span>
 #include <vector>
 
+#include "common/visible_bytes.h"
 #include "picker/copy_command.h"
+#include "picker/count_field.h"
 #include "picker/day_of_runs.h"
 #include "picker/list_channel.h"
 #include "picker/main_sequence.h"
-#include "picker/number_field.h"
 #include "platform/cp437.h"
 #include "runtime/errors.h"
 #include "runtime/runtime.h"
@@ -24,11 +25,6 @@ namespace {
 constexpr std::size_t kKeptEntryBytes = 64 * 1024 * 1024;
 /// Problems of one kind listed one by one; the rest are counted.
 constexpr std::size_t kListedPerKind = 10;
-
-constexpr const char* kControlNames[32] = {"NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL",
-                                           "BS",  "TAB", "LF",  "VT",  "FF",  "CR",  "SO",  "SI",
-                                           "DLE", "DC1", "DC2", "DC3", "DC4", "NAK", "SYN", "ETB",
-                                           "CAN", "EM",  "SUB", "ESC", "FS",  "GS",  "RS",  "US"};
 
 /// Passes every call on to the real files and looks at the bytes the reader
 /// gets, up to the first 26 (the end of the data): the line ends the reader
@@ -158,6 +154,16 @@ class ProblemGroup {
 };
 
 bool isSeparator(char byte) { return byte == ' ' || byte == '\t'; }
+
+/// The problem of a command with a line end inside it (an LF in a CR-ended
+/// line): the bundled interpreter refuses it whole, and an interpreter that
+/// ended the command there would copy onto a file that no word names.
+std::optional<std::string> lineEndInside(std::string_view command,
+                                         const std::string& shownCommand) {
+  if (command.find_first_of("\r\n") == std::string_view::npos) return std::nullopt;
+  return " makes a command with a line end inside it, " + shownCommand +
+         "; kelvoma-command refuses it (Syntax error) and copies nothing";
+}
 
 class Checker {
  public:
@@ -351,6 +357,10 @@ class Checker {
                            " picks it ends with ",
                            command.size(), kMaxCommandLength) +
                     errorText(kIllegalFunctionCall));
+      if (std::optional<std::string> problem = lineEndInside(command, shown(command))) {
+        refused.add(name + *problem);
+        continue;
+      }
       platform::CopyPreview preview = services_.copies.preview(command);
       switch (preview.names) {
         case platform::CopyPreview::Names::none:
@@ -462,22 +472,20 @@ class Checker {
 }  // namespace
 
 std::string shownBytes(std::string_view bytes, bool utf8) {
-  std::string shown = "\"";
-  for (char c : bytes) {
-    auto byte = static_cast<std::uint8_t>(c);
-    if (byte < 32) {
-      shown += std::string("<") + kControlNames[byte] + ">";
-    } else if (byte == 127) {
-      shown += "<DEL>";
-    } else if (byte < 128) {
-      shown += c;
-    } else if (utf8) {
-      platform::appendCp437AsUtf8(shown, byte);
-    } else {
-      shown += format("<%02X>", byte);
+  // On a UTF-8 terminal, bytes of 128 and above are shown as the report draws
+  // them: as their code page 437 characters.
+  std::string drawn;
+  if (utf8) {
+    for (char c : bytes) {
+      auto byte = static_cast<std::uint8_t>(c);
+      if (byte < 128)
+        drawn += c;
+      else
+        platform::appendCp437AsUtf8(drawn, byte);
     }
+    bytes = drawn;
   }
-  return shown + "\"";
+  return "\"" + visibleBytes(bytes, utf8) + "\"";
 }
 
 int checkList(ListCheckServices& services, std::optional<platform::TimeOfDay> at) {

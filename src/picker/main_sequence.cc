@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "picker/copy_command.h"
-#include "picker/number_field.h"
+#include "picker/count_field.h"
 #include "picker/report.h"
 #include "picker/sites.h"
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "picker/sites.h"
+#include "platform/colours.h"
 
 namespace kelvoma {
 namespace {
@@ -19,7 +20,7 @@ const std::string kRule(kAdvert.size(), static_cast<char>(205));
 void printReport(Runtime& runtime, std::string_view chosenEntry, std::string_view destinationLine) {
   TextConsole& console = runtime.console();
   runtime.statement(site::firstColour);
-  console.setColour(5, 0, 0);
+  console.setColour(platform::kMagenta, platform::kBlack, platform::kBlack);
   runtime.statement(site::firstLabel);
   console.printText(kFirstLabel);
   runtime.enterSite(site::destinationValue);
@@ -27,21 +28,21 @@ void printReport(Runtime& runtime, std::string_view chosenEntry, std::string_vie
   runtime.enterSite(site::firstLineEnd);
   console.printTextLine("");
   runtime.statement(site::secondColour);
-  console.setColour(13, 0, 0);
+  console.setColour(platform::kLightMagenta, platform::kBlack, platform::kBlack);
   runtime.statement(site::secondLabel);
   console.printText(kSecondLabel);
   runtime.enterSite(site::entryValue);
   console.printTextLine(chosenEntry);
   runtime.statement(site::ruleColour);
-  console.setColour(7, 0, 0);
+  console.setColour(platform::kLightGrey, platform::kBlack, platform::kBlack);
   runtime.statement(site::firstRule);
   console.printTextLine(kRule);
   runtime.statement(site::advertColour);
-  console.setColour(2, 0, 0);
+  console.setColour(platform::kGreen, platform::kBlack, platform::kBlack);
   runtime.statement(site::advert);
   console.printTextLine(kAdvert);
   runtime.statement(site::secondRuleColour);
-  console.setColour(7, 0, 0);
+  console.setColour(platform::kLightGrey, platform::kBlack, platform::kBlack);
   runtime.statement(site::secondRule);
   console.printTextLine(kRule);
 }

@@ -1,7 +1,7 @@
 // The services kelvoma needs from the system it runs on, as small abstract
 // interfaces, one header each. The picker and the run-time code see only
-// these; a backend (src/platform/posix/) and the in-memory fakes of the tests
-// implement them. Failures come back as kelvoma's own error numbers
+// these; each backend (src/platform/posix/, src/platform/windows/) and the
+// in-memory fakes of the tests implement them. Failures come back as kelvoma's own error numbers
 // (error_numbers.h), never as the system's codes.
 #pragma once
 

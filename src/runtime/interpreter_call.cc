@@ -37,7 +37,10 @@ void Runtime::runThroughInterpreter(std::string_view command) {
   watch_.reinstall();
   console_.adoptCursor();
   if (console_.row() == console_.height()) console_.newLine();
-  platform_.settings.note();
+  // The settings kelvoma noted at its start stay the ones it puts back:
+  // whatever the interpreter left (a killed one leaves its key mode) is not
+  // noted anew. They hold no break setting of their own that a command could
+  // have changed on purpose.
   platform_.settings.applyRunning();
   if (run.startError != 0) raiseError(run.startError);
 }

@@ -41,7 +41,7 @@ void ScreenGrid::blankRows(int first, int last, std::uint8_t attribute) {
 }
 
 void ScreenGrid::scrollUp(int bottom, std::uint8_t attribute) {
-  std::copy(cells_.begin() + width_, cells_.begin() + static_cast<std::size_t>(bottom) * width_,
+  std::copy(cells_.begin() + width_, cells_.begin() + static_cast<std::ptrdiff_t>(bottom) * width_,
             cells_.begin());
   blankRows(bottom, bottom, attribute);
 }

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -55,20 +56,31 @@ void prepareChild(const RunOptions& options) {
   }
 }
 
+/// Starts kelvoma-command in a session of its own: without a controlling
+/// terminal, or with `input` as its controlling terminal when `controlling`.
 pid_t spawn(const std::vector<std::string>& arguments, const RunOptions& options, int input,
-            int output) {
+            int output, bool controlling = false) {
   std::vector<std::string> words = {KELVOMA_COMMAND_PATH};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   // The environment is made before the fork: the child only calls exec.
   std::vector<std::string> entries;
+  auto setAgain = [&](std::string_view entry) {
+    const std::string_view name = entry.substr(0, entry.find('=') + 1);
+    for (const std::string& given : options.environment)
+      if (given.starts_with(name)) return true;
+    return false;
+  };
   for (char** entry = environ; *entry != nullptr; ++entry) {
-    if (std::string_view(*entry).rfind("KELVOMA_DRIVE_", 0) != 0) entries.emplace_back(*entry);
+    if (std::string_view(*entry).rfind("KELVOMA_DRIVE_", 0) != 0 && !setAgain(*entry))
+      entries.emplace_back(*entry);
   }
   entries.insert(entries.end(), options.environment.begin(), options.environment.end());
   std::vector<char*> envp;
+  envp.reserve(entries.size() + 1);
   for (std::string& entry : entries) envp.push_back(entry.data());
   envp.push_back(nullptr);
 
@@ -76,6 +88,9 @@ pid_t spawn(const std::vector<std::string>& arguments, const RunOptions& options
   if (pid < 0) fail("fork");
   if (pid == 0) {
     if (dup2(input, STDIN_FILENO) < 0 || dup2(output, STDOUT_FILENO) < 0) _exit(124);
+    // Never the terminal the tests were started from.
+    if (setsid() < 0) _exit(124);
+    if (controlling && ioctl(STDIN_FILENO, TIOCSCTTY, 0) != 0) _exit(124);
     prepareChild(options);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
@@ -214,17 +229,27 @@ RunResult runLineOnTerminal(std::string_view line, std::string_view keys,
   if (tcgetattr(terminal, &settings) != 0) fail("tcgetattr");
   settings.c_lflag &= static_cast<tcflag_t>(~ECHO);
   if (tcsetattr(terminal, TCSANOW, &settings) != 0) fail("tcsetattr");
-  pid_t pid = spawn({"/C", std::string(line)}, options, terminal, terminal);
+  // Keys typed before the program asks anything, as during a long run.
+  const std::string& ahead = options.typedAhead;
+  if (write(master, ahead.data(), ahead.size()) != static_cast<ssize_t>(ahead.size())) {
+    fail("keys typed ahead");
+  }
+  int output = terminal;
+  if (!options.outputFile.empty()) {
+    output = open(options.outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (output < 0) fail("open " + options.outputFile);
+  }
+  pid_t pid = spawn({"/C", std::string(line)}, options, terminal, output, true);
+  if (output != terminal) close(output);
   close(terminal);
 
   RunResult result;
   bool typed = keys.empty();
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   for (;;) {
-    // The keys are typed once the program waits for a single key, as a user
-    // answers a question that is on the screen.
-    termios now;
-    if (!typed && tcgetattr(master, &now) == 0 && (now.c_lflag & ICANON) == 0) {
+    // The keys are typed once the question is on the terminal, as a user
+    // answers it.
+    if (!typed && result.output.find("(Yes/No/All)?") != std::string::npos) {
       if (write(master, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
         fail("keys");
       }

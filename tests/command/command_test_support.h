@@ -62,9 +62,20 @@ struct RunOptions {
     mask = value;
     return *this;
   }
-  /// Sets NAME=value in the run's environment.
+  /// Sets NAME=value in the run's environment, in place of an inherited one.
   RunOptions& withEnv(std::string entry) {
     environment.push_back(std::move(entry));
+    return *this;
+  }
+
+  /// For runLineOnTerminal: keys typed before the program starts.
+  RunOptions& withTypedAhead(std::string keys) {
+    typedAhead = std::move(keys);
+    return *this;
+  }
+  /// For runLineOnTerminal: standard output to this file, not the terminal.
+  RunOptions& withOutputFile(std::string path) {
+    outputFile = std::move(path);
     return *this;
   }
 
@@ -75,6 +86,8 @@ struct RunOptions {
   /// NAME=value entries added to the environment, in which no drive is
   /// mapped (KELVOMA_DRIVE_A to _Z are taken out) unless one is given here.
   std::vector<std::string> environment;
+  std::string typedAhead;
+  std::string outputFile;
 };
 
 struct RunResult {
@@ -91,8 +104,10 @@ RunResult runCommand(const std::vector<std::string>& arguments, const RunOptions
 RunResult runLine(std::string_view line, const RunOptions& options);
 
 /// Runs `kelvoma-command /C line` with a pseudo-terminal (echo off) as its
-/// standard input and output, `keys` typed on it before it starts. The output
-/// has its CRs taken out; a run still waiting after ten seconds is killed.
+/// controlling terminal, standard input and output (or standard output to
+/// the options' file), `keys` typed once the overwrite question is on it and
+/// the options' keys typed before it starts. The output is what the terminal
+/// got, its CRs taken out; a run still waiting after ten seconds is killed.
 RunResult runLineOnTerminal(std::string_view line, std::string_view keys,
                             const RunOptions& options);
 

@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
         DosCase{"copy /A a.scr DEST.DAT /B", "DEST.DAT", kAlphaText},
         DosCase{"copy a.scr /B DEST.DAT /A", "DEST.DAT", kAlpha + kEnd},
         DosCase{"copy /A b.scr DEST.DAT", "DEST.DAT", kBeta + kEnd},
-        // /V, /Y and /-Y (without a terminal) in every position: a plain copy.
+        // /V and /Y in every position: a plain copy; /-Y asks nothing of a new file.
         DosCase{"copy /V a.scr DEST.DAT", "DEST.DAT", kAlpha},
         DosCase{"copy a.scr /v DEST.DAT", "DEST.DAT", kAlpha},
         DosCase{"copy a.scr DEST.DAT /V", "DEST.DAT", kAlpha},
@@ -120,9 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
         DosCase{"copy /Y a.scr DEST.DAT", "DEST.DAT", kAlpha},
         DosCase{"copy a.scr /y DEST.DAT", "DEST.DAT", kAlpha},
         DosCase{"copy a.scr DEST.DAT /Y", "DEST.DAT", kAlpha},
-        DosCase{"copy /-Y a.scr DEST.DAT", "DEST.DAT", kAlpha},
-        DosCase{"copy a.scr /-y DEST.DAT", "DEST.DAT", kAlpha},
-        DosCase{"copy a.scr DEST.DAT /-Y", "DEST.DAT", kAlpha},
+        DosCase{"copy a.scr NEW.DAT /-Y", "NEW.DAT", kAlpha},
+        DosCase{"copy a.scr DEST.DAT /-Y /Y", "DEST.DAT", kAlpha},
         DosCase{"copy a.scr DEST.DAT /b/v/y", "DEST.DAT", kAlpha},
         // Joins: text copies unless /B says otherwise, in one word or several.
         DosCase{"copy a.scr+b.scr DEST.DAT", "DEST.DAT", kAlphaText + kBeta + kEnd},
@@ -195,8 +194,36 @@ INSTANTIATE_TEST_SUITE_P(
         DosFailureCase{"copy a.scr+b.scr+missing.scr", "File not found - missing.scr"},
         DosFailureCase{"copy a.scr+sub DEST.DAT", "File not found - sub"},
         DosFailureCase{"copy a.scr DEST.DAT+b.scr", "Too many parameters - b.scr"},
-        DosFailureCase{"copy a.scr a.scr", "File cannot be copied onto itself"}),
+        DosFailureCase{"copy a.scr a.scr", "File cannot be copied onto itself"},
+        // /-Y with no terminal to ask on: only /Y replaces without an answer.
+        DosFailureCase{"copy /-Y a.scr DEST.DAT", "Cannot ask to overwrite - DEST.DAT"},
+        DosFailureCase{"copy a.scr /-y sub", "Cannot ask to overwrite - sub\\a.scr"},
+        DosFailureCase{"copy /Y a.scr DEST.DAT /-Y", "Cannot ask to overwrite - DEST.DAT"}),
     [](const auto& info) { return caseName(info.index, info.param.line); });
+
+// A line end inside the one command line would cut it into a command that
+// writes a file no word names (copy sub\a.scr onto ./a.scr): refused whole.
+TEST_F(DosCopyTest, LineEndInsideTheCommandIsASyntaxError) {
+  std::map<std::string, std::string> before = contents();
+  std::vector<std::string> tree = treeOf(dir_.path());
+  for (const char* line :
+       {"copy sub\\a.scr \nb.scr DEST.DAT", "copy sub\\a.scr \rb.scr DEST.DAT",
+        "copy b.scr DEST.DAT\n", "\ncopy b.scr DEST.DAT", "copy \"b.scr\nx\" DEST.DAT"}) {
+    SCOPED_TRACE(printable(line));
+    RunResult result = runLine(line, options());
+    EXPECT_EQ(result.output, "Syntax error\n");
+    EXPECT_EQ(result.exitCode(), 1);
+  }
+  // Words given apart from a shell are one line too.
+  RunResult result = runCommand({"/C", "copy", "sub\\a.scr", "\nb.scr", "DEST.DAT"}, options());
+  EXPECT_EQ(result.output, "Syntax error\n");
+  EXPECT_EQ(contents(), before);
+  EXPECT_EQ(treeOf(dir_.path()), tree);
+  // Lines read from standard input still end at their line ends.
+  result = runCommand({}, options().withInput("copy b.scr DEST.DAT\ncopy b.scr NEW.DAT\r\n"));
+  EXPECT_EQ(result.output, std::string(kOneCopied) + kOneCopied);
+  EXPECT_EQ(readFile(dir_ / "NEW.DAT"), kBeta);
+}
 
 TEST_F(DosCopyTest, RelativeOrEmptyMappingIsNoDrive) {
   for (const char* mapping : {"KELVOMA_DRIVE_C=bbs", "KELVOMA_DRIVE_C=", "kelvoma_drive_c=/"}) {
@@ -265,7 +292,8 @@ struct QuestionCase {
   const char* keys;
   std::string output;
   int status;
-  std::string destination;  ///< DEST.DAT afterwards
+  std::string destination;      ///< DEST.DAT afterwards
+  const char* typedAhead = "";  ///< keys typed before the program starts
 };
 
 void PrintTo(const QuestionCase& c, std::ostream* out) {
@@ -277,7 +305,7 @@ class OverwriteQuestionTest : public DosCopyTest,
 
 TEST_P(OverwriteQuestionTest, AsksOnATerminalOnlyWithMinusY) {
   const QuestionCase& c = GetParam();
-  RunResult result = runLineOnTerminal(c.line, c.keys, options());
+  RunResult result = runLineOnTerminal(c.line, c.keys, options().withTypedAhead(c.typedAhead));
   EXPECT_EQ(result.output, c.output);
   EXPECT_EQ(result.exitCode(), c.status);
   EXPECT_EQ(readFile(dir_ / "DEST.DAT"), c.destination);
@@ -297,6 +325,18 @@ INSTANTIATE_TEST_SUITE_P(
         // Keys that answer nothing are passed over; Ctrl-D says No.
         QuestionCase{"copy /-Y a.scr DEST.DAT", "x\r?N", kQuestion + "N\n" + kNoneCopied, 0, kOld},
         QuestionCase{"copy /-Y a.scr DEST.DAT", "\x04", kQuestion + "\n" + kNoneCopied, 0, kOld},
+        // Keys typed before the question never answer it.
+        QuestionCase{"copy /-Y a.scr DEST.DAT", "n", kQuestion + "n\n" + kNoneCopied, 0, kOld,
+                     "a\r"},
+        QuestionCase{"copy /-Y a.scr DEST.DAT", "y", kQuestion + "y\n" + kOneCopied, 0, kAlpha,
+                     "cat notes"},
+        // A key is read whole: cursor and function keys, Alt with a letter and
+        // a letter outside ASCII answer nothing.
+        QuestionCase{"copy /-Y a.scr DEST.DAT",
+                     "\x1b[A\x1b[1;5D\x1bOA\x1b[24~\x1b"
+                     "a\xc3\xa1"
+                     "n",
+                     kQuestion + "n\n" + kNoneCopied, 0, kOld},
         // The last of /Y and /-Y counts; without either, no question.
         QuestionCase{"copy /-Y a.scr DEST.DAT /Y", "n", kOneCopied, 0, kAlpha},
         QuestionCase{"copy /Y a.scr DEST.DAT /-Y", "n", kQuestion + "n\n" + kNoneCopied, 0, kOld},
@@ -313,6 +353,17 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) {
       return caseName(info.index, std::string(info.param.line) + " " + info.param.keys);
     });
+
+// With standard output in a file the question is still on the terminal the
+// answer comes from; the file gets the outcome.
+TEST_F(DosCopyTest, QuestionIsOnTheTerminalWhenOutputGoesToAFile) {
+  RunResult result =
+      runLineOnTerminal("copy /-Y a.scr DEST.DAT", "y", options().withOutputFile(dir_ / "out.txt"));
+  EXPECT_EQ(result.output, kQuestion + "y\n");
+  EXPECT_EQ(result.exitCode(), 0);
+  EXPECT_EQ(readFile(dir_ / "out.txt"), kOneCopied);
+  EXPECT_EQ(readFile(dir_ / "DEST.DAT"), kAlpha);
+}
 
 TEST_F(DosCopyTest, QuestionNamesTheFileInADirectory) {
   RunResult result = runLineOnTerminal("copy /-Y a.scr sub", "n", options());

@@ -367,6 +367,7 @@ TEST(MountedFileTest, BindMountedDestinationIsRefusedUntouched) {
 struct EchoCase {
   std::string line;
   std::string output;
+  std::string locale = "C.UTF-8";
 };
 
 void PrintTo(const EchoCase& c, std::ostream* out) { *out << printable(c.line); }
@@ -380,7 +381,7 @@ TEST_P(EchoTest, ControlBytesOfNamesAreShownVisibly) {
   writeFile(dir / "a.txt", "alpha");
   writeFile(dir / "Twin\x1b[1m", "1");
   writeFile(dir / "TWIN\x1b[1m", "2");
-  RunResult result = runLine(c.line, RunOptions(dir.path()));
+  RunResult result = runLine(c.line, RunOptions(dir.path()).withEnv("LC_ALL=" + c.locale));
   EXPECT_EQ(result.output, c.output + "\n" + kNoneCopied);
   for (char byte : result.output) {
     auto value = static_cast<unsigned char>(byte);
@@ -392,19 +393,21 @@ TEST_P(EchoTest, ControlBytesOfNamesAreShownVisibly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, EchoTest,
-    ::testing::Values(EchoCase{"copy \x1b]2;owned\x07 x", "File not found - ^[]2;owned^G"},
-                      EchoCase{"copy \x1b[2J\x1b[31mred", "File not found - ^[[2J^[[31mred"},
+    ::testing::Values(EchoCase{"copy \x1b]2;owned\x07 x", "File not found - <ESC>]2;owned<BEL>"},
+                      EchoCase{"copy \x1b[2J\x1b[31mred", "File not found - <ESC>[2J<ESC>[31mred"},
                       EchoCase{"copy \x9b"
                                "2J\x9d"
                                "0;t\x9c",
-                               "File not found - \\x9B2J\\x9D0;t\\x9C"},
+                               "File not found - <9B>2J<9D>0;t<9C>"},
                       EchoCase{"copy \xc2\x9b"
                                "2J\xc2\x85",
-                               "File not found - \\xC2\\x9B2J\\xC2\\x85"},
-                      EchoCase{"copy caf\xc3\xa9\x7f", "File not found - caf\xc3\xa9^?"},
-                      EchoCase{"copy a.txt b \x1b[?1049h", "Too many parameters - ^[[?1049h"},
-                      EchoCase{"copy twin\x1b[1M", "Ambiguous file name - twin^[[1M"},
-                      EchoCase{"copy a.txt twin\x1b[1M", "Ambiguous file name - twin^[[1M"}),
+                               "File not found - <C2><9B>2J<C2><85>"},
+                      EchoCase{"copy caf\xc3\xa9\x7f", "File not found - caf\xc3\xa9<DEL>"},
+                      // Outside a UTF-8 locale no byte of 128 or above goes out as it is.
+                      EchoCase{"copy caf\xc3\xa9\x7f", "File not found - caf<C3><A9><DEL>", "C"},
+                      EchoCase{"copy a.txt b \x1b[?1049h", "Too many parameters - <ESC>[?1049h"},
+                      EchoCase{"copy twin\x1b[1M", "Ambiguous file name - twin<ESC>[1M"},
+                      EchoCase{"copy a.txt twin\x1b[1M", "Ambiguous file name - twin<ESC>[1M"}),
     [](const auto& info) { return caseName(info.index, info.param.line); });
 
 }  // namespace

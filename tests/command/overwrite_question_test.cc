@@ -6,12 +6,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <string>
-#include <thread>
+#include <string_view>
 
 namespace kelvoma::command {
 namespace {
@@ -33,15 +34,61 @@ TEST(ReadAnswerTest, TakesTheFirstKeyThatAnswers) {
     char key;
   };
   const Case cases[] = {
-      {"y", Answer::yes, 'y'}, {"Y\n", Answer::yes, 'Y'},     {"n", Answer::no, 'n'},
-      {"A", Answer::all, 'A'}, {"\nx?q a", Answer::all, 'a'}, {"Yes", Answer::yes, 'Y'},
-      {"", Answer::no, 0},     {"\n\r", Answer::no, 0},       {"maybe", Answer::all, 'a'},
+      {"y", Answer::yes, 'y'},
+      {"Y\n", Answer::yes, 'Y'},
+      {"n", Answer::no, 'n'},
+      {"A", Answer::all, 'A'},
+      {"\nx?q a", Answer::all, 'a'},
+      {"Yes", Answer::yes, 'Y'},
+      {"", Answer::no, 0},
+      {"\n\r", Answer::no, 0},
+      {"maybe", Answer::all, 'a'},
+      // Escape sequences and UTF-8 characters are keys of their own that
+      // answer nothing, however they end.
+      {"\x1b[A\x1bOA\x1b[1;5Y\x1by\x1b\x1bOnN", Answer::no, 'N'},
+      {"\xc3\xa1\xe2\x80\x9cY", Answer::yes, 'Y'},
+      {"\x1b[Aa", Answer::all, 'a'},
+      {"\x1b[", Answer::no, 0},
   };
   for (const Case& c : cases) {
     AnswerKey answer = answerFromPipe(c.input);
     EXPECT_EQ(answer.answer, c.answer) << c.input;
     EXPECT_EQ(answer.key, c.key) << c.input;
   }
+}
+
+TEST(KeyLengthTest, TakesOneWholeKeyAndNothingOfTheNext) {
+  const struct {
+    std::string_view bytes;
+    std::size_t length;  // 0: the key may go on
+  } cases[] = {
+      {"", 0},
+      {"y", 1},
+      {"yn", 1},
+      {"\r\n", 1},
+      {"\x1b", 0},
+      {"\x1b[", 0},
+      {"\x1b[1;5", 0},
+      {"\x1b[Ay", 3},
+      {"\x1b[1;5Dn", 6},
+      {"\x1b[24~", 5},
+      {"\x1b[1\ry", 3},  // a control byte ends a broken sequence before it
+      {"\x1bOA", 3},
+      {"\x1bO", 0},
+      {"\x1b"
+       "ay",
+       2},
+      {"\x1b\x1b[A", 1},
+      {"\xc3\xa1y", 2},
+      {"\xc3", 0},
+      {"\xc3y", 1},
+      {"\xe2\x80\x9c", 3},
+      {"\xf0\x9f\x98\x80", 4},
+      {"\x80y", 1},
+      {"\xffy", 1},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(keyLength(c.bytes), c.length) << ::testing::PrintToString(std::string(c.bytes));
 }
 
 TEST(ReadAnswerTest, TakesOneKeyOnATerminalAndPutsItsSettingsBack) {
@@ -56,19 +103,13 @@ TEST(ReadAnswerTest, TakesOneKeyOnATerminalAndPutsItsSettingsBack) {
   ASSERT_NE(before.c_lflag & ICANON, 0u);
 
   // No Enter after the key: a terminal in its usual mode would wait for one.
-  // Each key is typed once the terminal takes single keys, as a user answers
-  // a question on the screen.
-  auto answerTo = [&](const std::string& keys) {
-    std::thread typist([&] {
-      termios now;
-      for (int i = 0; i < 10000 && tcgetattr(master, &now) == 0 && (now.c_lflag & ICANON); ++i) {
-        usleep(1000);
-      }
+  // Keys typed before the question (`ahead`) are discarded; the rest are
+  // typed once the question is shown, as a user answers it.
+  auto answerTo = [&](const std::string& keys, const std::string& ahead = "") {
+    EXPECT_EQ(write(master, ahead.data(), ahead.size()), static_cast<ssize_t>(ahead.size()));
+    return readAnswer(terminal, [&] {
       EXPECT_EQ(write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
     });
-    AnswerKey answer = readAnswer(terminal);
-    typist.join();
-    return answer;
   };
   AnswerKey answer = answerTo("xN");
   EXPECT_EQ(answer.answer, Answer::no);
@@ -78,15 +119,29 @@ TEST(ReadAnswerTest, TakesOneKeyOnATerminalAndPutsItsSettingsBack) {
   EXPECT_EQ(answer.key, 'a');
   // Ctrl-D says No.
   EXPECT_EQ(answerTo("\x04").key, 0);
+  // The keys were not echoed: the caller shows the answer itself.
+  ASSERT_EQ(fcntl(master, F_SETFL, O_NONBLOCK), 0);
+  char echoed[16];
+  EXPECT_LE(read(master, echoed, sizeof echoed), 0);
+
+  // Type-ahead, a whole line of it or a key alone, never answers (the
+  // terminal echoes it as it is typed, before the question).
+  answer = answerTo("n", "yes\r");
+  EXPECT_EQ(answer.key, 'n');
+  answer = answerTo("n", "a");
+  EXPECT_EQ(answer.key, 'n');
+  // Nothing after the answering key is taken: it waits for the next reader.
+  answer = answerTo("y\rls\r");
+  EXPECT_EQ(answer.key, 'y');
+  int pending = 0;
+  ASSERT_EQ(ioctl(terminal, FIONREAD, &pending), 0);
+  EXPECT_EQ(pending, 4);
+  tcflush(terminal, TCIFLUSH);
 
   termios after;
   ASSERT_EQ(tcgetattr(terminal, &after), 0);
   EXPECT_EQ(after.c_lflag, before.c_lflag);
   EXPECT_EQ(after.c_cc[VMIN], before.c_cc[VMIN]);
-  // The keys were not echoed: the caller shows the answer itself.
-  ASSERT_EQ(fcntl(master, F_SETFL, O_NONBLOCK), 0);
-  char echoed[16];
-  EXPECT_LE(read(master, echoed, sizeof echoed), 0);
   close(terminal);
   close(master);
 }

@@ -114,15 +114,20 @@ TEST(CommandLine, AnswerThatCannotBeWrittenIsNoSuccess) {
   EXPECT_EQ(scratch.read("err"), "kelvoma: standard output: write failed\n");
 }
 
-TEST(CommandLine, InterpreterHelpIsNoFailure) {
+TEST(CommandLine, InterpreterAnswersItsOptionsAsKelvomaDoes) {
+  const std::string usage = "Usage: kelvoma-command [/C command]\n";
   const struct {
     const char* argument;
     int status;
-    const char* out;
-    const char* err;
+    std::string out;  // the whole output, or for the help its first line
+    std::string err;
   } kCases[] = {
-      {"--help", 0, "Usage: kelvoma-command [/C command]\n", ""},
-      {"--bogus", 1, "", "Usage: kelvoma-command [/C command]\n"},
+      {"--help", 0, usage, ""},
+      {"-h", 0, usage, ""},
+      {"/?", 0, usage, ""},  // the DOS habit
+      {"--version", 0, "kelvoma-command " KELVOMA_VERSION "\n", ""},
+      {"-V", 0, "kelvoma-command " KELVOMA_VERSION "\n", ""},
+      {"--bogus", 1, "", usage + "Try 'kelvoma-command --help'.\n"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.argument);
@@ -134,7 +139,13 @@ TEST(CommandLine, InterpreterHelpIsNoFailure) {
     Session session;
     session.start(options);
     EXPECT_EQ(session.waitExit(), c.status);
-    EXPECT_EQ(scratch.read("out"), c.out);
+    const std::string out = scratch.read("out");
+    if (c.out == usage) {
+      EXPECT_THAT(out, ::testing::AllOf(::testing::StartsWith(usage),
+                                        ::testing::EndsWith("See kelvoma-command(1).\n")));
+    } else {
+      EXPECT_EQ(out, c.out);
+    }
     EXPECT_EQ(scratch.read("err"), c.err);
   }
 }

@@ -90,7 +90,7 @@ TEST(Interpreter, LowerCaseComspecIsNotUsed) {
   EXPECT_EQ(scratch.read("DEST.DAT"), "b");  // the bundled interpreter copied
 }
 
-TEST(Interpreter, TerminalSettingsArePutBackForItAndNotedAnewAfterIt) {
+TEST(Interpreter, TerminalSettingsArePutBackForItAndAfterIt) {
   Scratch scratch;
   scratch.write("kelvoma.cfg", kList);
   // The interpreter sees the terminal as the user had it, and changes it.
@@ -102,11 +102,9 @@ TEST(Interpreter, TerminalSettingsArePutBackForItAndNotedAnewAfterIt) {
   const std::string seen = scratch.read("seen");
   EXPECT_NE(seen.find(" echo "), std::string::npos) << seen;
   EXPECT_NE(seen.find(" icanon "), std::string::npos) << seen;
-  // What the interpreter left is what the end puts back.
-  termios wanted = session.initialTerminalSettings();
-  wanted.c_lflag |= TOSTOP;
-  wanted.c_lflag &= ~static_cast<tcflag_t>(ECHOE);
-  EXPECT_EQ(session.terminalSettings().c_lflag, wanted.c_lflag);
+  // What the interpreter left is not taken for the user's settings: the end
+  // puts back those kelvoma found.
+  EXPECT_EQ(session.terminalSettings().c_lflag, session.initialTerminalSettings().c_lflag);
 }
 
 struct CursorCase {

@@ -139,7 +139,7 @@ const ScreenCase kScreenCases[] = {
 /// Runs kelvoma in `scratch` on a list of one entry and the destination
 /// line, with the recorder as interpreter, until it ends.
 void runKelvoma(Session& session, const Scratch& scratch, const std::string& entry,
-                const std::string& destination, Options options) {
+                const std::string& destination, const Options& options) {
   scratch.write("kelvoma.cfg", "1\r\n" + entry + "\r\n" + destination + "\r\n");
   session.start(options);
   ASSERT_EQ(session.waitExit(), 0) << session.dump();

@@ -9,8 +9,15 @@
 //   - a copy that succeeds changes one file at most, and that file holds a
 //     whole copy: one or more of the tree's files one after the other, each
 //     whole or (as text) up to its first Ctrl-Z, with one Ctrl-Z after them
-//     as text copies end;
-//   - no name made holds a CR or an LF: a command ends at its first line end;
+//     as text copies end; a file it replaces keeps its mode, owner and group;
+//   - a copy of one file whose outcome a model of the command worked out
+//     here knows (source and destination named in the tree in any case,
+//     through C: or D: in either case, with the switches) ends as the model
+//     says: a copy it predicts succeeds and writes exactly the predicted
+//     file, with the predicted content; only a copy it predicts to fail, or
+//     one it cannot tell, may fail;
+//   - no name made holds a CR or an LF: a line read ends at its first line
+//     end, and a line end inside the one command line is a syntax error;
 //   - no message holds a control byte but its line ends, a C1 byte, or DEL.
 //
 // The process first walls itself in: in a mount namespace of its own every
@@ -25,6 +32,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -34,6 +42,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -166,27 +175,42 @@ void enterSandbox(int argc, char** argv) {
 struct Entry {
   bool directory = false;
   std::string content;
+  mode_t mode = 0;
+  uid_t owner = 0;
+  gid_t group = 0;
   bool operator==(const Entry&) const = default;
 };
 using Tree = std::map<std::string, Entry>;
 
-const std::vector<std::pair<std::string, std::string>> kFiles = {
-    {"a.txt", "alpha\r\n"},
-    {"B.TXT", "BRAVO"},
-    {"Mixed.Scr", std::string("mixed\x1a tail", 11)},
-    {"empty.dat", ""},
-    {"dest.dat", "old destination\r\n"},
-    {"sub/c.scr", "charlie\r\n"},
-    {"sub/Dest.dat", "old in sub"},
-    {"Two Words.scr", "two words"},
+struct TreeFile {
+  std::string name;
+  std::string content;
+  mode_t mode;  ///< each its own, so that a mode taken from the wrong file shows
 };
+
+const std::vector<TreeFile> kFiles = {
+    {"a.txt", "alpha\r\n", 0644},
+    {"B.TXT", "BRAVO", 0600},
+    {"Mixed.Scr", std::string("mixed\x1a tail", 11), 0640},
+    {"empty.dat", "", 0604},
+    {"dest.dat", "old destination\r\n", 0660},
+    {"sub/c.scr", "charlie\r\n", 0620},
+    {"sub/Dest.dat", "old in sub", 0606},
+    {"Two Words.scr", "two words", 0664},
+};
+const char* const kDirectories[] = {"sub", "empty dir"};
+
+mode_t processMask = 0;
 
 void makeTree() {
   std::error_code error;
   fs::remove_all(runDirectory, error);
-  fs::create_directories(runDirectory + "/sub");
-  fs::create_directories(runDirectory + "/empty dir");
-  for (const auto& [name, content] : kFiles) writeFile(runDirectory + "/" + name, content);
+  for (const char* directory : kDirectories) fs::create_directories(runDirectory + "/" + directory);
+  for (const TreeFile& file : kFiles) {
+    const std::string path = runDirectory + "/" + file.name;
+    writeFile(path, file.content);
+    if (chmod(path.c_str(), file.mode) != 0) refuse("chmod " + path);
+  }
 }
 
 Tree snapshot() {
@@ -195,6 +219,12 @@ Tree snapshot() {
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
     Entry item;
     item.directory = entry.is_directory();
+    struct stat status;
+    if (lstat(entry.path().c_str(), &status) == 0) {
+      item.mode = status.st_mode & 07777;
+      item.owner = status.st_uid;
+      item.group = status.st_gid;
+    }
     if (!item.directory) {
       std::ifstream in(entry.path(), std::ios::binary);
       item.content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -209,7 +239,7 @@ Tree snapshot() {
 /// whole or up to its first Ctrl-Z, and perhaps one Ctrl-Z at the end.
 bool wholeCopy(std::string_view content) {
   std::vector<std::string> pieces;
-  for (const auto& [name, text] : kFiles) {
+  for (const auto& [name, text, mode] : kFiles) {
     pieces.push_back(text);
     std::size_t mark = text.find('\x1a');
     if (mark != std::string::npos) pieces.push_back(text.substr(0, mark));
@@ -226,13 +256,293 @@ bool wholeCopy(std::string_view content) {
          (!content.empty() && content.back() == '\x1a' && reached[content.size() - 1]);
 }
 
+/// The messages go to a UTF-8 terminal (the locale is set to C.UTF-8 before
+/// the first run): they must be well-formed UTF-8 with no C0 control but the
+/// line end, no DEL and no C1 control, as a byte or as a character.
 void checkMessages(std::string_view messages) {
-  for (char c : messages) {
-    const auto byte = static_cast<std::uint8_t>(c);
-    check(byte >= 0x20 || byte == '\n', "no control byte in a message but its line ends");
-    check(byte != 0x7f, "no DEL in a message");
-    check(byte < 0x80 || byte >= 0xa0, "no C1 byte in a message");
+  for (std::size_t i = 0; i < messages.size();) {
+    const auto byte = static_cast<std::uint8_t>(messages[i]);
+    if (byte < 0x80) {
+      check(byte >= 0x20 || byte == '\n', "no control byte in a message but its line ends");
+      check(byte != 0x7f, "no DEL in a message");
+      ++i;
+      continue;
+    }
+    const std::size_t length = byte >= 0xf0 ? 4 : byte >= 0xe0 ? 3 : byte >= 0xc0 ? 2 : 0;
+    check(length > 0 && i + length <= messages.size(), "no C1 byte or stray byte in a message");
+    std::uint32_t character = byte & (0x7f >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<std::uint8_t>(messages[i + k]);
+      check((next & 0xc0) == 0x80, "no ill-formed UTF-8 in a message");
+      character = character << 6 | (next & 0x3f);
+    }
+    check(character >= 0xa0, "no C1 character in a message");
+    i += length;
   }
+}
+
+// ------------------------------------------------------------ the model
+
+/// What the model says of a command line: nothing (it cannot tell), a
+/// failure, or a copy that writes `path` (below the tree) with `content`
+/// and `mode`.
+struct Prediction {
+  enum class Kind { unknown, fails, copies } kind = Kind::unknown;
+  std::string path;
+  std::string content;
+  mode_t mode = 0;
+};
+
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+  return true;
+}
+
+const TreeFile* treeFile(const std::string& path) {
+  for (const TreeFile& file : kFiles)
+    if (file.name == path) return &file;
+  return nullptr;
+}
+
+bool treeDirectory(const std::string& path) {
+  if (path.empty()) return true;
+  for (const char* directory : kDirectories)
+    if (path == directory) return true;
+  return false;
+}
+
+std::string below(const std::string& directory, const std::string& name) {
+  return directory.empty() ? name : directory + "/" + name;
+}
+
+/// The entry of `directory` that `name` stands for: itself, else the one
+/// entry equal to it without regard to case; "" for none.
+std::string matchIn(const std::string& directory, const std::string& name) {
+  std::vector<std::string> entries;
+  for (const TreeFile& file : kFiles) entries.push_back(file.name);
+  for (const char* path : kDirectories) entries.push_back(path);
+  std::string found;
+  int variants = 0;
+  for (const std::string& path : entries) {
+    std::size_t slash = path.rfind('/');
+    std::string parent = slash == std::string::npos ? "" : path.substr(0, slash);
+    std::string entry = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (parent != directory) continue;
+    if (entry == name) return entry;
+    if (sameIgnoringCase(entry, name)) {
+      found = entry;
+      ++variants;
+    }
+  }
+  return variants == 1 ? found : "";
+}
+
+/// Where a written name leads in the tree.
+struct Place {
+  enum class Kind { unknown, fails, file, directory, missing } kind = Kind::unknown;
+  std::string path;  ///< of the file or directory; of the missing entry's directory
+  std::string name;  ///< the missing entry, as written
+  bool trailingSeparator = false;
+};
+
+Place locateInTree(const std::string& written) {
+  Place place;
+  std::string rest = written;
+  std::vector<std::string> at;  // the directory reached, from the tree's top
+  bool rooted = false;
+  if (rest.size() >= 2 && rest[1] == ':' && std::isalpha(static_cast<unsigned char>(rest[0]))) {
+    const char drive = lowerAscii(rest[0]);
+    if (drive != 'c' && drive != 'd') {
+      place.kind = Place::Kind::fails;  // a drive that is not mapped
+      return place;
+    }
+    if (drive == 'd') at.push_back("sub");
+    rest = rest.substr(2);
+    rooted = true;
+  }
+  if (rest.empty() && !rooted) return place;
+  if (!rest.empty() && (rest[0] == '/' || rest[0] == '\\') && !rooted) return place;  // outside
+  place.trailingSeparator = !rest.empty() && (rest.back() == '/' || rest.back() == '\\');
+  std::vector<std::string> parts;
+  std::string part;
+  for (char c : rest + "/") {
+    if (c == '/' || c == '\\') {
+      if (!part.empty()) parts.push_back(part);
+      part.clear();
+    } else {
+      part += c;
+    }
+  }
+  auto joined = [&] {
+    std::string path;
+    for (const std::string& p : at) path = below(path, p);
+    return path;
+  };
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const std::string& name = parts[i];
+    const bool last = i + 1 == parts.size();
+    if (name == ".") continue;
+    if (name == "..") {
+      if (at.empty()) return place;  // out of the tree
+      at.pop_back();
+      continue;
+    }
+    const std::string directory = joined();
+    const std::string entry = matchIn(directory, name);
+    if (entry.empty()) {
+      if (!last) {
+        place.kind = Place::Kind::fails;  // a directory on the way is missing
+        return place;
+      }
+      place.kind = Place::Kind::missing;
+      place.path = directory;
+      place.name = name;
+      return place;
+    }
+    const std::string path = below(directory, entry);
+    if (treeFile(path)) {
+      if (!last) {
+        place.kind = Place::Kind::fails;  // a file on the way
+        return place;
+      }
+      place.kind = Place::Kind::file;
+      place.path = path;
+      return place;
+    }
+    at.push_back(entry);
+  }
+  place.kind = Place::Kind::directory;
+  place.path = joined();
+  return place;
+}
+
+/// A name a new file can take on any file system here.
+bool plainName(const std::string& name) {
+  if (name.empty() || name.size() > 100) return false;
+  for (char c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '_' && c != '-' &&
+        c != ' ')
+      return false;
+  return name != "." && name != "..";
+}
+
+Prediction predict(const std::string& text) {
+  Prediction prediction;
+  const std::string line = text.substr(0, text.find_first_of("\r\n"));
+  // The words: blanks and tabs outside quotes part them, quotes are taken out.
+  struct Word {
+    std::string text;
+    bool quoted = false;
+  };
+  std::vector<Word> words;
+  bool inQuotes = false;
+  bool inWord = false;
+  for (char c : line) {
+    if (c == '"') {
+      inQuotes = !inQuotes;
+      if (!inWord) words.push_back({});
+      inWord = true;
+      words.back().quoted = true;
+    } else if ((c == ' ' || c == '\t') && !inQuotes) {
+      inWord = false;
+    } else {
+      if (!inWord) words.push_back({});
+      inWord = true;
+      words.back().text += c;
+    }
+  }
+  if (words.empty() || !sameIgnoringCase(words[0].text, "copy") || words[0].quoted)
+    return prediction;
+  if (line.find('+') != std::string::npos) return prediction;  // joins: not modelled
+  std::vector<std::string> names;
+  std::optional<bool> mode;              // the last /A or /B
+  std::optional<bool> modeBeforeSecond;  // the last one before the second name
+  for (std::size_t i = 1; i < words.size(); ++i) {
+    const Word& word = words[i];
+    if (word.text.empty()) return prediction;
+    if (word.text[0] == '/') {
+      if (word.quoted) return prediction;
+      std::string upper;
+      for (char c : word.text)
+        upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      if (upper == "/A" || upper == "/B") {
+        mode = upper == "/A";
+      } else if (upper == "/-Y") {
+        if (isatty(STDIN_FILENO)) return prediction;  // it would ask
+      } else if (upper != "/V" && upper != "/Y") {
+        return prediction;
+      }
+      continue;
+    }
+    if (names.size() == 1) modeBeforeSecond = mode;
+    names.push_back(word.text);
+  }
+  if (names.empty() || names.size() > 2) {
+    prediction.kind = Prediction::Kind::fails;  // a parameter missing, or too many
+    return prediction;
+  }
+  const bool sourceText = (names.size() == 2 ? modeBeforeSecond : mode).value_or(false);
+  const bool destinationText = mode.value_or(false);
+
+  const Place source = locateInTree(names[0]);
+  if (source.kind == Place::Kind::unknown) return prediction;
+  if (source.kind != Place::Kind::file || source.trailingSeparator) {
+    prediction.kind = Prediction::Kind::fails;
+    return prediction;
+  }
+  Place destination;
+  if (names.size() == 2) {
+    destination = locateInTree(names[1]);
+  } else {
+    destination.kind = Place::Kind::directory;  // the current directory
+  }
+  std::string target;
+  switch (destination.kind) {
+    case Place::Kind::unknown:
+      return prediction;
+    case Place::Kind::fails:
+      prediction.kind = Prediction::Kind::fails;
+      return prediction;
+    case Place::Kind::file:
+      if (destination.trailingSeparator) {
+        prediction.kind = Prediction::Kind::fails;
+        return prediction;
+      }
+      target = destination.path;
+      break;
+    case Place::Kind::missing:
+      if (destination.trailingSeparator) {
+        prediction.kind = Prediction::Kind::fails;
+        return prediction;
+      }
+      if (!plainName(destination.name)) return prediction;
+      target = below(destination.path, destination.name);
+      break;
+    case Place::Kind::directory: {
+      const std::string entry = source.path.substr(source.path.rfind('/') + 1);
+      const std::string matched = matchIn(destination.path, entry);
+      target = below(destination.path, matched.empty() ? entry : matched);
+      if (treeDirectory(target)) return prediction;
+      break;
+    }
+  }
+  if (target == source.path) {
+    prediction.kind = Prediction::Kind::fails;  // onto itself
+    return prediction;
+  }
+  const TreeFile& from = *treeFile(source.path);
+  prediction.kind = Prediction::Kind::copies;
+  prediction.path = target;
+  prediction.content =
+      sourceText ? from.content.substr(0, from.content.find('\x1a')) : from.content;
+  if (destinationText) prediction.content += '\x1a';
+  const TreeFile* replaced = treeFile(target);
+  prediction.mode = replaced ? replaced->mode : from.mode & ~processMask & 0777;
+  return prediction;
 }
 
 // ------------------------------------------------------------ the input
@@ -289,7 +599,12 @@ std::string decode(const std::uint8_t* data, std::size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  // The interpreter keeps UTF-8 characters in its messages only in a UTF-8
+  // locale: the harder case for the check of the messages.
+  setenv("LC_ALL", "C.UTF-8", 1);
   enterSandbox(*argc, *argv);
+  processMask = umask(0);
+  umask(processMask);
   return 0;
 }
 
@@ -332,12 +647,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           "a command ends at its first line end: no name takes a CR or an LF");
     changed.push_back(path);
   }
-  for (const std::string& path : changed)
+  for (const std::string& path : changed) {
     check(wholeCopy(after.at(path).content), "a file written holds a whole copy");
+    auto old = before.find(path);
+    if (old == before.end()) continue;
+    const Entry& now = after.at(path);
+    check(now.mode == old->second.mode, "a replaced file keeps its mode");
+    check(now.owner == old->second.owner && now.group == old->second.group,
+          "a replaced file keeps its owner and group");
+  }
   if (!session) {
+    if (text.find_first_of("\r\n") != std::string::npos)
+      check(out.str() == "Syntax error\n" && status == 1,
+            "a line end inside the one command line runs nothing");
     if (status != 0) check(changed.empty(), "a command that fails changes nothing");
     if (copying && status == 0) check(changed.size() <= 1, "a copy changes one file at most");
     if (!copying) check(changed.empty(), "only a copy writes");
+    const Prediction prediction = predict(text);
+    if (prediction.kind == Prediction::Kind::fails)
+      check(status != 0, "a copy the model predicts to fail fails");
+    if (prediction.kind == Prediction::Kind::copies) {
+      check(status == 0 && out.str() == "        1 file(s) copied\n",
+            "a copy of a file of the tree to a place in the tree succeeds");
+      check(changed.size() <= 1 && after.count(prediction.path) != 0,
+            "the copy writes the file the command names, and no other");
+      const Entry& written = after.at(prediction.path);
+      check(written.content == prediction.content, "the copy holds what the model predicts");
+      check(written.mode == prediction.mode,
+            "a replaced file keeps its mode, a new one takes the source's less the umask");
+    }
   }
   return 0;
 }

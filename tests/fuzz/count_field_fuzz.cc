@@ -14,8 +14,8 @@
 #include <string_view>
 
 #include "fuzz_input.h"
+#include "picker/count_field.h"
 #include "picker/list_channel.h"
-#include "picker/number_field.h"
 #include "reference/compare.h"
 #include "runtime/errors.h"
 #include "support/fake_platform.h"

@@ -2,7 +2,7 @@
 // the main sequence reads them, end in values or one of the reader's errors,
 // and the outcome does not depend on how the file comes in blocks: a reader
 // fed one byte per read sees exactly what a reader fed large blocks sees.
-// Nor does it depend on the way of scanning, or on skipLines taking runs of
+// Nor does it depend on the instruction-set variant, or on skipLines taking runs of
 // plain lines between the reads. And it is what the byte-at-a-time
 // reference reader (reference/reference_reader.h) gives.
 #include <cmath>
@@ -15,8 +15,8 @@
 
 #include "fuzz_input.h"
 #include "picker/chunk_scan.h"
+#include "picker/count_field.h"
 #include "picker/list_channel.h"
-#include "picker/number_field.h"
 #include "reference/compare.h"
 #include "runtime/errors.h"
 #include "support/fake_platform.h"
@@ -24,8 +24,8 @@
 namespace {
 
 using kelvoma::EndOfRun;
+using kelvoma::InstructionSetVariant;
 using kelvoma::ListChannelTable;
-using kelvoma::ScanWay;
 
 /// Stands for a line skipLines went over without showing it: no line is a
 /// CR alone.
@@ -134,13 +134,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(sameLines(readAll(bytes, 1 << 20, skipEvery), large), "skipLines takes plain lines only");
     check(sameLines(readAll(bytes, 67, skipEvery), large), "skipLines takes plain lines only");
   }
-  const ScanWay best = kelvoma::scanWay();
-  for (ScanWay way : {ScanWay::portable, ScanWay::sse2, ScanWay::avx2}) {
-    if (way == best || !kelvoma::scanWayAvailable(way)) continue;
-    kelvoma::chooseScanWay(way);
+  const InstructionSetVariant best = kelvoma::scanVariant();
+  for (InstructionSetVariant variant : {InstructionSetVariant::portable,
+                                        InstructionSetVariant::sse2, InstructionSetVariant::avx2}) {
+    if (variant == best || !kelvoma::scanVariantAvailable(variant)) continue;
+    kelvoma::chooseScanVariant(variant);
     bool same = readAll(bytes, 1 << 20) == large && sameLines(readAll(bytes, 1 << 20, 3), large);
-    kelvoma::chooseScanWay(best);
-    check(same, "every way of scanning gives the same");
+    kelvoma::chooseScanVariant(best);
+    check(same, "every instruction-set variant gives the same");
   }
 
   // Nothing at or after the first end mark is ever read.

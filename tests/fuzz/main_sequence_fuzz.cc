@@ -17,8 +17,8 @@
 // Input: flags, terminal size, clock, where the interpreter leaves the
 // cursor, the read that Ctrl+C comes at, the block size, then the list: the
 // bytes as they are, or (flag) made from a count out of a table and lines
-// of chosen kinds and lengths (near the 124- and 32,767-byte limits), or a
-// list of over 2^24 lines.
+// of chosen kinds and lengths (near the 124- and 32,767-byte limits), or 50
+// to 5,000 distinct entries, or a list of over 2^24 lines.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -206,6 +206,18 @@ std::string generatedList(Input& in) {
   return list;
 }
 
+/// 50 to 5,000 distinct entries and a destination, with a count of the
+/// entries or a few more or fewer: every pick gives a command of its own, so
+/// that a pick that is off by one entry, or off only for larger counts,
+/// shows.
+std::string distinctList(Input& in) {
+  const int entries = 50 + ((in.byte() << 8) | in.byte()) % 4951;
+  std::string list = std::to_string(entries + in.byte() % 5 - 2) + "\r\n";
+  for (int i = 1; i <= entries; ++i) list += "E" + std::to_string(i) + ".SCR \r\n";
+  list += "DEST\r\n";
+  return list + in.rest();
+}
+
 /// About 2^24 empty lines and a destination, read in large blocks. The count
 /// of lines read is a Single: it grows to 2^24 and stays there, so a pick
 /// is met only up to 2^24. Worked out here without reading 2^24 lines byte
@@ -279,7 +291,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     expected = many.expected;
     fakes.files.blockSize = 1 << 20;
   } else {
-    list = form >= 8 ? generatedList(in) : in.rest();
+    list = form == 13 ? distinctList(in) : form >= 8 ? generatedList(in) : in.rest();
     expected = expectedRun(noList ? nullptr : &list, fakes.clock.now, startError);
   }
   // One byte per read is slow for a large list; the reader's own target

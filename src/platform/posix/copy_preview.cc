@@ -13,18 +13,12 @@
 #include "command/copy_arguments.h"
 #include "command/file_copy.h"
 #include "command/name_lookup.h"
+#include "common/path_text.h"
 
 namespace kelvoma::platform {
 namespace {
 
 using command::Descriptor;
-
-std::string parentOf(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
 
 bool allowed(int directory, const std::string& name, int mode) {
   return ::faccessat(directory, name.c_str(), mode, AT_EACCESS) == 0;
@@ -78,7 +72,7 @@ CopyPreview::Target targetState(int directory, const std::string& name, CopyPrev
     Descriptor file(::openat(directory, name.c_str(), O_PATH | O_CLOEXEC));
     std::optional<std::string> path = file.valid() ? pathOf(file.get()) : std::nullopt;
     if (!path) return CopyPreview::Target::notWritable;
-    preview.targetDirectory = parentOf(*path);
+    preview.targetDirectory = parentDirectory(*path);
     return allowed(AT_FDCWD, preview.targetDirectory, W_OK | X_OK)
                ? CopyPreview::Target::writable
                : CopyPreview::Target::directoryNotWritable;
@@ -146,7 +140,7 @@ CopyPreview PosixCopyPreviewer::preview(std::string_view commandText) {
     const std::string written = command::toHostSeparators(*destination);
     command::Location where = command::locate(*destination);
     preview.targetName = *destination;
-    preview.targetDirectory = parentOf(written);
+    preview.targetDirectory = parentDirectory(written);
     if (where.failure == command::LookupFailure::invalidDrive) {
       preview.target = CopyPreview::Target::unmappedDrive;
       return preview;

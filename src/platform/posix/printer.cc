@@ -11,7 +11,8 @@
 #include "platform/posix/errno_table.h"
 #include "platform/posix/processes.h"
 
-extern char** environ;
+// Not every C library declares it in <unistd.h>.
+extern char** environ;  // NOLINT(readability-redundant-declaration)
 
 namespace kelvoma::platform {
 

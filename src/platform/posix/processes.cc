@@ -10,21 +10,18 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/path_text.h"
 #include "platform/posix/end_guard.h"
 #include "platform/posix/errno_table.h"
 #include "platform/posix/foreground.h"
 
-extern char** environ;
+// Not every C library declares it in <unistd.h>.
+extern char** environ;  // NOLINT(readability-redundant-declaration)
 
 namespace kelvoma::platform {
 namespace {
 
 constexpr const char* kInterpreterName = "kelvoma-command";
-
-std::string directoryOf(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
-}
 
 /// The running program's own file: /proc/self/exe where there is one, else
 /// argv[0] resolved against the current directory or PATH.
@@ -49,6 +46,7 @@ std::string ownExecutable(const std::string& argv0) {
 
 std::vector<char*> argumentVector(std::vector<std::string>& words) {
   std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   return argv;
@@ -71,7 +69,7 @@ std::vector<std::string> PosixProcesses::environment() {
 }
 
 std::string PosixProcesses::bundledInterpreterPath() {
-  return directoryOf(ownExecutable(programPath_)) + "/" + kInterpreterName;
+  return parentDirectory(ownExecutable(programPath_)) + "/" + kInterpreterName;
 }
 
 RunResult PosixProcesses::runAndWait(const std::string& path,

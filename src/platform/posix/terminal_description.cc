@@ -20,7 +20,9 @@ TerminalDescription lookUpTerminal(const std::string& term, int fd) {
   description.entry = TerminalDescription::Entry::found;
   char name[] = "cup";
   const char* cup = tigetstr(name);
-  if (cup != nullptr && cup != reinterpret_cast<char*>(-1)) description.cursorAddress = cup;
+  // (char*)-1 is how tigetstr says "not a string capability".
+  if (cup != nullptr && cup != reinterpret_cast<char*>(-1))  // NOLINT(performance-no-int-to-ptr)
+    description.cursorAddress = cup;
   del_curterm(cur_term);
 #else
   (void)term;

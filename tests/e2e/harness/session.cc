@@ -22,7 +22,8 @@
 #include <sstream>
 #include <stdexcept>
 
-extern char** environ;
+// Not every C library declares it in <unistd.h>.
+extern char** environ;  // NOLINT(readability-redundant-declaration)
 
 namespace kelvoma::e2e {
 
@@ -832,6 +833,13 @@ termios Session::terminalSettings() const {
   termios settings{};
   if (::tcgetattr(slave_, &settings) < 0) throw systemError("tcgetattr");
   return settings;
+}
+
+int Session::queuedInput() const {
+  if (slave_ < 0) throw std::logic_error("Session::queuedInput before start");
+  int count = 0;
+  if (::ioctl(slave_, FIONREAD, &count) < 0) throw systemError("FIONREAD");
+  return count;
 }
 
 // libvterm keeps the scroll region to itself. Replays the output into a fresh emulator and

@@ -142,6 +142,9 @@ class Session {
   // What the program left behind, for checks after it ended.
   /// The terminal's settings now (read through a slave descriptor the harness keeps open).
   termios terminalSettings() const;
+  /// How many typed bytes wait in the terminal's input queue for a reader (in canonical mode,
+  /// those of whole lines only).
+  int queuedInput() const;
   /// The settings the program started with: cooked mode with echo, as a shell leaves them.
   const termios& initialTerminalSettings() const { return initialSettings_; }
   /// False while a scroll region (or left/right margins) smaller than the screen is in force.

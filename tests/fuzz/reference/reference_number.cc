@@ -46,12 +46,12 @@ NumberResult basedNumber(std::string_view text, std::size_t at) {
     ++at;
   }
   if (beyond32Bits) return fail(kOverflow);
+  const auto unsignedValue = static_cast<long>(magnitude);  // below 2^32 here
   long value;
   if (magnitude <= 0xFFFF)
-    value = magnitude >= 0x8000 ? static_cast<long>(magnitude) - 0x10000 : magnitude;
+    value = magnitude >= 0x8000 ? unsignedValue - 0x10000 : unsignedValue;
   else
-    value = magnitude >= 0x80000000u ? static_cast<long>(magnitude) - 0x100000000L
-                                     : static_cast<long>(magnitude);
+    value = magnitude >= 0x80000000u ? unsignedValue - 0x100000000L : unsignedValue;
   // The mark follows the digits directly.
   if (at < text.size() && text[at] == '%' && (value < -32768 || value > 32767))
     return fail(kTypeMismatch);

@@ -12,7 +12,9 @@ namespace {
 
 using Action = Invocation::Action;
 
-Invocation parse(std::vector<std::string_view> arguments) { return parseArguments(arguments); }
+Invocation parse(std::vector<std::string_view> arguments, bool utf8 = false) {
+  return parseArguments(arguments, utf8);
+}
 
 TEST(Arguments, EachArgumentListAsksForItsAction) {
   const struct {
@@ -41,8 +43,12 @@ TEST(Arguments, EachArgumentListAsksForItsAction) {
       {{"--check", "--at", "24:00:00"},
        Action::usageError,
        "kelvoma: invalid time '24:00:00' for '--at': give HH:MM:SS[.cc], 00:00:00 to 23:59:59.99"},
-      // Bytes that could drive a terminal are shown by their values.
-      {{"\x1b[2J\xc2\x9b"}, Action::usageError, "kelvoma: unexpected argument '<1B>[2J<C2><9B>'"},
+      // Bytes that could drive a terminal are shown by their names.
+      {{"\x1b[2J\xc2\x9b"}, Action::usageError, "kelvoma: unexpected argument '<ESC>[2J<C2><9B>'"},
+      {{"--ch\xc3\xa9"
+        "ck"},
+       Action::usageError,
+       "kelvoma: unknown option '--ch<C3><A9>ck'"},
   };
   for (const auto& c : kCases) {
     Invocation invocation = parse(c.arguments);
@@ -50,6 +56,17 @@ TEST(Arguments, EachArgumentListAsksForItsAction) {
     EXPECT_EQ(invocation.action, c.action);
     EXPECT_EQ(invocation.problem, c.problem);
   }
+}
+
+TEST(Arguments, OnAUtf8TerminalAnArgumentIsShownInItsCharacters) {
+  EXPECT_EQ(parse({"--ch\xc3\xa9"
+                   "ck"},
+                  true)
+                .problem,
+            "kelvoma: unknown option '--ch\xc3\xa9"
+            "ck'");
+  EXPECT_EQ(parse({"\xc3\xa9\xc2\x9b\x1b\xe9"}, true).problem,
+            "kelvoma: unexpected argument '\xc3\xa9<C2><9B><ESC><E9>'");
 }
 
 TEST(Arguments, TimesOfDayAreReadToTheHundredth) {

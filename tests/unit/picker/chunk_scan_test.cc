@@ -1,7 +1,7 @@
-// The search for the stop bytes in each way of scanning the processor has:
-// every way finds what the plain C++ one finds, for every position of a
+// The search for the stop bytes in each instruction-set variant the processor has:
+// every variant finds what the plain C++ one finds, for every position of a
 // block, and none looks at a byte after the chunk of the 26 that ends the
-// data. The choice of a way keeps the one taken when the processor lacks the
+// data. The choice of a variant keeps the one taken when the processor lacks the
 // one asked for.
 #include "picker/chunk_scan.h"
 
@@ -60,24 +60,24 @@ std::vector<std::string> sampleData() {
   return data;
 }
 
-ChunkScanner scannerOf(ScanWay way) {
-  chooseScanWay(way);
+ChunkScanner scannerOf(InstructionSetVariant variant) {
+  chooseScanVariant(variant);
   return chosenScanner;
 }
 
 TEST(ChunkScan, EveryWayFindsWhatThePlainOneFinds) {
-  const ScanWay best = scanWay();
-  const ChunkScanner portable = scannerOf(ScanWay::portable);
-  for (ScanWay way : {ScanWay::sse2, ScanWay::avx2}) {
-    if (!scanWayAvailable(way)) continue;
-    const ChunkScanner scanner = scannerOf(way);
+  const InstructionSetVariant best = scanVariant();
+  const ChunkScanner portable = scannerOf(InstructionSetVariant::portable);
+  for (InstructionSetVariant variant : {InstructionSetVariant::sse2, InstructionSetVariant::avx2}) {
+    if (!scanVariantAvailable(variant)) continue;
+    const ChunkScanner scanner = scannerOf(variant);
     for (const std::string& data : sampleData()) {
       Block block(data);
       // Every position of the shorter lists; in the lines at the limit, one
       // in 61, which meets every chunk offset.
       std::size_t step = data.size() > 20000 ? 61 : 1;
       for (std::size_t offset = 0; offset <= block.size(); offset += step) {
-        SCOPED_TRACE("way " + std::to_string(static_cast<int>(way)) + ", " +
+        SCOPED_TRACE("variant " + std::to_string(static_cast<int>(variant)) + ", " +
                      std::to_string(block.size()) + " bytes, from " + std::to_string(offset));
         const std::uint8_t* chunk = block.start() + (offset & ~std::size_t{63});
         std::uint64_t inFirst = ~std::uint64_t{0} << (offset & 63);
@@ -99,19 +99,21 @@ TEST(ChunkScan, EveryWayFindsWhatThePlainOneFinds) {
       }
     }
   }
-  chooseScanWay(best);
+  chooseScanVariant(best);
 }
 
 TEST(ChunkScan, AWayTheProcessorLacksIsNotTaken) {
-  const ScanWay best = scanWay();
-  EXPECT_TRUE(scanWayAvailable(ScanWay::portable));
-  for (ScanWay way : {ScanWay::portable, ScanWay::sse2, ScanWay::avx2}) {
-    chooseScanWay(ScanWay::portable);
-    chooseScanWay(way);
-    EXPECT_EQ(scanWay(), scanWayAvailable(way) ? way : ScanWay::portable);
+  const InstructionSetVariant best = scanVariant();
+  EXPECT_TRUE(scanVariantAvailable(InstructionSetVariant::portable));
+  for (InstructionSetVariant variant : {InstructionSetVariant::portable,
+                                        InstructionSetVariant::sse2, InstructionSetVariant::avx2}) {
+    chooseScanVariant(InstructionSetVariant::portable);
+    chooseScanVariant(variant);
+    EXPECT_EQ(scanVariant(),
+              scanVariantAvailable(variant) ? variant : InstructionSetVariant::portable);
   }
-  chooseScanWay(best);
-  EXPECT_EQ(scanWay(), best);
+  chooseScanVariant(best);
+  EXPECT_EQ(scanVariant(), best);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // A list channel on in-memory files: the byte rules of readLine, endOfFile
 // and skipLines, the length limit, the failures of the file, and the same
-// results whatever size the blocks come in and whichever way of scanning
+// results whatever size the blocks come in and whichever instruction-set variant
 // the processor has.
 #include "picker/list_channel.h"
 
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "picker/chunk_scan.h"
-#include "picker/number_field.h"
+#include "picker/count_field.h"
 #include "runtime/errors.h"
 #include "support/error_of.h"
 #include "support/fake_platform.h"
@@ -86,19 +86,23 @@ Reading readListOneWay(const std::string& bytes, std::size_t blockSize, Taking t
   return reading;
 }
 
-/// The reading, which every way of scanning the processor has gives alike.
+/// The reading, which every instruction-set variant the processor has gives alike.
 Reading readList(const std::string& bytes, std::size_t blockSize,
                  Taking taking = Taking::eachLine) {
-  const ScanWay best = scanWay();
+  const InstructionSetVariant best = scanVariant();
   Reading reading = readListOneWay(bytes, blockSize, taking);
-  for (ScanWay way : {ScanWay::portable, ScanWay::sse2, ScanWay::avx2}) {
-    if (way == best || !scanWayAvailable(way)) continue;
-    chooseScanWay(way);
+  for (InstructionSetVariant variant : {InstructionSetVariant::portable,
+                                        InstructionSetVariant::sse2, InstructionSetVariant::avx2}) {
+    if (variant == best || !scanVariantAvailable(variant)) continue;
+    chooseScanVariant(variant);
     Reading other = readListOneWay(bytes, blockSize, taking);
-    chooseScanWay(best);
-    EXPECT_EQ(other.lines, reading.lines) << "scan way " << static_cast<int>(way);
-    EXPECT_EQ(other.error, reading.error) << "scan way " << static_cast<int>(way);
-    EXPECT_EQ(other.count, reading.count) << "scan way " << static_cast<int>(way);
+    chooseScanVariant(best);
+    EXPECT_EQ(other.lines, reading.lines)
+        << "instruction-set variant " << static_cast<int>(variant);
+    EXPECT_EQ(other.error, reading.error)
+        << "instruction-set variant " << static_cast<int>(variant);
+    EXPECT_EQ(other.count, reading.count)
+        << "instruction-set variant " << static_cast<int>(variant);
   }
   return reading;
 }

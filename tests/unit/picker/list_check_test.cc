@@ -97,6 +97,10 @@ const CheckCase kCases[] = {
      kCheckProblemsStatus,
      {"problem: entry 2, \"B.SCR\", and the destination join without a blank between them: the "
       "command is \"copy B.SCRDEST\"\n"}},
+    {"the blank at the start of the destination",
+     "3\r\nA.SCR\r\nB.SCR\r\nC.SCR\r\n DEST\r\n",
+     0,
+     {"  destination  \" DEST\"\n", "No problems found.\n"}},
     {"a command of 124 bytes",
      "1\r\n" + longEntry(124) + "\r\nDEST\r\n",
      kCheckProblemsStatus,
@@ -116,6 +120,12 @@ const CheckCase kCases[] = {
      "1\r\nMY SCREEN.SCR \r\nDEST\r\n",
      kCheckProblemsStatus,
      {"kelvoma-command refuses it (Too many parameters)"}},
+    {"a lone LF inside an entry line",
+     "1\r\nsub\\A.SCR \nB.SCR \r\nDEST\r\n",
+     kCheckProblemsStatus,
+     {"problem: entry 1, \"sub\\A.SCR <LF>B.SCR \", makes a command with a line end inside it, "
+      "\"copy sub\\A.SCR <LF>B.SCR DEST\"; kelvoma-command refuses it (Syntax error) and copies "
+      "nothing\n"}},
     {"control bytes in a name",
      "1\r\nA.SCR \r\nDE\tST\x1b[2J\r\n",
      kCheckProblemsStatus,

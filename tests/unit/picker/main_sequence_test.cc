@@ -259,9 +259,10 @@ TEST_F(MainSequenceTest, ErrorAfterTheReportLandsBelowIt) {
   EXPECT_TRUE(system.output.bytes.starts_with(reportLine(5, site::runCommand)));
   EXPECT_EQ(system.display.log,
             (std::vector<std::string>{"begin", "handOver", "takeBack", "restore"}));
-  // The settings were put back for the interpreter and noted anew after it.
+  // The settings were put back for the interpreter; after it kelvoma's own
+  // noted ones hold again, whatever the interpreter left.
   EXPECT_EQ(system.settings.log,
-            (std::vector<std::string>{"note", "running", "putBack", "note", "running", "putBack"}));
+            (std::vector<std::string>{"note", "running", "putBack", "running", "putBack"}));
 }
 
 TEST_F(MainSequenceTest, InterpreterGetsSlashCAndTheCommandAsOneArgument) {

@@ -51,6 +51,8 @@ TEST(RandomChoice, ScalingRoundsTowardMinusInfinityAndCoversTheCounts) {
     generator.reseedGenerator(std::bit_cast<double>(static_cast<std::uint64_t>(high) << 48));
     RandomGenerator copy = generator;
     float r = copy.nextRandom();
+    // One step: state * 0xFD43FD + 0xC39EC3, modulo 2^24.
+    EXPECT_EQ(copy.state(), (std::uint64_t{generator.state()} * 0xFD43FD + 0xC39EC3) % (1u << 24));
     EXPECT_EQ(copy.state() & 0xFF, 0xC3u);
     EXPECT_GT(r, 0.0f);
     EXPECT_LT(r, 1.0f);

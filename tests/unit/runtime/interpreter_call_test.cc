@@ -46,7 +46,8 @@ TEST(InterpreterCall, StartFailureIsRaisedAfterTheTakeOver) {
     }
     EXPECT_TRUE(system.signals.installed);
     EXPECT_EQ(system.display.log.back(), "takeBack");
-    EXPECT_EQ(system.settings.log, (std::vector<std::string>{"putBack", "note", "running"}));
+    // kelvoma's own settings, never noted anew from what the interpreter left.
+    EXPECT_EQ(system.settings.log, (std::vector<std::string>{"putBack", "running"}));
   }
 }
 

@@ -1,4 +1,4 @@
-#include "picker/number_field.h"
+#include "picker/count_field.h"
 
 #include <charconv>
 #include <cmath>

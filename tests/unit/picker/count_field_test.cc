@@ -3,7 +3,7 @@
 // a Single: decimal numbers with E and D exponents, the based forms, the type
 // marks, the eighteen significant digits, overflow and rounding through a
 // double.
-#include "picker/number_field.h"
+#include "picker/count_field.h"
 
 #include <gtest/gtest.h>
 

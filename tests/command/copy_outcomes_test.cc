@@ -237,6 +237,16 @@ TEST_F(CopyCommandTest, WritesIntoFifoInPlace) {
   EXPECT_TRUE(S_ISFIFO(status.st_mode));
 }
 
+TEST_F(CopyCommandTest, AnOutputWhoseReaderIsGoneIsAWriteFaultNotAnEnd) {
+  int ends[2];
+  ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+  close(ends[0]);
+  const int status = runWithDescriptors("copy a.txt /dev/stdout", dir_.path(), {{1, ends[1]}});
+  close(ends[1]);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
 // A faulty copy would replace the device itself; as root that would break the
 // system's /dev/null, so these runs go as an unprivileged user where possible.
 class CopyToDeviceTest : public CopyCommandTest {
@@ -317,11 +327,13 @@ INSTANTIATE_TEST_SUITE_P(
         InvocationCase{
             {}, "copy a.txt b.txt\r\n\n \t\nEXIT\ncopy a.txt c.txt\n", kOneCopied, 0, "b.txt"},
         InvocationCase{{}, "copy a.txt b.txt", kOneCopied, 0, "b.txt"},
-        // A line ends at its first CR or LF: no name ends in a CR.
+        // A line read ends at its first CR or LF: no name ends in a CR.
         InvocationCase{{}, "copy a.txt d.txt\r\r\n", kOneCopied, 0, "d.txt"},
         InvocationCase{{}, "copy a.txt d.txt\rexit\rcopy a.txt e.txt\r", kOneCopied, 0, "d.txt"},
-        InvocationCase{{"/C", "copy a.txt d.txt\r\r"}, "", kOneCopied, 0, "d.txt"},
-        InvocationCase{{"/C", "copy a.txt d.txt\ncopy a.txt e.txt"}, "", kOneCopied, 0, "d.txt"},
+        // The line given with /C is one command: a line end in it runs nothing.
+        InvocationCase{{"/C", "copy a.txt d.txt\r\r"}, "", "Syntax error\n", 1, nullptr},
+        InvocationCase{
+            {"/C", "copy a.txt d.txt\ncopy a.txt e.txt"}, "", "Syntax error\n", 1, nullptr},
         InvocationCase{{},
                        "copy missing b.txt\ncopy a.txt b.txt\n",
                        std::string("File not found - missing\n") + kNoneCopied + kOneCopied,

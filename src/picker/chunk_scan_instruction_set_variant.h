@@ -1,7 +1,7 @@
-// The search of chunk_scan.h written once over the byte finders of an
-// instruction set (a Bits type: bitsOf, stopsOf, plainOf and pairOf of the
-// 64 bytes at a position, plainOf and pairOf looking at the byte before it
-// too). Each chunk_scan_*.cc builds it with its own compile flags.
+// The search of chunk_scan.h written once for every instruction-set variant,
+// over the byte finders of an instruction set (a Bits type: bitsOf, stopsOf, plainOf and pairOf of
+// the 64 bytes at a position, plainOf and pairOf looking at the byte before it too). Each
+// chunk_scan_*.cc builds it with its own compile flags.
 //
 // Everything here has internal linkage and calls no out-of-line library
 // function: a function compiled for AVX2 in one source must never be the
@@ -197,7 +197,8 @@ template <typename Bits>
         // The common pairs first: both end lines (short lines), or neither
         // does (long ones).
         if (pair.cr[0] != 0 && pair.cr[1] != 0) {
-          auto lines = static_cast<std::size_t>(popCount(pair.cr[0]) + popCount(pair.cr[1]));
+          const std::size_t lines =
+              static_cast<std::size_t>(popCount(pair.cr[0])) + popCount(pair.cr[1]);
           if (lines < run.left && (pair.cr[1] & ~kEndsBeforeTheLastTwoBytes) == 0) {
             run.left -= lines;
             run.earlierChunk = chunk;

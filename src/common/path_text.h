@@ -1,0 +1,15 @@
+// Paths as text, written with '/' between their parts: what can be told of
+// one without asking the file system.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kelvoma {
+
+/// The directory that holds `path`: what stands before its last '/', "/" for
+/// a name in the root, "." for a name without a '/'. ("a/b/" is taken as the
+/// name "" in "a/b".)
+std::string parentDirectory(std::string_view path);
+
+}  // namespace kelvoma

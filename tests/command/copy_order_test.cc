@@ -1,0 +1,104 @@
+// The order of kelvoma-command's system calls when a copy makes or replaces a
+// file, as the preloaded call_shim.cc records them: the new file is flushed
+// after its last change (content, mode, owner, attributes) and before it
+// takes the destination's name, the directory is flushed after that, and
+// only then is the copy reported. Through an unnamed new file and through a
+// named temporary one (no_unnamed_files.cc preloaded too).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "call_log.h"
+#include "command_test_support.h"
+
+namespace kelvoma::command::testing {
+namespace {
+
+struct OrderCase {
+  const char* name;
+  const char* line;
+  const char* directory;  ///< of the destination, below the run's directory ("" for it)
+  const char* entry;      ///< the destination's name there
+  bool old;               ///< the destination exists before, with a mode of its own
+  const char* content;    ///< what it holds afterwards
+};
+
+void PrintTo(const OrderCase& c, std::ostream* out) { *out << c.name; }
+
+class CopyOrderTest : public ::testing::TestWithParam<std::tuple<OrderCase, bool>> {};
+
+TEST_P(CopyOrderTest, FlushesTheNewFileBeforeItsNameAndTheDirectoryAfter) {
+  const auto& [c, named] = GetParam();
+  if (!haveCallShim()) GTEST_SKIP() << "no call shim in this build";
+  std::string alsoPreload;
+  if (named) {
+#ifdef KELVOMA_NO_UNNAMED_FILES
+    alsoPreload = KELVOMA_NO_UNNAMED_FILES;
+#else
+    GTEST_SKIP() << "no library to take unnamed files away in this build";
+#endif
+  }
+  ScratchDir dir;
+  writeFile(dir / "new.scr", "new screen", 0600);
+  writeFile(dir / "more.scr", "more\x1a", 0600);
+  ASSERT_EQ(mkdir((dir / "sub").c_str(), 0755), 0);
+  const std::string directory = *c.directory == '\0' ? dir.path() : dir / c.directory;
+  const std::string destination = directory + "/" + c.entry;
+  if (c.old) writeFile(destination, "old screen, longer than the new one", 0640);
+
+  CallLog log;
+  RunResult result =
+      runLine(c.line, log.options(RunOptions(dir.path()), std::nullopt, alsoPreload));
+  ASSERT_EQ(result.output, kOneCopied);
+  ASSERT_EQ(readFile(destination), c.content);
+  struct stat status;
+  ASSERT_EQ(stat(destination.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, c.old ? 0640u : 0600u);
+
+  const std::vector<Call> calls = log.calls();
+  SCOPED_TRACE("the calls:\n" + shownCalls(calls));
+  const ino_t file = inodeOf(destination);
+  const ino_t parent = inodeOf(directory);
+  std::optional<std::size_t> naming = firstCall(calls, [&](const Call& call) {
+    return call.ok && call.onFile(file) && call.names(parent, c.entry);
+  });
+  ASSERT_TRUE(naming) << "no call gives the new file the destination's name";
+  if (named) {
+    EXPECT_TRUE(firstCall(calls, [&](const Call& call) { return call.is("rename"); }))
+        << "the named temporary file is renamed";
+  }
+  EXPECT_EQ(unflushedChange(calls, file, *naming), "");
+  std::optional<std::size_t> directoryFlushed = firstCall(
+      calls, [&](const Call& call) { return isFlush(call) && call.onDirectory(parent); },
+      *naming + 1);
+  ASSERT_TRUE(directoryFlushed) << "the directory is flushed after the name is given";
+  std::optional<std::size_t> reported = successReport(calls);
+  ASSERT_TRUE(reported) << "the report of the copy is recorded";
+  EXPECT_GT(*reported, *directoryFlushed) << "the copy is reported once it is on disk";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Copies, CopyOrderTest,
+    ::testing::Combine(::testing::Values(OrderCase{"Replaces", "copy new.scr SCREEN.DAT", "",
+                                                   "SCREEN.DAT", true, "new screen"},
+                                         OrderCase{"Makes", "copy new.scr FRESH.DAT", "",
+                                                   "FRESH.DAT", false, "new screen"},
+                                         OrderCase{"ReplacesByAJoin",
+                                                   "copy new.scr+more.scr SCREEN.DAT", "",
+                                                   "SCREEN.DAT", true, "new screenmore\x1a"},
+                                         OrderCase{"ReplacesInADirectory", "copy new.scr sub",
+                                                   "sub", "new.scr", true, "new screen"},
+                                         OrderCase{"ReplacesVerified", "copy /V new.scr SCREEN.DAT",
+                                                   "", "SCREEN.DAT", true, "new screen"}),
+                       ::testing::Bool()),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param).name) +
+             (std::get<1>(info.param) ? "Named" : "Unnamed");
+    });
+
+}  // namespace
+}  // namespace kelvoma::command::testing
