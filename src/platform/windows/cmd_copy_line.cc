@@ -83,12 +83,12 @@ std::string asCmdHandsItOn(std::string_view command, const VariableValue& variab
   bool inQuotes = false;
   for (std::size_t at = 0; at < line.size(); ++at) {
     char byte = line[at];
-    if (byte == '"') {
-      inQuotes = !inQuotes;
+    if (byte == '"') inQuotes = !inQuotes;
+    if (byte == '"' || inQuotes) {
       kept += byte;
-    } else if (inQuotes) {
-      kept += byte;
-    } else if (byte == '^') {
+      continue;
+    }
+    if (byte == '^') {
       if (at + 1 < line.size()) kept += line[++at];
     } else if (byte == '&' || byte == '|') {
       break;
