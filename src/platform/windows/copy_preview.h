@@ -1,13 +1,18 @@
-// The preview of a copy's names on Windows, for kelvoma --check, as cmd.exe's
-// copy reads them once cmd.exe has parsed the line (%NAME% of a variable
-// that is set replaced, carets taken out, the command ended at '&' or '|',
-// redirections left out): the words after "copy" split at blanks and tabs, double
-// quotes keeping blanks inside a name (and taken out of it), a word that
-// begins with '/' a switch (/A /B /V /Y /-Y /D /N /Z /L are known, and
-// change nothing the check looks at), '+' joining sources. The file system
-// matches the names without regard to case. Only read-only calls: the
-// attributes, a search for a name with wildcards, and an open for reading
-// of each source that is closed at once. Includes no system header.
+// The preview of a copy's names on Windows, for kelvoma --check: the names
+// as cmd.exe's copy reads them (platform/windows/cmd_copy_line.h), then what
+// the file system says of them, with read-only calls only: the attributes,
+// a search for a name with wildcards, an open for reading of each source,
+// and opens without access (which wait for no other end of a pipe) that tell
+// what kind of file a name is and which file it is, each closed at once. The
+// file system matches the names without regard to case. A copy that cmd.exe
+// refuses, or that leaves no copy behind, is never told as one that can run:
+// a device (NUL, CON, COM1, ...; a pipe or a character device of the system,
+// as wine shows a FIFO and /dev/null) as a source or as the file written; a
+// source that is the file the copy writes, by any name (case, ".\\", its own
+// directory as the destination, a hard link; only the first part of a join
+// may be, which the join then appends to); a destination written with
+// wildcards, with a byte no file name takes, or as "". Includes no system
+// header.
 #pragma once
 
 #include "platform/copy_preview.h"

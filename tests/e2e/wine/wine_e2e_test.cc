@@ -4,9 +4,13 @@
 // with the POSIX build on the same list at the same frozen clock, so that
 // the two backends are held to one behaviour.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
+#include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -261,6 +265,7 @@ TEST_F(WineE2eTest, TheEntryReachesCmdAsTheListWritesIt) {
     scratch.write("A&B.SCR", "amp\r\n");
     scratch.write("100%.SCR", "percent\r\n");
     scratch.write("A^B.SCR", "caret\r\n");
+    ASSERT_EQ(::mkfifo(scratch.file("PIPE").c_str(), 0644), 0);
     scratch.write("kelvoma.cfg", "1\r\n" + c.entry + "\r\nSCREEN.DAT\r\n");
     Options options = wineOptions(scratch);
     options.stdinPath = "/dev/null";
@@ -586,6 +591,143 @@ TEST_F(WineE2eTest, CheckFindsTheSourcesAsCmdDoes) {
     EXPECT_EQ(scratch.read("SCREEN.DAT"), "old\r\n");
   }
 }
+
+/// Every file under `scratch` and its bytes, but for the test's own records.
+std::map<std::string, std::string> filesIn(const Scratch& scratch) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(scratch.path())) {
+    const std::string name = std::filesystem::relative(entry.path(), scratch.path()).string();
+    if (entry.is_regular_file() && name != "wine.log" && name != "out")
+      files[name] = scratch.read(name);
+  }
+  return files;
+}
+
+/// A copy of one list entry onto a destination, checked and then run by
+/// wine's cmd.exe on the same tree: `written` (a path in the tree) should
+/// then hold `holds`, every other file as it was; `holds` is "" when no copy
+/// can put a screen there.
+struct CheckedCopy {
+  const char* name;
+  std::string entry, destination;
+  std::string written, holds;
+};
+
+void PrintTo(const CheckedCopy& c, std::ostream* out) {
+  *out << c.name << ": copy " << c.entry << " " << c.destination;
+}
+
+/// The check's word against cmd.exe's deed: the check changes nothing, and
+/// it finds no problem exactly when the run ends with status 0 having made
+/// the copy and changed nothing else.
+void expectTheCheckForetellsTheRun(const CheckedCopy& c) {
+  Scratch scratch;
+  writeScreens(scratch);
+  ::mkdir(scratch.file("OUT").c_str(), 0755);
+  scratch.write("A.SCR", "old\r\n");
+  scratch.write("B.SCR", "bee\r\n");
+  ASSERT_EQ(::link(scratch.file("SCREENS/NIGHT.SCR").c_str(), scratch.file("LINK.SCR").c_str()), 0);
+  ASSERT_EQ(::mkfifo(scratch.file("PIPE").c_str(), 0644), 0);
+  scratch.write("kelvoma.cfg", "1\r\n" + c.entry + " \r\n" + c.destination + "\r\n");
+  const std::map<std::string, std::string> before = filesIn(scratch);
+
+  Options check = wineOptions(scratch);
+  check.argv.push_back("--check");
+  check.stdoutPath = scratch.file("out");
+  Session checking;
+  checking.start(check);
+  const int verdict = checking.waitExit(kWineTimeout);
+  const std::string said = scratch.read("out");
+  ASSERT_TRUE(verdict == 0 || verdict == 4) << verdict << "\n" << said;
+  ASSERT_EQ(filesIn(scratch), before) << "the check changed the tree";
+
+  Options run = wineOptions(scratch);
+  run.stdinPath = "/dev/null";  // no key prompt
+  Session running;
+  running.start(run);
+  const int status = running.waitExit(kWineTimeout);
+  std::map<std::string, std::string> expected = before;
+  expected[c.written] = c.holds;
+  const bool copied = status == 0 && !c.holds.empty() && filesIn(scratch) == expected;
+  EXPECT_EQ(verdict == 0, copied) << "check " << verdict << ", run " << status << "\n"
+                                  << said << running.dump();
+}
+
+/// Each case a test of its own: wine starts slowly, and the cases run side by side.
+class CheckForetellsCmd : public WineE2eTest, public ::testing::WithParamInterface<CheckedCopy> {};
+
+TEST_P(CheckForetellsCmd, OnTheSameTree) { expectTheCheckForetellsTheRun(GetParam()); }
+
+std::string caseName(const ::testing::TestParamInfo<CheckedCopy>& info) {
+  std::string name;
+  for (char c : std::string(info.param.name))
+    name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return name;
+}
+
+// Each copy cmd.exe refuses, or that leaves no copy of the screen behind,
+// because the source is the file written, by any name cmd.exe takes as the
+// same; and the copies beside them that do run.
+const CheckedCopy kOntoItself[] = {
+    {"the same name", "A.SCR", "A.SCR", "A.SCR", ""},
+    {"another case", "a.scr", "A.SCR", "A.SCR", ""},
+    {"through .\\", ".\\A.SCR", "A.SCR", "A.SCR", ""},
+    {"through a directory and back", "A.SCR", "SCREENS\\..\\a.scr", "A.SCR", ""},
+    {"with a trailing dot", "A.SCR", "A.SCR.", "A.SCR", ""},
+    {"a hard link", "SCREENS\\NIGHT.SCR", "LINK.SCR", "LINK.SCR", ""},
+    {"another file", "a.scr", "SCREEN.DAT", "SCREEN.DAT", "old\r\n"},
+};
+INSTANTIATE_TEST_SUITE_P(OntoItself, CheckForetellsCmd, ::testing::ValuesIn(kOntoItself), caseName);
+
+// A copy into a directory writes the source's name there, which is the
+// source itself in the source's own directory.
+const CheckedCopy kIntoItsOwnDirectory[] = {
+    {"an empty destination line", "A.SCR", "", "A.SCR", ""},
+    {"the current directory", "A.SCR", ".", "A.SCR", ""},
+    {"the source's own directory", "SCREENS\\NOON.SCR", "screens", "SCREENS/NOON.SCR", ""},
+    {"its own directory through .", "SCREENS\\NOON.SCR", "SCREENS\\.", "SCREENS/NOON.SCR", ""},
+    {"into the current directory", "SCREENS\\NOON.SCR", "", "NOON.SCR", "noon\r\n"},
+};
+INSTANTIATE_TEST_SUITE_P(IntoItsOwnDirectory, CheckForetellsCmd,
+                         ::testing::ValuesIn(kIntoItsOwnDirectory), caseName);
+
+// A pattern and a join are each several sources, any of which may be the file
+// written.
+const CheckedCopy kPatternsAndJoins[] = {
+    {"a pattern that matches the destination", "A.S?R", "A.SCR", "A.SCR", ""},
+    {"a pattern into its own directory", "SCREENS\\*.SCR", "SCREENS", "SCREENS/NOON.SCR", ""},
+    {"a later part of a join", "A.SCR+B.SCR", "b.scr", "B.SCR", ""},
+    // A join copies text: an end-of-file byte after the last part.
+    {"the first part of a join", "A.SCR+B.SCR", "a.scr", "A.SCR", "old\r\nbee\r\n\x1a"},
+    {"a pattern into another directory", "SCREENS\\NO*.SCR", "OUT", "OUT/NOON.SCR", "noon\r\n"},
+    {"into another directory", "SCREENS\\NOON.SCR", "OUT", "OUT/NOON.SCR", "noon\r\n"},
+};
+INSTANTIATE_TEST_SUITE_P(PatternsAndJoins, CheckForetellsCmd,
+                         ::testing::ValuesIn(kPatternsAndJoins), caseName);
+
+// A device is no screen to copy and keeps no copy: NUL, in any case, with an
+// extension, in any directory, as the source or as the destination, and the
+// system's own devices and FIFOs.
+const CheckedCopy kDevices[] = {
+    {"NUL as the source", "NUL", "SCREEN.DAT", "SCREEN.DAT", ""},
+    {"nul with an extension", "Nul.Scr", "SCREEN.DAT", "SCREEN.DAT", ""},
+    {"NUL in a directory", "SCREENS\\nul.txt", "SCREEN.DAT", "SCREEN.DAT", ""},
+    {"NUL as the destination", "A.SCR", "NUL", "SCREEN.DAT", ""},
+    {"LPT1 as the destination", "A.SCR", "lpt1.dat", "SCREEN.DAT", ""},
+    {"the system's null device", "A.SCR", "Z:\\dev\\null", "SCREEN.DAT", ""},
+    {"a FIFO no one reads", "A.SCR", "PIPE", "SCREEN.DAT", ""},
+};
+INSTANTIATE_TEST_SUITE_P(Devices, CheckForetellsCmd, ::testing::ValuesIn(kDevices), caseName);
+
+// Destinations cmd.exe writes no file under.
+const CheckedCopy kNamesItCannotWrite[] = {
+    {"a destination with wildcards", "A.SCR", "SCREEN.D?T", "SCREEN.DAT", ""},
+    {"a destination of \"\"", "A.SCR", "\"\"", "SCREEN.DAT", ""},
+    {"a byte no file name takes", "A.SCR", "\"SCREEN<1>.DAT\"", "SCREEN.DAT", ""},
+    {"a quoted destination", "A.SCR", "\"SCREEN.DAT\"", "SCREEN.DAT", "old\r\n"},
+};
+INSTANTIATE_TEST_SUITE_P(NamesItCannotWrite, CheckForetellsCmd,
+                         ::testing::ValuesIn(kNamesItCannotWrite), caseName);
 
 }  // namespace
 }  // namespace kelvoma::e2e
