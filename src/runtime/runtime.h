@@ -30,6 +30,10 @@ inline constexpr int kBreakExitStatus = 130;
 /// numbers 2 to 4 are never raised, and 2 is the command line's usage error.
 inline constexpr int kInterpreterFailedExitStatus = 3;
 
+/// The interpreter a run starts: the first environment entry that starts
+/// with exactly "COMSPEC=", or the bundled interpreter.
+std::string interpreterPathOf(platform::Processes& processes);
+
 class Runtime {
  public:
   explicit Runtime(platform::Platform& platform);

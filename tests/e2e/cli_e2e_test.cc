@@ -154,19 +154,21 @@ TEST(Check, ExplainsListsOnTheFileSystem) {
       {"a count larger than the entries", "4\r\nA.SCR \r\nB.SCR \r\nC.SCR \r\nSCREEN.DAT\r\n", 4,
        "problem: the count is 4 but 3 entry lines follow: of the runs over a day, 25.0% end "
        "with error 62"},
-      {"a count smaller than the entries", "2\r\nA.SCR \r\nB.SCR \r\nC.SCR \r\nSCREEN.DAT\r\n", 4,
-       "1 of the 3 entries is never picked (the first is entry 3)"},
+      {"a count smaller than the entries", "2\r\nA.SCR \r\nB.SCR \r\nC.SCR \r\nSCREEN.DAT\r\n", 0,
+       "note: the count is 2 but 3 entry lines follow: 1 of the 3 entries is never picked (the "
+       "first is entry 3)"},
       {"a missing blank", "3\r\nA.SCR \r\nB.SCR\r\nC.SCR \r\nSCREEN.DAT\r\n", 4,
        "entry 2, \"B.SCR\", and the destination join without a blank"},
-      {"a long command", "1\r\n" + std::string(120, 'L') + " \r\nSCREEN.DAT\r\n", 4,
+      {"a long command", "1\r\n" + std::string(120, 'L') + " \r\nSCREEN.DAT\r\n", 5,
        "makes a command of 136 bytes, more than 124"},
       {"a missing source", "3\r\nA.SCR \r\nscreens\\b.scr \r\nC.SCR \r\nSCREEN.DAT\r\n", 4,
-       "entry 2, \"screens\\b.scr \", names \"screens\\b.scr\", which kelvoma-command does not "
-       "find"},
+       "entry 2, \"screens\\b.scr \", names \"screens\\b.scr\": kelvoma-command ends with "
+       "\"File not found - screens\\b.scr\"\n"},
       {"a source in another case and a backslash", "1\r\nsub\\x.scr \r\nSCREEN.DAT\r\n", 0,
        "No problems found.\n"},
       {"a destination directory that does not exist", "1\r\nA.SCR \r\nNONE\\SCREEN.DAT\r\n", 4,
-       "the destination's directory \"NONE\" does not exist"},
+       "the destination line gives the name \"NONE\\SCREEN.DAT\": kelvoma-command ends with "
+       "\"Path not found\""},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -235,7 +237,9 @@ TEST(Check, DestinationDirectoryWithoutWritePermission) {
   session.start(options);
   EXPECT_EQ(session.waitExit(), 4);
   EXPECT_THAT(scratch.read("out"),
-              HasSubstr("problem: the destination's directory \"OUT\" cannot be written"));
+              HasSubstr("kelvoma-command ends with \"Access denied\"; the copy makes a new file in "
+                        "the directory \"" +
+                        scratch.file("OUT") + "\", which it may not write"));
   EXPECT_EQ(scratch.read("OUT/SCREEN.DAT"), "old screen");
 }
 
