@@ -70,6 +70,16 @@ std::string outcomeMessage(CopyOutcome outcome, const std::string& source,
 }
 
 CopyPlan planCommandLine(std::string_view line, PlanScope scope) {
+  // A command handed over with /C is one line: a CR or LF inside it is
+  // refused, never cut (the copy would then write a file no word names).
+  if (line.find_first_of("\r\n") != std::string_view::npos) {
+    CopyPlan plan;
+    CopyFault fault;
+    fault.outcome = CopyOutcome::invalidPath;
+    fault.message = "Syntax error";
+    plan.faults.push_back(std::move(fault));
+    return plan;
+  }
   CommandLine command = parseCommandLine(line);
   if (command.verb == Verb::copy) return planCopy(std::move(command.arguments), scope);
   CopyPlan plan;

@@ -66,8 +66,9 @@ enum class PlanScope : std::uint8_t {
 /// The plan of `copy WORDS`, from the current directory.
 CopyPlan planCopy(std::vector<Word> words, PlanScope scope = PlanScope::firstFault);
 
-/// The plan of a whole command line ("copy ..."). A line that is no copy has
-/// one fault: "Bad command or file name".
+/// The plan of a whole command line ("copy ...") as /C hands it over. A line
+/// that holds a CR or an LF has one fault, "Syntax error"; one that is no
+/// copy, "Bad command or file name".
 CopyPlan planCommandLine(std::string_view line, PlanScope scope = PlanScope::firstFault);
 
 /// How a plan that was run went.

@@ -389,10 +389,10 @@ class Checker {
       }
       switch (fault.part) {
         case Fault::Part::words:
-          refused_.add(name +
-                       (fault.name.empty() && line == Line::none
-                            ? std::string(" makes a copy without names")
-                            : " gives copy the word " + what) +
+          // No word: a copy without names, or a command that is no one line.
+          refused_.add((fault.name.empty() && line == Line::none
+                            ? name.substr(0, name.size() - 1)
+                            : name + " gives copy the word " + what) +
                        ends);
           break;
         case Fault::Part::source:
