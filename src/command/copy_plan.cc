@@ -225,7 +225,7 @@ CopyResult runPlan(CopyPlan& plan, const std::function<bool(const std::string&)>
     return failed(destinationOutcome(errno), 0);
   }
   // A device, a FIFO or an open descriptor cannot be read back.
-  if (arguments.verify && !destination.writesInPlace()) {
+  if (arguments.verify && destination.readsBack()) {
     CopyOutcome verified =
         compareWritten(parts, arguments.destinationText, destination.descriptor());
     if (verified != CopyOutcome::copied) return failed(verified, 0);

@@ -1,6 +1,7 @@
 #include "command/destination.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "command/dos_devices.h"
 #include "command/drive_letters.h"
 #include "command/kept_attributes.h"
 #include "command/name_lookup.h"
@@ -45,12 +47,19 @@ struct Destination::State {
   // device or FIFO opened by name.
   int borrowed = -1;
   Descriptor inPlace;
+  // A regular file written in place: truncated by start(), flushed by
+  // commit(); readable too when `readable`.
+  bool overwrites = false;
+  bool readable = false;
+  // The print spooler that takes what is written to `inPlace`, a pipe.
+  int spooler = -1;
 
   // Replaced or created: the new file, its directory and its future name.
   Descriptor directory;
   std::string name;
   Descriptor fresh;
   bool unnamed = false;
+  bool direct = false;    ///< made under its own name, in an append-only directory
   std::string temporary;  ///< the named temporary file's name, while it exists
   CleanupHandlers handlers;
   bool hasOld = false;
@@ -73,6 +82,13 @@ struct Destination::State {
   }
 
   void discard() {
+    if (spooler >= 0) {
+      // A copy that failed is not printed in part.
+      kill(spooler, SIGTERM);
+      inPlace.reset();
+      spoolerTookJob(spooler);
+      spooler = -1;
+    }
     fresh.reset();
     if (!temporary.empty()) {
       SignalBlock block;
@@ -101,6 +117,16 @@ struct Destination::State {
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != ENOENT && errno != EINVAL) {
       return destinationOutcome(errno);
     }
+    if (!hasOld && (attributesOf(directory.get()) & STATX_ATTR_APPEND) != 0) {
+      // An append-only directory keeps every name it was given: a named
+      // temporary file could never be taken away again. The new file is
+      // made under its own name.
+      fresh = Descriptor(openat(directory.get(), name.c_str(),
+                                O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode));
+      if (!fresh.valid()) return destinationOutcome(errno);
+      direct = true;
+      return CopyOutcome::copied;
+    }
     handlers.install();
     for (int attempt = 0; attempt < 100; ++attempt) {
       std::string candidate = temporaryName();
@@ -127,6 +153,7 @@ struct Destination::State {
   }
 
   CopyOutcome nameFresh() {
+    if (direct) return fresh.closeChecked() ? CopyOutcome::copied : destinationOutcome(errno);
     if (unnamed && !hasOld) {
       if (!linkUnnamed(name)) return destinationOutcome(errno);
       return fresh.closeChecked() ? CopyOutcome::copied : destinationOutcome(errno);
@@ -166,6 +193,15 @@ struct Destination::State {
 
   CopyOutcome commit() {
     if (borrowed >= 0) return CopyOutcome::copied;
+    if (spooler >= 0) {
+      const bool closed = inPlace.closeChecked();
+      const bool taken = spoolerTookJob(spooler);
+      spooler = -1;
+      return closed && taken ? CopyOutcome::copied : CopyOutcome::notReady;
+    }
+    if (overwrites && fsync(inPlace.get()) != 0 && errno != EINVAL) {
+      return destinationOutcome(errno);
+    }
     if (inPlace.valid()) {
       return inPlace.closeChecked() ? CopyOutcome::copied : destinationOutcome(errno);
     }
@@ -207,7 +243,8 @@ bool stickyRuleRefuses(const struct stat& directory, const struct stat& file) {
   } else if (S_ISFIFO(file.st_mode)) {
     level = protectionLevel("/proc/sys/fs/protected_fifos");
   }
-  if (level <= 0) return false;
+  // A directory all may write is held to the rule even where the system does
+  // not apply it: the file another user put there is never written.
   return (directory.st_mode & S_IWOTH) != 0 || (level >= 2 && (directory.st_mode & S_IWGRP) != 0);
 }
 
@@ -262,6 +299,30 @@ bool isAnySource(const DestinationQuery& query, const struct stat& status) {
     if (source != nullptr && sameFile(*source, status)) return true;
   }
   return false;
+}
+
+/// A device of DOS as the destination.
+CopyOutcome planDevice(const DestinationQuery& query, DosDevice device,
+                       PlannedDestination& planned) {
+  switch (device) {
+    case DosDevice::nul:
+      planned.kind = DestinationKind::discard;
+      return CopyOutcome::copied;
+    case DosDevice::console:
+      // Standard output may itself be the source.
+      if (fstat(STDOUT_FILENO, &planned.existing) == 0 && isAnySource(query, planned.existing))
+        return CopyOutcome::ontoItself;
+      planned.kind = DestinationKind::console;
+      return CopyOutcome::copied;
+    case DosDevice::printer:
+      if (!spoolerFound()) return CopyOutcome::notReady;
+      planned.kind = DestinationKind::printer;
+      return CopyOutcome::copied;
+    case DosDevice::serial:
+    case DosDevice::none:
+      break;
+  }
+  return CopyOutcome::notReady;
 }
 
 /// A destination that is one of the process's open descriptors.
@@ -331,8 +392,6 @@ CopyOutcome planExisting(const DestinationQuery& query, Descriptor directory,
     return refuse(planned, CopyOutcome::accessDenied, Refusal::fileLocked,
                   pathOf(directory.get(), name));
   }
-  if ((attributes & STATX_ATTR_MOUNT_ROOT) != 0) return CopyOutcome::mountedFile;
-
   // A regular file: replaced where it is, in the directory of its target
   // when the name is a link.
   if (S_ISREG(entry.st_mode)) {
@@ -346,19 +405,24 @@ CopyOutcome planExisting(const DestinationQuery& query, Descriptor directory,
     return refuse(planned, CopyOutcome::accessDenied, Refusal::stickyDirectory,
                   pathOf(planned.directory.get(), planned.name));
   }
+  // Written in place, as cp writes it: a mounted file and one with other
+  // names (a new file would take this name only), one whose owner, group or
+  // attributes a new file could not carry, one whose name no rename may
+  // take (an append-only directory). Written in place, a source would be
+  // read while it is written.
+  auto overwrite = [&] {
+    if (isAnySource(query, status)) return CopyOutcome::ontoItself;
+    planned.kind = DestinationKind::overwrite;
+    return CopyOutcome::copied;
+  };
+  if ((attributes & STATX_ATTR_MOUNT_ROOT) != 0 || status.st_nlink > 1) return overwrite();
+  if (replaceKeeps(file.get(), status) != KeptAttributes::all) return overwrite();
+  if (faccessat(planned.directory.get(), ".", W_OK | X_OK, AT_EACCESS) == 0 &&
+      (attributesOf(planned.directory.get()) & STATX_ATTR_APPEND) != 0)
+    return overwrite();
   if (CopyOutcome allowed = takesNewFile(planned.directory.get(), true, planned);
       allowed != CopyOutcome::copied)
     return allowed;
-  switch (replaceKeeps(file.get(), status)) {
-    case KeptAttributes::all:
-      break;
-    case KeptAttributes::notOwner:
-      return refuse(planned, CopyOutcome::accessDenied, Refusal::ownerNotKept,
-                    pathOf(planned.directory.get(), planned.name));
-    case KeptAttributes::notAttributes:
-      return refuse(planned, CopyOutcome::accessDenied, Refusal::attributesNotKept,
-                    pathOf(planned.directory.get(), planned.name));
-  }
   planned.kind = DestinationKind::replace;
   return CopyOutcome::copied;
 }
@@ -369,6 +433,9 @@ CopyOutcome planDestination(const DestinationQuery& query, PlannedDestination& p
   planned = PlannedDestination();
   const std::optional<std::string_view> written = query.written;
   if (written && written->find('\0') != std::string_view::npos) return CopyOutcome::invalidPath;
+  if (written && dosDeviceNamed(*written) != DosDevice::none) {
+    return planDevice(query, dosDeviceNamed(*written), planned);
+  }
   if (written) {
     std::optional<std::string> host = withDriveDirectory(*written);
     if (!host) return CopyOutcome::invalidDrive;
@@ -417,6 +484,10 @@ CopyOutcome planDestination(const DestinationQuery& query, PlannedDestination& p
     if (match.kind == MatchKind::refused) return CopyOutcome::accessDenied;
     name = std::move(match.name);
     planned.entryInDirectory = name;
+    // A directory's entry of a device's name is the device, as in DOS.
+    if (dosDeviceNamed(name) != DosDevice::none) {
+      return planDevice(query, dosDeviceNamed(name), planned);
+    }
   }
 
   struct stat entry;
@@ -447,10 +518,16 @@ int Destination::descriptor() const {
 
 CopyOutcome Destination::commit() { return state_->commit(); }
 
-bool Destination::replacesExisting() const { return state_->hasOld && !state_->createdThroughLink; }
+bool Destination::replacesExisting() const {
+  return (state_->hasOld && !state_->createdThroughLink) || state_->overwrites;
+}
 
 bool Destination::replacesFile(const struct stat& status) const {
-  return replacesExisting() && sameFile(state_->old, status);
+  return state_->hasOld && !state_->createdThroughLink && sameFile(state_->old, status);
+}
+
+bool Destination::readsBack() const {
+  return state_->overwrites ? state_->readable : !writesInPlace();
 }
 
 bool Destination::writesInPlace() const { return state_->borrowed >= 0 || state_->inPlace.valid(); }
@@ -462,6 +539,7 @@ bool Destination::writesInPlaceTo(const struct stat& status) const {
 
 CopyOutcome Destination::start() {
   State& state = *state_;
+  if (state.overwrites && ftruncate(state.inPlace.get(), 0) != 0) return destinationOutcome(errno);
   if (!state.needsFresh) return CopyOutcome::copied;
   state.needsFresh = false;
   return state.createFresh(state.freshMode);
@@ -518,6 +596,39 @@ CopyOutcome Destination::open() {
       state.oldFile = std::move(file);
       state.needsFresh = true;
       state.freshMode = S_IRUSR | S_IWUSR;
+      return CopyOutcome::copied;
+    }
+    case DestinationKind::overwrite: {
+      // Read too where it may, for /V.
+      Descriptor file(
+          openWithoutDescriptorLinks(planned.directory.get(), planned.name,
+                                     O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW, 0));
+      state.readable = file.valid();
+      if (!file.valid()) {
+        file = Descriptor(openWithoutDescriptorLinks(planned.directory.get(), planned.name,
+                                                     flags | O_NOFOLLOW, 0));
+      }
+      if (!file.valid()) return destinationOutcome(errno);
+      struct stat status;
+      if (fstat(file.get(), &status) != 0) return CopyOutcome::writeFault;
+      if (!sameFile(status, planned.existing) || !S_ISREG(status.st_mode))
+        return CopyOutcome::accessDenied;
+      if (!clearNonBlocking(file.get())) return CopyOutcome::writeFault;
+      state.inPlace = std::move(file);
+      state.overwrites = true;
+      return CopyOutcome::copied;
+    }
+    case DestinationKind::discard:
+      state.inPlace = Descriptor(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+      return state.inPlace.valid() ? CopyOutcome::copied : CopyOutcome::notReady;
+    case DestinationKind::console:
+      state.borrowed = STDOUT_FILENO;
+      return CopyOutcome::copied;
+    case DestinationKind::printer: {
+      int spooler = -1;
+      state.inPlace = Descriptor(startSpooler(spooler));
+      if (!state.inPlace.valid()) return CopyOutcome::notReady;
+      state.spooler = spooler;
       return CopyOutcome::copied;
     }
     case DestinationKind::throughLink:

@@ -6,9 +6,16 @@
 // unnamed files), which receives the old file's owner, group, extended
 // attributes, ACL and mode, is flushed, and only then takes the destination's
 // name. A failure or an interruption leaves the old file or the new one, whole.
-// A destination that names an open descriptor (/dev/stdout, /dev/fd/N,
-// /proc/self/fd/N) or that is not a regular file (a device, a FIFO) receives
-// the data where it is and is never replaced.
+// A regular file whose owner, group or extended attributes a new file could
+// not be given, one with more than one hard link, a mounted file and one in
+// an append-only directory (where no rename may take its name) are written in
+// place instead, as cp writes them: truncated, written and flushed; an
+// interruption may leave them part written. A destination that names an open
+// descriptor (/dev/stdout, /dev/fd/N, /proc/self/fd/N) or that is not a
+// regular file (a device, a FIFO) receives the data where it is and is never
+// replaced. The device names of DOS (dos_devices.h) are never files: NUL
+// discards, CON is standard output, PRN and LPTn the print spooler, AUX and
+// COMn are not ready.
 #pragma once
 
 #include <sys/stat.h>
@@ -31,10 +38,14 @@ enum class DestinationKind : std::uint8_t {
   none,         ///< not found: a fault came first
   newFile,      ///< a new entry of its directory
   replace,      ///< a regular file, replaced by a new file under its name
+  overwrite,    ///< a regular file written in place (truncated, written, flushed), as cp does
   throughLink,  ///< a link to no file: the kernel's open decides whether it makes one
   descriptor,   ///< one of the process's open descriptors, written where it stands
   fifo,         ///< written where it is while a reader has it open; with none, "Not ready"
   device,       ///< a device, written where it is
+  discard,      ///< NUL: the data goes nowhere
+  console,      ///< CON: standard output
+  printer,      ///< PRN, LPT1 to LPT3: the print spooler
 };
 
 /// Why the destination is refused, where the outcome alone does not say.
@@ -100,9 +111,13 @@ class Destination {
   bool replacesExisting() const;
   /// True when that file is the file `status`.
   bool replacesFile(const struct stat& status) const;
-  /// True when the data is written where the destination is (a device, a
-  /// FIFO, an open descriptor), so that it is never replaced nor read back.
+  /// True when the data is written where the destination is (a file
+  /// written in place, a device, a FIFO, an open descriptor, a DOS device),
+  /// so that it is never replaced.
   bool writesInPlace() const;
+  /// True when what was written can be read back from descriptor(): a new
+  /// file, or a file written in place that could be opened for reading too.
+  bool readsBack() const;
   /// True when the destination is written in place and is the file `status`.
   bool writesInPlaceTo(const struct stat& status) const;
   /// Makes the new file, after open() and before the data is written.

@@ -1,12 +1,15 @@
 #include "command/source_copy.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <poll.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "command/dos_devices.h"
 #include "command/name_lookup.h"
 
 namespace kelvoma::command {
@@ -14,6 +17,26 @@ namespace kelvoma::command {
 namespace {
 
 constexpr std::size_t kBlockSize = 128 * 1024;
+
+/// True for a file (or directory) of /proc, /sys and their kin, whose
+/// "files" the kernel makes up as they are read.
+bool onKernelFileSystem(int fd) {
+  struct statfs system;
+  if (fstatfs(fd, &system) != 0) return false;
+  switch (static_cast<unsigned long>(system.f_type)) {
+    case PROC_SUPER_MAGIC:
+    case SYSFS_MAGIC:
+    case DEBUGFS_MAGIC:
+    case TRACEFS_MAGIC:
+    case SECURITYFS_MAGIC:
+    case CGROUP_SUPER_MAGIC:
+    case CGROUP2_SUPER_MAGIC:
+    case BPF_FS_MAGIC:
+      return true;
+    default:
+      return false;
+  }
+}
 
 }  // namespace
 
@@ -48,6 +71,22 @@ bool clearNonBlocking(int fd) {
 CopyOutcome openSource(std::string_view written, SourceFile& source) {
   // A NUL byte would end the name early in every system call.
   if (written.find('\0') != std::string_view::npos) return CopyOutcome::sourceNotFound;
+  switch (dosDeviceNamed(written)) {
+    case DosDevice::none:
+      break;
+    case DosDevice::nul:
+      // An empty file.
+      source.descriptor = Descriptor(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+      if (!source.descriptor.valid() || fstat(source.descriptor.get(), &source.status) != 0)
+        return CopyOutcome::readFault;
+      source.status.st_mode = S_IFREG | 0644;
+      source.entryName = "NUL";
+      return CopyOutcome::copied;
+    case DosDevice::console:
+    case DosDevice::printer:
+    case DosDevice::serial:
+      return CopyOutcome::sourceNotFile;
+  }
   Location where = locate(written);
   switch (where.failure) {
     case LookupFailure::ambiguous:
@@ -62,6 +101,8 @@ CopyOutcome openSource(std::string_view written, SourceFile& source) {
       break;
   }
   if (where.trailingSeparator) return CopyOutcome::sourceNotFound;
+  // The kernel's own files: endless, or waiting for ever, or acting when read.
+  if (onKernelFileSystem(where.directory.get())) return CopyOutcome::sourceNotFile;
   // Looked at before it is opened: opening a device or a FIFO may act on it.
   struct stat status;
   if (fstatat(where.directory.get(), where.entry.c_str(), &status, 0) != 0) {
@@ -75,6 +116,7 @@ CopyOutcome openSource(std::string_view written, SourceFile& source) {
   if (fstat(source.descriptor.get(), &source.status) != 0) return CopyOutcome::readFault;
   if (S_ISDIR(source.status.st_mode)) return CopyOutcome::sourceNotFound;
   if (!S_ISREG(source.status.st_mode)) return CopyOutcome::sourceNotFile;
+  if (onKernelFileSystem(source.descriptor.get())) return CopyOutcome::sourceNotFile;
   if (!clearNonBlocking(source.descriptor.get())) return CopyOutcome::readFault;
   source.entryName = where.entry;
   return CopyOutcome::copied;

@@ -12,12 +12,21 @@ namespace kelvoma::command {
 
 namespace {
 
-// The signals that end the interpreter from a terminal or another process;
-// SIGQUIT comes from the quit key, which kelvoma itself ignores meanwhile.
-constexpr int kCleanupSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
-constexpr int kCleanupSignalCount = sizeof kCleanupSignals / sizeof kCleanupSignals[0];
+// Every signal whose default action ends the process, but SIGKILL, which no
+// handler sees: from a terminal, another process, a limit (SIGXCPU), a timer,
+// or a fault of the process itself.
+constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT,
+                                  SIGBUS,  SIGFPE,  SIGUSR1,   SIGSEGV, SIGUSR2, SIGPIPE,
+                                  SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM,
+                                  SIGPROF, SIGIO,   SIGPWR,    SIGSYS};
 constexpr const char kTemporaryPrefix[] = ".kelvoma-copy-";
-static_assert(kCleanupSignalCount == 4);
+
+/// Calls `use` with every signal that ends the process, real-time ones too.
+template <typename Use>
+void forEachEndingSignal(Use use) {
+  for (int signal : kEndingSignals) use(signal);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) use(signal);
+}
 
 // ------------------------------------------------ the named temporary file
 
@@ -42,14 +51,12 @@ void removePendingAndDie(int signal) {
   _exit(128 + signal);
 }
 
-/// Holds back the cleanup signals while a temporary name changes hands, so
-
 }  // namespace
 
 SignalBlock::SignalBlock() {
   sigset_t blocked;
   sigemptyset(&blocked);
-  for (int signal : kCleanupSignals) sigaddset(&blocked, signal);
+  forEachEndingSignal([&](int signal) { sigaddset(&blocked, signal); });
   sigprocmask(SIG_BLOCK, &blocked, &previous_);
 }
 
@@ -71,19 +78,20 @@ void CleanupHandlers::install() {
   std::memset(&cleanup, 0, sizeof cleanup);
   cleanup.sa_handler = removePendingAndDie;
   sigemptyset(&cleanup.sa_mask);
-  for (int signal : kCleanupSignals) sigaddset(&cleanup.sa_mask, signal);
-  for (int i = 0; i < kCleanupSignalCount; ++i) {
+  forEachEndingSignal([&](int signal) { sigaddset(&cleanup.sa_mask, signal); });
+  forEachEndingSignal([&](int signal) {
+    if (signal >= kSignals || replaced_[signal]) return;
     struct sigaction current;
-    if (replaced_[i] || sigaction(kCleanupSignals[i], nullptr, &current) != 0) continue;
-    if (!(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_IGN) continue;
-    if (sigaction(kCleanupSignals[i], &cleanup, &saved_[i]) == 0) replaced_[i] = true;
-  }
+    if (sigaction(signal, nullptr, &current) != 0) return;
+    if (!(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_IGN) return;
+    if (sigaction(signal, &cleanup, &saved_[signal]) == 0) replaced_[signal] = true;
+  });
 }
 
 void CleanupHandlers::restore() {
-  for (int i = 0; i < kCleanupSignalCount; ++i) {
-    if (replaced_[i]) sigaction(kCleanupSignals[i], &saved_[i], nullptr);
-    replaced_[i] = false;
+  for (int signal = 0; signal < kSignals; ++signal) {
+    if (replaced_[signal]) sigaction(signal, &saved_[signal], nullptr);
+    replaced_[signal] = false;
   }
 }
 

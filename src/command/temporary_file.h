@@ -11,9 +11,10 @@ namespace kelvoma::command {
 /// A fresh name for a temporary file: ".kelvoma-copy-" and 8 hex digits.
 std::string temporaryName();
 
-/// Holds back the cleanup signals while a temporary name changes hands, so
-/// that the handler never removes a name that is not ours, and a signal never
-/// comes between the naming of a new file and its rename.
+/// Holds back every signal that could end the process (all but SIGKILL)
+/// while a temporary name changes hands, so that the handler never removes a
+/// name that is not ours, and a signal never comes between the naming of a
+/// new file and its rename.
 class SignalBlock {
  public:
   SignalBlock();
@@ -25,8 +26,9 @@ class SignalBlock {
   sigset_t previous_;
 };
 
-/// The cleanup handlers, installed while a named temporary file exists. A
-/// signal that was ignored when the interpreter started stays ignored.
+/// The cleanup handlers, on every signal that would end the process (but
+/// SIGKILL), installed while a named temporary file exists. A signal that was
+/// ignored when the interpreter started stays ignored.
 class CleanupHandlers {
  public:
   CleanupHandlers() = default;
@@ -38,7 +40,7 @@ class CleanupHandlers {
   void restore();
 
  private:
-  static constexpr int kSignals = 4;
+  static constexpr int kSignals = 65;  ///< indexed by signal number
   struct sigaction saved_[kSignals] = {};
   bool replaced_[kSignals] = {};
 };

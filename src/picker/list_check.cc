@@ -429,7 +429,11 @@ class Checker {
       case Writes::unknown:
       case Writes::newFile:
       case Writes::replacesFile:
+      case Writes::overwritesFile:
       case Writes::openDescriptor:
+      case Writes::discards:
+      case Writes::standardOutput:
+      case Writes::printer:
         break;
     }
   }
@@ -560,9 +564,17 @@ class Checker {
                preview.writes == Writes::linkToNoFile) {
       findings_.say("which writes " + shown(preview.writesName) +
                     ", if that takes the copy when the run writes it.");
+    } else if (preview.writes == Writes::discards) {
+      findings_.say("which discards the copy (NUL).");
+    } else if (preview.writes == Writes::standardOutput) {
+      findings_.say("which writes the copy to standard output (CON).");
+    } else if (preview.writes == Writes::printer) {
+      findings_.say("which sends the copy to the print spooler (lp).");
     } else {
       findings_.say("which " +
-                    std::string(preview.writes == Writes::replacesFile ? "replaces " : "writes ") +
+                    std::string(preview.writes == Writes::replacesFile     ? "replaces "
+                                : preview.writes == Writes::overwritesFile ? "writes in place "
+                                                                           : "writes ") +
                     shown(preview.writesName) + ".");
     }
     return 0;

@@ -82,11 +82,15 @@ struct CopyPreview {
   enum class Writes : std::uint8_t {
     unknown,
     newFile,         ///< a new file
-    replacesFile,    ///< an existing file, replaced
+    replacesFile,    ///< an existing file, replaced by a new one
+    overwritesFile,  ///< an existing file, written in place
     linkToNoFile,    ///< a link to no file: only the copy's own open can tell
     openDescriptor,  ///< one of the interpreter's open descriptors
     fifo,            ///< a FIFO: copied only while a reader has it open
     device,          ///< a device: only a write can tell
+    discards,        ///< NUL: nowhere
+    standardOutput,  ///< CON
+    printer,         ///< PRN, LPT1 to LPT3: the print spooler
   };
   Writes writes = Writes::unknown;
   std::string writesName;  ///< the file the copy writes, as the system names it

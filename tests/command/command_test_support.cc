@@ -65,7 +65,13 @@ pid_t spawn(const std::vector<std::string>& arguments, const RunOptions& options
   // The environment is made before the fork: the child only calls exec.
   std::vector<std::string> entries;
   for (char** entry = environ; *entry != nullptr; ++entry) {
-    if (std::string_view(*entry).rfind("KELVOMA_DRIVE_", 0) != 0) entries.emplace_back(*entry);
+    const std::string_view text = *entry;
+    if (text.rfind("KELVOMA_DRIVE_", 0) == 0) continue;
+    // An entry the options give replaces the inherited one of that name.
+    bool given = false;
+    for (const std::string& added : options.environment)
+      given = given || text.substr(0, text.find('=') + 1) == added.substr(0, added.find('=') + 1);
+    if (!given) entries.emplace_back(*entry);
   }
   entries.insert(entries.end(), options.environment.begin(), options.environment.end());
   std::vector<char*> envp;

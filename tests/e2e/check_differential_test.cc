@@ -216,6 +216,10 @@ Case makeCase(std::mt19937& random, const std::string& root, bool asRoot) {
       "/dev/null ",
       "A.SCR+ ",
       "+A.SCR ",
+      "NUL ",
+      "con ",
+      "/proc/self/status ",
+      "HARD.DAT ",
   };
   static const char* const kDestinations[] = {
       "SCREEN.DAT",
@@ -246,6 +250,11 @@ Case makeCase(std::mt19937& random, const std::string& root, bool asRoot) {
       "UNREAD.SCR",
       "NEW.DAT X",
       "/V NEW.DAT",
+      "NUL",
+      "nul.dat",
+      "CON",
+      "AUX",
+      "SUB\\COM1",
   };
   const int entries = std::uniform_int_distribution<int>(1, 4)(random);
   int count = entries;

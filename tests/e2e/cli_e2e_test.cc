@@ -224,6 +224,9 @@ TEST(Check, DestinationDirectoryWithoutWritePermission) {
   writeScreens(scratch, "1\r\nA.SCR \r\nOUT\\SCREEN.DAT\r\n");
   scratch.write("OUT/SCREEN.DAT", "old screen");
   ::chmod(scratch.file("OUT/SCREEN.DAT").c_str(), 0666);
+  // The checking user's own file, which a replace would keep as it is.
+  if (::geteuid() == 0 && ::chown(scratch.file("OUT/SCREEN.DAT").c_str(), 65534, 65534) != 0)
+    GTEST_SKIP() << "cannot give the file to the unprivileged user";
   ::chmod(scratch.file("OUT").c_str(), 0555);
   Options options = kelvomaOptions(scratch);
   options.argv.push_back("--check");

@@ -160,6 +160,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fs::remove_all(scratch, error);
   });
   setenv("KELVOMA_DRIVE_C", scratch.c_str(), 1);
+  // No print spooler: a list that names PRN prints nothing.
+  setenv("PATH", "/nonexistent", 1);
   unsetenv("KELVOMA_DRIVE_Z");
   return 0;
 }

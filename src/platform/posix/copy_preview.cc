@@ -94,8 +94,16 @@ CopyPreview::Writes writesOf(command::DestinationKind kind) {
       return CopyPreview::Writes::newFile;
     case command::DestinationKind::replace:
       return CopyPreview::Writes::replacesFile;
+    case command::DestinationKind::overwrite:
+      return CopyPreview::Writes::overwritesFile;
     case command::DestinationKind::throughLink:
       return CopyPreview::Writes::linkToNoFile;
+    case command::DestinationKind::discard:
+      return CopyPreview::Writes::discards;
+    case command::DestinationKind::console:
+      return CopyPreview::Writes::standardOutput;
+    case command::DestinationKind::printer:
+      return CopyPreview::Writes::printer;
     case command::DestinationKind::descriptor:
       return CopyPreview::Writes::openDescriptor;
     case command::DestinationKind::fifo:

@@ -76,7 +76,18 @@ TEST(CopyPreview, FindsNamesAsTheInterpreterDoes) {
       {"copy SCREENS\\NOON.SCR Z:\\SCREEN.DAT", "Invalid drive specification", Writes::unknown, ""},
       // The same file by any name.
       {"copy SCREEN.DAT screen.dat", "File cannot be copied onto itself", Writes::unknown, ""},
-      {"copy SCREEN.DAT HARD.DAT", "File cannot be copied onto itself", Writes::unknown, ""},
+      {"copy TWIN.DAT HARD.DAT", "File cannot be copied onto itself", Writes::unknown, ""},
+      // A file with a second name is written in place.
+      {"copy SCREENS\\NOON.SCR HARD.DAT", "", Writes::overwritesFile, "/HARD.DAT"},
+      {"copy SCREENS\\NOON.SCR NUL", "", Writes::discards, ""},
+      {"copy SCREENS\\NOON.SCR sub\\nul.dat", "", Writes::discards, ""},
+      {"copy SCREENS\\NOON.SCR con", "", Writes::standardOutput, ""},
+      {"copy SCREENS\\NOON.SCR COM2", "Not ready writing device - COM2", Writes::unknown, ""},
+      {"copy NUL SCREEN.DAT", "", Writes::replacesFile, "/SCREEN.DAT"},
+      {"copy CON SCREEN.DAT", "Cannot copy from a device - CON", Writes::replacesFile,
+       "/SCREEN.DAT"},
+      {"copy /proc/self/status SCREEN.DAT", "Cannot copy from a device - /proc/self/status",
+       Writes::replacesFile, "/SCREEN.DAT"},
       {"copy SCREEN.DAT LINK.DAT", "File cannot be copied onto itself", Writes::unknown, ""},
       {"copy SCREEN.DAT", "File cannot be copied onto itself", Writes::unknown, ""},
       {"copy SCREENS\\NOON.SCR SCREENS", "File cannot be copied onto itself", Writes::unknown, ""},
@@ -87,7 +98,8 @@ TEST(CopyPreview, FindsNamesAsTheInterpreterDoes) {
       {"copy A B /Q", "Invalid switch - /Q", Writes::unknown, ""},
   };
   ASSERT_EQ(::mkfifo("PIPE", 0644), 0);
-  ASSERT_EQ(::link("SCREEN.DAT", "HARD.DAT"), 0);
+  writeFile("TWIN.DAT");
+  ASSERT_EQ(::link("TWIN.DAT", "HARD.DAT"), 0);
   ASSERT_EQ(::symlink("SCREEN.DAT", "LINK.DAT"), 0);
   ASSERT_EQ(::symlink("NOWHERE.DAT", "DANGLING.DAT"), 0);
   PosixCopyPreviewer previewer;
