@@ -304,6 +304,10 @@ TEST(CheckDifferential, TheCheckSaysWhatTheRunDoes) {
   const char* seedSetting = std::getenv("KELVOMA_DIFFERENTIAL_SEED");
   const unsigned cases = casesSetting ? static_cast<unsigned>(std::atoi(casesSetting)) : 2000;
   const unsigned firstSeed = seedSetting ? static_cast<unsigned>(std::atoi(seedSetting)) : 1;
+  // libfaketime comes before the sanitizer runtime in the load order.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string asanOptions = std::string("ASAN_OPTIONS=") + (asan ? asan : "") +
+                                  (asan && *asan ? ":" : "") + "verify_asan_link_order=0";
   std::vector<std::string> prefix;
   if (asRoot) prefix = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
 
@@ -337,7 +341,7 @@ TEST(CheckDifferential, TheCheckSaysWhatTheRunDoes) {
         std::vector<std::string> kelvoma = prefix;
         kelvoma.insert(kelvoma.end(), {"/usr/bin/env", "LD_PRELOAD=" + faketime,
                                        "FAKETIME=2026-12-24 " + made.clock + "5",
-                                       "FAKETIME_DONT_FAKE_MONOTONIC=1", KELVOMA_BIN});
+                                       "FAKETIME_DONT_FAKE_MONOTONIC=1", asanOptions, KELVOMA_BIN});
         Ran ran = run(kelvoma, root, env, output);
 
         const bool noProblems = checked.out.find("No problems found.") != std::string::npos;
