@@ -11,6 +11,7 @@
 #ifdef _WIN32
 #include "platform/windows/copy_preview.h"
 #include "platform/windows/files.h"
+#include "platform/windows/processes.h"
 #include "platform/windows/standard_stream.h"
 #include "platform/windows/windows_platform.h"
 #else
@@ -19,6 +20,7 @@
 #include "platform/posix/foreground.h"
 #include "platform/posix/locale_glyphs.h"
 #include "platform/posix/posix_platform.h"
+#include "platform/posix/processes.h"
 #include "platform/posix/standard_descriptors.h"
 #include "platform/posix/standard_stream.h"
 #endif
@@ -29,6 +31,7 @@ namespace {
 using Stream = kelvoma::platform::WindowsStream;
 using SystemFiles = kelvoma::platform::WindowsFiles;
 using SystemCopyPreviewer = kelvoma::platform::WindowsCopyPreviewer;
+using SystemProcesses = kelvoma::platform::WindowsProcesses;
 constexpr Stream::Which kOutput = Stream::Which::output;
 constexpr Stream::Which kErrors = Stream::Which::errors;
 bool outputTakesUtf8() { return kelvoma::platform::consoleOutputIsUtf8(); }
@@ -36,6 +39,7 @@ bool outputTakesUtf8() { return kelvoma::platform::consoleOutputIsUtf8(); }
 using Stream = kelvoma::platform::PosixStream;
 using SystemFiles = kelvoma::platform::PosixFiles;
 using SystemCopyPreviewer = kelvoma::platform::PosixCopyPreviewer;
+using SystemProcesses = kelvoma::platform::PosixProcesses;
 constexpr int kOutput = 1;
 constexpr int kErrors = 2;
 bool outputTakesUtf8() { return kelvoma::platform::localeIsUtf8(); }
@@ -43,7 +47,7 @@ bool outputTakesUtf8() { return kelvoma::platform::localeIsUtf8(); }
 
 /// Everything but the run: each answer goes to standard output, a usage
 /// error to standard error.
-int answer(const kelvoma::Invocation& invocation) {
+int answer(const kelvoma::Invocation& invocation, const char* programPath) {
   using Action = kelvoma::Invocation::Action;
   Stream output(kOutput);
   Stream errors(kErrors);
@@ -62,7 +66,13 @@ int answer(const kelvoma::Invocation& invocation) {
     case Action::check: {
       SystemFiles files;
       SystemCopyPreviewer copies;
-      kelvoma::ListCheckServices services{files, output, copies, outputTakesUtf8()};
+#ifdef _WIN32
+      (void)programPath;
+      SystemProcesses processes;
+#else
+      SystemProcesses processes(programPath != nullptr ? programPath : "kelvoma");
+#endif
+      kelvoma::ListCheckServices services{files, output, copies, outputTakesUtf8(), &processes};
       status = kelvoma::checkList(services, invocation.at);
       break;
     }
@@ -83,7 +93,8 @@ int main(int argc, char** argv) {
   std::vector<std::string_view> arguments;
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
   kelvoma::Invocation invocation = kelvoma::parseArguments(arguments, outputTakesUtf8());
-  if (invocation.action != kelvoma::Invocation::Action::run) return answer(invocation);
+  if (invocation.action != kelvoma::Invocation::Action::run)
+    return answer(invocation, argc > 0 ? argv[0] : nullptr);
 
 #ifdef _WIN32
   kelvoma::platform::WindowsPlatform system;

@@ -7,7 +7,7 @@ namespace kelvoma::command {
 
 namespace {
 
-bool isSeparator(char c) { return c == ' ' || c == '\t'; }
+bool isBlankOrTab(char c) { return c == ' ' || c == '\t'; }
 
 char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -30,11 +30,14 @@ std::vector<Word> splitWords(std::string_view line) {
   Word word;
   bool inWord = false;  // a word has begun, possibly with an empty pair of quotes
   bool inQuotes = false;
-  for (char c : line) {
+  for (std::size_t at = 0; at < line.size(); ++at) {
+    const char c = line[at];
+    if (!inWord) word.start = at;
     if (c == '"') {
       inQuotes = !inQuotes;
       inWord = true;
-    } else if (!inQuotes && isSeparator(c)) {
+      word.end = at + 1;
+    } else if (!inQuotes && isBlankOrTab(c)) {
       if (inWord) words.push_back(std::move(word));
       word = Word();
       inWord = false;
@@ -42,6 +45,7 @@ std::vector<Word> splitWords(std::string_view line) {
       word.text += c;
       word.quoted.push_back(inQuotes);
       inWord = true;
+      word.end = at + 1;
     }
   }
   if (inWord) words.push_back(std::move(word));

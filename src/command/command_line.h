@@ -18,6 +18,8 @@ enum class Verb : std::uint8_t { none, copy, exit, unknown };
 struct Word {
   std::string text;          ///< the word with its quotes taken out
   std::vector<bool> quoted;  ///< for each byte of `text`: it stood between quotes
+  std::size_t start = 0;     ///< where the word begins in its line, quotes counted
+  std::size_t end = 0;       ///< one past its last byte in the line
 
   bool anyQuoted() const;
   bool quotedAt(std::size_t index) const { return quoted[index]; }

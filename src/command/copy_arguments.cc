@@ -10,6 +10,7 @@ namespace {
 struct Item {
   enum class Kind : std::uint8_t { name, plus, option } kind;
   std::string text;
+  std::size_t word = 0;  ///< the index of the word it comes from
 };
 
 /// True for "/X" and "/-X" with any one byte X but a separator.
@@ -37,35 +38,38 @@ std::vector<std::string> switchesOf(const std::string& piece) {
   return switches;
 }
 
-void addPiece(std::vector<Item>& items, std::string piece, bool quoted) {
+void addPiece(std::vector<Item>& items, std::string piece, bool quoted, std::size_t word) {
   std::vector<std::string> switches = quoted ? std::vector<std::string>() : switchesOf(piece);
   if (switches.empty()) {
-    items.push_back({Item::Kind::name, std::move(piece)});
+    items.push_back({Item::Kind::name, std::move(piece), word});
     return;
   }
-  for (std::string& option : switches) items.push_back({Item::Kind::option, std::move(option)});
+  for (std::string& option : switches) {
+    items.push_back({Item::Kind::option, std::move(option), word});
+  }
 }
 
 std::vector<Item> itemsOf(const std::vector<Word>& words) {
   std::vector<Item> items;
-  for (const Word& word : words) {
+  for (std::size_t index = 0; index < words.size(); ++index) {
+    const Word& word = words[index];
     // An empty pair of quotes is an empty name.
-    if (word.text.empty()) items.push_back({Item::Kind::name, ""});
+    if (word.text.empty()) items.push_back({Item::Kind::name, "", index});
     // A "+" outside quotes joins names; within quotes it belongs to the name.
     std::string piece;
     bool quoted = false;
     for (std::size_t i = 0; i < word.text.size(); ++i) {
       if (word.text[i] == '+' && !word.quotedAt(i)) {
-        if (!piece.empty()) addPiece(items, std::move(piece), quoted);
+        if (!piece.empty()) addPiece(items, std::move(piece), quoted, index);
         piece.clear();
         quoted = false;
-        items.push_back({Item::Kind::plus, "+"});
+        items.push_back({Item::Kind::plus, "+", index});
       } else {
         piece += word.text[i];
         quoted = quoted || word.quotedAt(i);
       }
     }
-    if (!piece.empty()) addPiece(items, std::move(piece), quoted);
+    if (!piece.empty()) addPiece(items, std::move(piece), quoted, index);
   }
   return items;
 }
@@ -86,6 +90,7 @@ CopyArguments parseCopyArguments(const std::vector<Word>& words) {
     if (upper != "/A" && upper != "/B" && upper != "/V" && upper != "/Y" && upper != "/-Y") {
       arguments.error = CopyArgumentsError::invalidSwitch;
       arguments.word = item.text;
+      arguments.wordIndex = item.word;
       return arguments;
     }
   }
@@ -95,6 +100,7 @@ CopyArguments parseCopyArguments(const std::vector<Word>& words) {
   struct Named {
     std::string name;
     std::optional<bool> text;
+    std::size_t word;
   };
   std::vector<std::vector<Named>> operands;
   std::optional<bool> current;  // the mode set by the last /A or /B
@@ -106,7 +112,7 @@ CopyArguments parseCopyArguments(const std::vector<Word>& words) {
         break;
       case Item::Kind::name:
         if (!joinNext) operands.emplace_back();
-        operands.back().push_back({item.text, current});
+        operands.back().push_back({item.text, current, item.word});
         joinNext = false;
         break;
       case Item::Kind::option: {
@@ -134,18 +140,21 @@ CopyArguments parseCopyArguments(const std::vector<Word>& words) {
   }
   if (operands.size() > 2 || (operands.size() == 2 && operands[1].size() > 1)) {
     arguments.error = CopyArgumentsError::tooManyParameters;
-    arguments.word = operands.size() > 2 ? operands[2].front().name : operands[1][1].name;
+    const Named& extra = operands.size() > 2 ? operands[2].front() : operands[1][1];
+    arguments.word = extra.name;
+    arguments.wordIndex = extra.word;
     return arguments;
   }
   arguments.join = operands[0].size() > 1;
   const bool fallback = arguments.join;  // a join is a text copy unless told otherwise
   for (const Named& part : operands[0]) {
-    arguments.sources.push_back({part.name, part.text.value_or(fallback)});
+    arguments.sources.push_back({part.name, part.text.value_or(fallback), part.word});
   }
   if (operands.size() == 2) {
     const Named& destination = operands[1].front();
     arguments.destinationText = destination.text.value_or(fallback);
     arguments.destination = destination.name;
+    arguments.destinationWord = destination.word;
   } else {
     // No destination written: it takes the mode in force after the last name.
     arguments.destinationText = current.value_or(fallback);

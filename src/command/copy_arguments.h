@@ -27,8 +27,9 @@ enum class Overwrite : std::uint8_t {
 };
 
 struct CopySource {
-  std::string name;   ///< as written, quotes taken out
-  bool text = false;  ///< /A: copied up to its first Ctrl-Z
+  std::string name;      ///< as written, quotes taken out
+  bool text = false;     ///< /A: copied up to its first Ctrl-Z
+  std::size_t word = 0;  ///< the index of the word it stands in
 };
 
 enum class CopyArgumentsError : std::uint8_t {
@@ -41,12 +42,14 @@ enum class CopyArgumentsError : std::uint8_t {
 struct CopyArguments {
   CopyArgumentsError error = CopyArgumentsError::none;
   std::string word;
+  std::size_t wordIndex = 0;  ///< the index of the word `word` stands in
 
   std::vector<CopySource> sources;  ///< one, or the parts of a join in order
   /// As written; none when no destination is given. Without one, a join
   /// goes to its first part and a copy of one file into the current directory.
   std::optional<std::string> destination;
-  bool destinationText = false;  ///< /A: the destination gets one Ctrl-Z at its end
+  std::size_t destinationWord = 0;  ///< the index of the destination's word
+  bool destinationText = false;     ///< /A: the destination gets one Ctrl-Z at its end
   bool join = false;
   bool verify = false;  ///< /V
   Overwrite overwrite = Overwrite::replace;

@@ -1,6 +1,7 @@
 // A file descriptor owned by one object: closed when the object goes.
 #pragma once
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -47,5 +48,10 @@ class Descriptor {
  private:
   int fd_ = -1;
 };
+
+/// True when the two statuses are of one file (any of its names).
+inline bool sameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
 
 }  // namespace kelvoma::command

@@ -19,11 +19,22 @@ DriveName splitDrive(std::string_view written) {
   return {0, written};
 }
 
-std::optional<std::string> driveDirectory(char letter) {
+DriveMapping driveMapping(char letter) {
   const std::string variable = std::string("KELVOMA_DRIVE_") + letter;
   const char* value = std::getenv(variable.c_str());
-  if (value == nullptr || value[0] != '/') return std::nullopt;
-  return std::string(value);
+  DriveMapping mapping;
+  if (value == nullptr) return mapping;
+  mapping.value = value;
+  mapping.state = mapping.value.empty()     ? DriveMapping::State::empty
+                  : mapping.value[0] != '/' ? DriveMapping::State::notAbsolute
+                                            : DriveMapping::State::mapped;
+  return mapping;
+}
+
+std::optional<std::string> driveDirectory(char letter) {
+  DriveMapping mapping = driveMapping(letter);
+  if (mapping.state != DriveMapping::State::mapped) return std::nullopt;
+  return mapping.value;
 }
 
 bool driveIsMapped(std::string_view written) {

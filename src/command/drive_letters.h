@@ -8,6 +8,7 @@
 // by an absolute directory name; any other value leaves it unmapped.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,14 @@ DriveName splitDrive(std::string_view written);
 /// The directory that stands for drive `letter` (upper case), from the
 /// environment; none when the drive is not mapped.
 std::optional<std::string> driveDirectory(char letter);
+
+/// How the environment maps a drive.
+struct DriveMapping {
+  enum class State : std::uint8_t { mapped, unset, empty, notAbsolute } state = State::unset;
+  std::string value;  ///< the variable's value, when it is set
+};
+
+DriveMapping driveMapping(char letter);
 
 /// False for a name on a drive that is not mapped.
 bool driveIsMapped(std::string_view written);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 #include <istream>
 #include <optional>
 #include <ostream>
@@ -11,7 +12,7 @@
 
 #include "command/command_line.h"
 #include "command/copy_arguments.h"
-#include "command/file_copy.h"
+#include "command/copy_plan.h"
 #include "command/overwrite_question.h"
 #include "command/visible_text.h"
 
@@ -41,49 +42,6 @@ bool askOverwrite(Console& console, const std::string& name) {
   return answer->answer != Answer::no;
 }
 
-/// The message for a failed copy; `source` and `destination` are the names as
-/// written (the destination is the source's when none was given).
-std::string failureMessage(CopyOutcome outcome, const std::string& source,
-                           const std::string& destination) {
-  switch (outcome) {
-    case CopyOutcome::sourceNotFound:
-      return "File not found - " + visibleText(source);
-    case CopyOutcome::sourceAmbiguous:
-      return "Ambiguous file name - " + visibleText(source);
-    case CopyOutcome::destinationAmbiguous:
-      return "Ambiguous file name - " + visibleText(destination);
-    case CopyOutcome::sourceNotFile:
-      return "Cannot copy from a device - " + visibleText(source);
-    case CopyOutcome::notReady:
-      return "Not ready writing device - " + visibleText(destination);
-    case CopyOutcome::mountedFile:
-      return "Cannot replace a mounted file - " + visibleText(destination);
-    case CopyOutcome::pathNotFound:
-      return "Path not found";
-    case CopyOutcome::invalidPath:
-      return "Invalid path";
-    case CopyOutcome::accessDenied:
-      return "Access denied";
-    case CopyOutcome::ontoItself:
-      return "File cannot be copied onto itself";
-    case CopyOutcome::diskFull:
-      return "Insufficient disk space";
-    case CopyOutcome::writeProtected:
-      return "Write protect error";
-    case CopyOutcome::readFault:
-      return "Read fault";
-    case CopyOutcome::invalidDrive:
-      return "Invalid drive specification";
-    case CopyOutcome::verifyFailed:
-      return "Verify error - " + visibleText(destination);
-    case CopyOutcome::writeFault:
-    case CopyOutcome::copied:
-    case CopyOutcome::declined:
-      break;
-  }
-  return "Write fault";
-}
-
 int noneCopied(std::ostream& out, const std::string& message) {
   out << message << '\n' << kNoneCopied << std::flush;
   return 1;
@@ -91,38 +49,14 @@ int noneCopied(std::ostream& out, const std::string& message) {
 
 int runCopy(const std::vector<Word>& words, Console& console) {
   std::ostream& out = console.out;
-  CopyArguments arguments = parseCopyArguments(words);
-  switch (arguments.error) {
-    case CopyArgumentsError::requiredParameterMissing:
-      return noneCopied(out, "Required parameter missing");
-    case CopyArgumentsError::tooManyParameters:
-      return noneCopied(out, "Too many parameters - " + visibleText(arguments.word));
-    case CopyArgumentsError::invalidSwitch:
-      return noneCopied(out, "Invalid switch - " + visibleText(arguments.word));
-    case CopyArgumentsError::none:
-      break;
-  }
-
-  CopyJob job;
-  for (const CopySource& source : arguments.sources) {
-    job.sources.push_back({source.name, source.text});
-  }
-  // A join with no destination goes to its first part, as in DOS.
-  if (arguments.destination) {
-    job.destination = *arguments.destination;
-  } else if (arguments.join) {
-    job.destination = arguments.sources.front().name;
-  }
-  job.join = arguments.join;
-  job.destinationText = arguments.destinationText;
-  job.verify = arguments.verify;
+  CopyPlan plan = planCopy(words);
+  if (!plan.ready()) return noneCopied(out, plan.faults.front().message);
+  std::function<bool(const std::string&)> confirmReplace;
   console.unasked.reset();
-  if (arguments.overwrite == Overwrite::ask) {
-    job.confirmReplace = [&console](const std::string& name) {
-      return askOverwrite(console, name);
-    };
+  if (plan.arguments.overwrite == Overwrite::ask) {
+    confirmReplace = [&console](const std::string& name) { return askOverwrite(console, name); };
   }
-  CopyResult result = copyFiles(job);
+  CopyResult result = runPlan(plan, confirmReplace);
   if (result.outcome == CopyOutcome::copied) {
     out << kOneCopied << std::flush;
     return 0;
@@ -135,9 +69,7 @@ int runCopy(const std::vector<Word>& words, Console& console) {
     out << kNoneCopied << std::flush;
     return 0;
   }
-  const std::string destination(job.destination.value_or(arguments.sources.back().name));
-  return noneCopied(
-      out, failureMessage(result.outcome, arguments.sources[result.source].name, destination));
+  return noneCopied(out, result.message);
 }
 
 std::string currentDirectory() {

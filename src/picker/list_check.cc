@@ -1,122 +1,28 @@
 #include "picker/list_check.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdint>
-#include <cstdio>
-#include <new>
-#include <span>
+#include <optional>
+#include <string>
 #include <vector>
 
-#include "common/visible_bytes.h"
+#include "picker/byte_watch.h"
+#include "picker/check_wording.h"
 #include "picker/copy_command.h"
 #include "picker/count_field.h"
 #include "picker/day_of_runs.h"
-#include "picker/list_channel.h"
+#include "picker/list_read.h"
 #include "picker/main_sequence.h"
-#include "platform/cp437.h"
+#include "picker/sites.h"
 #include "runtime/errors.h"
 #include "runtime/runtime.h"
 
 namespace kelvoma {
 namespace {
 
-/// Entries whose text is kept for the checks of each entry; a longer list is
-/// counted to its end, and its later entries are not checked one by one.
-constexpr std::size_t kKeptEntryBytes = 64 * 1024 * 1024;
 /// Problems of one kind listed one by one; the rest are counted.
 constexpr std::size_t kListedPerKind = 10;
-
-/// Passes every call on to the real files and looks at the bytes the reader
-/// gets, up to the first 26 (the end of the data): the line ends the reader
-/// does not take as line ends, and a byte-order mark at the start.
-class ByteWatch final : public platform::Files {
- public:
-  explicit ByteWatch(platform::Files& files) : files_(files) {}
-
-  platform::OpenResult openForReading(std::string_view name) override {
-    return files_.openForReading(name);
-  }
-  platform::ReadResult read(int handle, std::span<std::uint8_t> into) override {
-    platform::ReadResult result = files_.read(handle, into);
-    if (result.error == 0) look(into.first(result.count));
-    return result;
-  }
-  platform::ErrorNumber close(int handle) override { return files_.close(handle); }
-
-  /// LF bytes that do not come directly after a CR.
-  std::uint64_t loneLineFeeds() const { return loneLineFeeds_; }
-  /// "UTF-8", "UTF-16" or null: the byte-order mark the data starts with.
-  const char* byteOrderMark() const {
-    auto startsWith = [&](std::initializer_list<std::uint8_t> mark) {
-      return start_.size() >= mark.size() && std::equal(mark.begin(), mark.end(), start_.begin());
-    };
-    if (startsWith({0xEF, 0xBB, 0xBF})) return "UTF-8";
-    if (startsWith({0xFF, 0xFE}) || startsWith({0xFE, 0xFF})) return "UTF-16";
-    return nullptr;
-  }
-
- private:
-  void look(std::span<const std::uint8_t> bytes) {
-    for (std::uint8_t byte : bytes) {
-      if (ended_) return;
-      if (byte == 26) {
-        ended_ = true;
-        return;
-      }
-      if (start_.size() < 3) start_.push_back(byte);
-      if (byte == 10 && previous_ != 13) ++loneLineFeeds_;
-      previous_ = byte;
-    }
-  }
-
-  platform::Files& files_;
-  std::vector<std::uint8_t> start_;
-  std::uint64_t loneLineFeeds_ = 0;
-  int previous_ = -1;
-  bool ended_ = false;
-};
-
-std::string format(const char* pattern, auto... values) {
-  char text[256];
-  std::snprintf(text, sizeof text, pattern, values...);
-  return text;
-}
-
-/// The share of a day's runs, to a tenth of a percent; a share that rounds
-/// to 0% or 100% but is not is said so, so that "0.0%" never hides a run
-/// that fails.
-std::string percentOfDay(std::uint64_t runs) {
-  const double share = 100.0 * static_cast<double>(runs) / kHundredthsPerDay;
-  if (runs > 0 && share < 0.05) return "under 0.1%";
-  if (runs < kHundredthsPerDay && share >= 99.95) return "over 99.9%";
-  return format("%.1f%%", share);
-}
-
-std::string numberText(float value) { return format("%.9g", static_cast<double>(value)); }
-
-std::string timeText(const platform::TimeOfDay& time) {
-  return format("%02d:%02d:%02d.%02d", time.hour, time.minute, time.second, time.hundredths);
-}
-
-std::string errorText(ErrorNumber number) {
-  return format("error %d \"", number) + std::string(messageText(number)) + "\"";
-}
-
-/// The list as the checker read it.
-struct ReadList {
-  float entryCount = 0;
-  std::size_t lines = 0;      ///< L: the lines after the count field
-  std::vector<Text> entries;  ///< the first entry lines, as far as they were kept
-  Text lastLine;
-  std::optional<Text> pickedLine;  ///< the line the --at pick lands on
-};
-
-/// Where reading stood when an error came.
-struct ReadFailure {
-  ErrorNumber error = 0;
-  enum class Step : std::uint8_t { open, count, line } step = Step::open;
-  std::size_t line = 0;
-};
 
 /// The problems found, in the order they are written, and the lines that
 /// describe the list.
@@ -127,6 +33,8 @@ class Findings {
     ++problems_;
     say("problem: " + line);
   }
+  /// Something harmless that no run suffers from: not a problem.
+  void note(std::string line) { say("note: " + line); }
   std::size_t problems() const { return problems_; }
   const std::string& text() const { return text_; }
 
@@ -153,7 +61,18 @@ class ProblemGroup {
   std::size_t count_ = 0;
 };
 
-bool isSeparator(char byte) { return byte == ' ' || byte == '\t'; }
+bool isBlankOrTab(char byte) { return byte == ' ' || byte == '\t'; }
+
+using Fault = platform::CopyPreview::Fault;
+using Writes = platform::CopyPreview::Writes;
+
+/// A fault that every entry can meet: told once, with the first entry that
+/// meets it and how many more do.
+struct SharedFault {
+  std::size_t firstEntry = 0;
+  std::string firstText;
+  std::size_t more = 0;
+};
 
 /// The problem of a command with a line end inside it (an LF in a CR-ended
 /// line): the bundled interpreter refuses it whole, and an interpreter that
@@ -173,8 +92,9 @@ class Checker {
   int run() {
     ByteWatch watch(services_.files);
     ReadList list;
-    std::optional<ReadFailure> failure = read(watch, list);
-    if (failure) return reportFailure(*failure);
+    ListReading reading = readList(watch, at_, list);
+    if (reading.failure) return reportFailure(*reading.failure);
+    unreadLine_ = reading.unreadLine;
 
     std::size_t entries = list.lines > 0 ? list.lines - 1 : 0;
     describe(list, entries);
@@ -189,6 +109,7 @@ class Checker {
     if (list.entryCount != 0) {
       day = runsOfTheDay(list.entryCount, list.lines, entries);
       lookAtCount(list, entries, day);
+      if (day.copies > 0) lookAtInterpreter();
     }
     lookAtEntries(list, entries, day);
     if (findings_.problems() == 0)
@@ -196,58 +117,21 @@ class Checker {
     else
       findings_.say(format("%zu problem%s found.", findings_.problems(),
                            findings_.problems() == 1 ? "" : "s"));
-    if (at_) tellPick(list);
+    std::optional<ErrorNumber> pickError;
+    if (at_) pickError = tellPick(list);
     services_.output.write(findings_.text());
-    return findings_.problems() == 0 ? 0 : kCheckProblemsStatus;
+    if (findings_.problems() == 0) return 0;
+    // Every run, or the run at the time asked about, ends with one error
+    // number: the check ends with it, as for a list that cannot be read.
+    if (pickError && *pickError != 0) return *pickError;
+    if (!at_ && day.quiet == 0 && day.pastEnd == 0 && day.copies > 0 && everyRunEndsWith_ &&
+        *everyRunEndsWith_ != 0)
+      return *everyRunEndsWith_;
+    return kCheckProblemsStatus;
   }
 
  private:
   std::string shown(std::string_view bytes) const { return shownBytes(bytes, services_.utf8); }
-
-  std::optional<ReadFailure> read(platform::Files& files, ReadList& list) {
-    ReadFailure failure;
-    try {
-      ListChannelTable channels(files);
-      channels.openForInput(kListFileName, kListChannel);
-      ListChannel& channel = channels.channel(kListChannel);
-      failure.step = ReadFailure::Step::count;
-      list.entryCount = readCountField(channel);
-      std::optional<float> pick;
-      if (at_ && list.entryCount != 0) pick = pickAt(*at_, list.entryCount);
-      failure.step = ReadFailure::Step::line;
-      std::size_t kept = 0;
-      while (!channel.endOfFile()) {
-        failure.line = list.lines + 1;
-        std::string_view line = channel.readLine();
-        ++list.lines;
-        if (pick && static_cast<double>(*pick) == static_cast<double>(list.lines))
-          list.pickedLine = Text(line);
-        // The last line read is the destination; every line before it is
-        // an entry, kept while the budget lasts.
-        const std::size_t cost = sizeof(Text) + list.lastLine.size();
-        if (list.lines > 1 && kept + cost <= kKeptEntryBytes &&
-            list.entries.size() == list.lines - 2) {
-          kept += cost;
-          list.entries.push_back(std::move(list.lastLine));
-        }
-        list.lastLine.assign(line);
-      }
-      channels.closeChannel(kListChannel);
-    } catch (const EndOfRun& end) {
-      failure.error = end.kind == EndOfRun::Kind::error ? end.error : kOutOfMemory;
-      // With a count of 0 a run reads no line, so a line that cannot be read
-      // does not end it: the check goes on with the lines before it.
-      if (failure.step == ReadFailure::Step::line && list.entryCount == 0) {
-        unreadLine_ = failure;
-        return std::nullopt;
-      }
-      return failure;
-    } catch (const std::bad_alloc&) {
-      failure.error = kOutOfMemory;
-      return failure;
-    }
-    return std::nullopt;
-  }
 
   int reportFailure(const ReadFailure& failure) {
     std::string where;
@@ -303,8 +187,7 @@ class Checker {
 
     if (static_cast<double>(list.entryCount) == static_cast<double>(entries)) {
       // Every time of day gives one of at most 65,536 draws.
-      if (neverPicked > 0)
-        findings_.say("note: " + unpicked + ": a run draws one of 65,536 choices");
+      if (neverPicked > 0) findings_.note(unpicked + ": a run draws one of 65,536 choices");
       return;
     }
     std::vector<std::string> parts;
@@ -314,15 +197,43 @@ class Checker {
     std::string line = "the count is " + numberText(list.entryCount) +
                        format(" but %zu entry line%s follow%s: ", entries, entries == 1 ? "" : "s",
                               entries == 1 ? "s" : "");
-    if (!parts.empty()) {
-      line += "of the runs over a day, " + parts[0];
-      if (parts.size() > 1) line += ", and " + parts[1];
-      if (neverPicked > 0) line += "; ";
+    if (parts.empty()) {
+      // Every run copies an entry: harmless, if not what was meant.
+      if (neverPicked == 0)
+        line += format("runs pick every entry, but not all equally often: the count should be %zu",
+                       entries);
+      findings_.note(line + unpicked);
+      return;
     }
-    if (parts.empty() && neverPicked == 0)
-      line += format("runs pick every entry, but not all equally often: the count should be %zu",
-                     entries);
+    line += "of the runs over a day, " + parts[0];
+    if (parts.size() > 1) line += ", and " + parts[1];
+    if (neverPicked > 0) line += "; ";
     findings_.problem(line + unpicked);
+  }
+
+  /// The interpreter a run starts: COMSPEC, or kelvoma-command beside kelvoma.
+  void lookAtInterpreter() {
+    if (services_.processes == nullptr) return;
+    const std::string path = interpreterPathOf(*services_.processes);
+    std::optional<ErrorNumber> error = services_.processes->startError(path);
+    if (!error || *error == 0) return;
+    interpreterError_ = *error;
+    bool fromComspec = false;
+    for (const std::string& entry : services_.processes->environment())
+      if (entry.starts_with("COMSPEC=")) fromComspec = true;
+    findings_.problem("the interpreter " + shown(path) +
+                      (fromComspec ? ", which COMSPEC names," : ", beside kelvoma,") +
+                      " cannot be started: every run that copies ends with " + errorText(*error));
+  }
+
+  /// The error number a run that picks `entry` ends with before its copy:
+  /// 0 when it has the interpreter run the command.
+  ErrorNumber runErrorFor(std::size_t entryBytes, std::size_t destinationBytes) const {
+    if (kCopyVerb.size() + entryBytes + destinationBytes > kMaxTextLength)
+      return kIllegalFunctionCall;
+    if (kCopyVerb.size() + entryBytes + destinationBytes > kMaxCommandLength)
+      return kIllegalFunctionCall;
+    return interpreterError_;
   }
 
   void lookAtEntries(const ReadList& list, std::size_t entries, const DayOfRuns& day) {
@@ -331,77 +242,257 @@ class Checker {
       return;
     }
     if (list.entries.size() < entries)
-      findings_.say(
-          format("note: entries after the first %zu are counted but not checked one"
-                 " by one",
-                 list.entries.size()));
+      findings_.note(format("entries after the first %zu are counted but not checked one by one",
+                            list.entries.size()));
     const std::string_view destination = list.lastLine;
-    ProblemGroup joined(findings_), tooLong(findings_), refused(findings_), missing(findings_);
-    std::optional<platform::CopyPreview::Target> targetSeen;
-    platform::CopyPreview targetPreview;
-    const std::string interpreter = services_.copies.interpreterName();
+    ProblemGroup joined(findings_), overflow(findings_), tooLong(findings_);
     for (std::size_t k = 1; k <= list.entries.size(); ++k) {
       if (!day.picked[k]) continue;  // no run ever copies it
       const Text& entry = list.entries[k - 1];
-      Text command = copyCommandText(entry, destination);
       std::string name = format("entry %zu, ", k) + shown(entry) + ",";
-      if (!entry.empty() && !destination.empty() && !isSeparator(entry.back()) &&
-          !isSeparator(destination.front()))
+      const ErrorNumber runError = runErrorFor(entry.size(), destination.size());
+      if (!everyRunEndsWith_ || *everyRunEndsWith_ != runError)
+        everyRunEndsWith_ = everyRunEndsWith_ ? 0 : runError;
+      const std::size_t size = kCopyVerb.size() + entry.size() + destination.size();
+      if (size > kMaxTextLength) {
+        // The join itself fails, before the report is written.
+        overflow.add(name +
+                     format(" and the destination make a command of %zu bytes, more than"
+                            " %zu: a run that picks it ends with ",
+                            size, kMaxTextLength) +
+                     errorText(kIllegalFunctionCall) + ", reported as " +
+                     shown(overflowReport(entry.size())));
+        continue;
+      }
+      Text command = copyCommandText(entry, destination);
+      if (!entry.empty() && !destination.empty() && !isBlankOrTab(entry.back()) &&
+          !isBlankOrTab(destination.front()))
         joined.add(name +
                    " and the destination join without a blank between them: the"
                    " command is " +
                    shown(command));
-      if (command.size() > kMaxCommandLength)
+      if (command.size() > kMaxCommandLength) {
+        // The interpreter never sees it.
         tooLong.add(name +
                     format(" makes a command of %zu bytes, more than %zu: a run that"
                            " picks it ends with ",
                            command.size(), kMaxCommandLength) +
                     errorText(kIllegalFunctionCall));
+        continue;
+      }
       if (std::optional<std::string> problem = lineEndInside(command, shown(command))) {
-        refused.add(name + *problem);
+        refused_.add(name + *problem);
         continue;
       }
       platform::CopyPreview preview = services_.copies.preview(command);
+      if (preview.planned)
+        lookAtPlan(k, name, entry.size(), preview);
+      else
+        lookWithoutPlan(name, command, preview);
+    }
+    const std::string interpreter = services_.copies.interpreterName();
+    joined.close("join the destination without a blank");
+    overflow.close("make commands longer than 32,767 bytes");
+    tooLong.close(format("make commands longer than %zu bytes", kMaxCommandLength));
+    refused_.close("make copies " + interpreter + " refuses");
+    missing_.close("name sources that cannot be read");
+    for (const auto& [text, shared] : shared_) {
+      std::string line = shared.firstText;
+      if (shared.more > 0)
+        line += format(" (and for %zu more entr%s)", shared.more, shared.more == 1 ? "y" : "ies");
+      findings_.problem(line);
+    }
+    if (targetSeen_) lookAtTarget(targetPreview_);
+  }
+
+  /// The report line of a run whose command passes the longest string: the
+  /// join of the entry, or of the destination after it.
+  static std::string overflowReport(std::size_t entryBytes) {
+    const std::uint16_t where =
+        kCopyVerb.size() + entryBytes > kMaxTextLength ? site::joinEntry : site::joinDestination;
+    return errorReportLine(kIllegalFunctionCall, kCodeGroup, where);
+  }
+
+  /// What a drive letter in a fault's name stands for.
+  std::string driveText(const Fault& fault) const {
+    if (fault.drive == 0) return "";
+    const std::string variable = std::string("KELVOMA_DRIVE_") + fault.drive;
+    const std::string drive = std::string(1, fault.drive) + ":";
+    switch (fault.driveMap) {
+      case Fault::Drive::mapped:
+        return " (drive " + drive + " is " + shown(fault.driveValue) + ")";
+      case Fault::Drive::unset:
+        return " (drive " + drive + " maps to no directory: " + variable + " is not set)";
+      case Fault::Drive::empty:
+        return " (drive " + drive + " maps to no directory: " + variable + " is empty)";
+      case Fault::Drive::notAbsolute:
+        return " (drive " + drive + " maps to no directory: " + variable + " is " +
+               shown(fault.driveValue) + ", which is not an absolute directory)";
+    }
+    return "";
+  }
+
+  /// Why a destination is refused, where the interpreter's message does not say.
+  std::string reasonText(const Fault& fault) const {
+    const std::string at = shown(fault.reasonPath);
+    switch (fault.reason) {
+      case Fault::Reason::none:
+        return "";
+      case Fault::Reason::directoryNotWritable:
+        return "; the copy makes a new file in the directory " + at + ", which it may not write";
+      case Fault::Reason::directoryKeepsNames:
+        return "; the directory " + at +
+               " is append-only or immutable: no new file can take the old one's name";
+      case Fault::Reason::fileNotWritable:
+        return "; " + at + " may not be written";
+      case Fault::Reason::fileLocked:
+        return "; " + at + " is append-only or immutable";
+      case Fault::Reason::stickyDirectory:
+        return "; " + at +
+               " belongs to another user, in a sticky directory others may write, where the"
+               " system refuses it";
+      case Fault::Reason::ownerNotKept:
+        return "; a new file in place of " + at + " could not keep its owner and group";
+      case Fault::Reason::attributesNotKept:
+        return "; a new file in place of " + at + " could not keep its extended attributes";
+      case Fault::Reason::isDirectory:
+        return "; " + at + " is a directory";
+    }
+    return "";
+  }
+
+  /// Which line of the list a fault's word comes from.
+  enum class Line : std::uint8_t { entry, destination, both, none };
+  static Line lineOf(const Fault& fault, std::size_t entryBytes) {
+    if (fault.start == fault.end) return Line::none;
+    const std::size_t entryEnd = kCopyVerb.size() + entryBytes;
+    if (fault.end <= entryEnd) return Line::entry;
+    if (fault.start >= entryEnd) return Line::destination;
+    return Line::both;
+  }
+
+  void shareFault(const std::string& key, std::size_t entry, std::string text) {
+    auto found = std::find_if(shared_.begin(), shared_.end(),
+                              [&](const auto& item) { return item.first == key; });
+    if (found == shared_.end()) found = shared_.insert(shared_.end(), {key, SharedFault()});
+    SharedFault& shared = found->second;
+    if (shared.firstEntry == 0) {
+      shared.firstEntry = entry;
+      shared.firstText = std::move(text);
+    } else {
+      ++shared.more;
+    }
+  }
+
+  /// An entry as the interpreter's own plan of its copy finds it.
+  void lookAtPlan(std::size_t k, const std::string& name, std::size_t entryBytes,
+                  const platform::CopyPreview& preview) {
+    const std::string interpreter = services_.copies.interpreterName();
+    for (const Fault& fault : preview.faults) {
+      const std::string ends =
+          ": " + interpreter + " ends with " + shown(fault.message) + reasonText(fault);
+      const Line line = lineOf(fault, entryBytes);
+      const std::string what = shown(fault.name) + driveText(fault);
+      if (line == Line::destination) {
+        // The destination line's own fault: the same for every entry.
+        shareFault(
+            "d" + fault.message, k,
+            "the destination line gives " +
+                std::string(fault.part == Fault::Part::destination ? "the name " : "the word ") +
+                what + ends + format(" (first with entry %zu)", k));
+        continue;
+      }
+      switch (fault.part) {
+        case Fault::Part::words:
+          // No word: a copy without names, or a command that is no one line.
+          refused_.add((fault.name.empty() && line == Line::none
+                            ? name.substr(0, name.size() - 1)
+                            : name + " gives copy the word " + what) +
+                       ends);
+          break;
+        case Fault::Part::source:
+          missing_.add(name + " names " + what + ends);
+          break;
+        case Fault::Part::destination:
+          shareFault("e" + fault.message, k,
+                     name + " with the destination " +
+                         (fault.name.empty() ? std::string("left out") : what) + ends);
+          break;
+      }
+    }
+    if (!preview.faults.empty()) return;
+    const std::string target = shown(preview.writesName);
+    switch (preview.writes) {
+      case Writes::fifo:
+        shareFault("w" + preview.writesName, k,
+                   "the destination " + target +
+                       " is a FIFO: the copy is made only while a reader has it open; with"
+                       " none, " +
+                       interpreter + " ends with \"Not ready writing device\"");
+        break;
+      case Writes::device:
+        shareFault("w" + preview.writesName, k,
+                   "the destination " + target +
+                       " is a device: only a write can tell whether it takes the copy");
+        break;
+      case Writes::linkToNoFile:
+        shareFault("w" + preview.writesName, k,
+                   "the destination " + target +
+                       " is a link to no file: only the copy's own open can tell whether the"
+                       " system lets it make the file there");
+        break;
+      case Writes::unknown:
+      case Writes::newFile:
+      case Writes::replacesFile:
+      case Writes::overwritesFile:
+      case Writes::openDescriptor:
+      case Writes::discards:
+      case Writes::standardOutput:
+      case Writes::printer:
+        break;
+    }
+  }
+
+  /// An entry as a backend without the interpreter's plan previews it.
+  void lookWithoutPlan(const std::string& name, const Text& command,
+                       const platform::CopyPreview& preview) {
+    const std::string interpreter = services_.copies.interpreterName();
+    {
       switch (preview.names) {
         case platform::CopyPreview::Names::none:
-          refused.add(name + " makes a copy without names; " + interpreter +
-                      " refuses it (Required parameter missing)");
-          continue;
+          refused_.add(name + " makes a copy without names; " + interpreter +
+                       " refuses it (Required parameter missing)");
+          return;
         case platform::CopyPreview::Names::tooMany:
-          refused.add(name + " makes a copy of more names than a source and a destination, " +
-                      shown(command) + "; " + interpreter + " refuses it (Too many parameters)");
-          continue;
+          refused_.add(name + " makes a copy of more names than a source and a destination, " +
+                       shown(command) + "; " + interpreter + " refuses it (Too many parameters)");
+          return;
         case platform::CopyPreview::Names::invalidSwitch:
-          refused.add(name + " gives copy the switch " + shown(preview.word) +
-                      ", which it does not know; " + interpreter + " refuses it (Invalid switch)");
-          continue;
+          refused_.add(name + " gives copy the switch " + shown(preview.word) +
+                       ", which it does not know; " + interpreter + " refuses it (Invalid switch)");
+          return;
         case platform::CopyPreview::Names::sourceAndDestination:
           break;
       }
       if (preview.source == platform::CopyPreview::Source::missing)
-        missing.add(name + " names " + shown(preview.sourceName) + ", which " + interpreter +
-                    " does not find from the current directory");
+        missing_.add(name + " names " + shown(preview.sourceName) + ", which " + interpreter +
+                     " does not find from the current directory");
       else if (preview.source == platform::CopyPreview::Source::ambiguous)
-        missing.add(name + " names " + shown(preview.sourceName) +
-                    ", which several files equal without regard to case; " + interpreter +
-                    " takes none of them");
+        missing_.add(name + " names " + shown(preview.sourceName) +
+                     ", which several files equal without regard to case; " + interpreter +
+                     " takes none of them");
       else if (preview.source == platform::CopyPreview::Source::unmappedDrive)
-        missing.add(name + " names " + shown(preview.sourceName) +
-                    ", on a drive that no KELVOMA_DRIVE_ variable maps (Invalid drive"
-                    " specification)");
+        missing_.add(name + " names " + shown(preview.sourceName) +
+                     ", on a drive that no KELVOMA_DRIVE_ variable maps (Invalid drive"
+                     " specification)");
       else if (preview.source == platform::CopyPreview::Source::unreadable)
-        missing.add(name + " names " + shown(preview.sourceName) +
-                    ", which cannot be read or is not a file");
-      if (!targetSeen && preview.target != platform::CopyPreview::Target::writable) {
-        targetSeen = preview.target;
-        targetPreview = preview;
+        missing_.add(name + " names " + shown(preview.sourceName) +
+                     ", which cannot be read or is not a file");
+      if (!targetSeen_ && preview.target != platform::CopyPreview::Target::writable) {
+        targetSeen_ = true;
+        targetPreview_ = preview;
       }
     }
-    joined.close("join the destination without a blank");
-    tooLong.close("make commands longer than 124 bytes");
-    refused.close("make copies " + interpreter + " refuses");
-    missing.close("name sources that cannot be read");
-    if (targetSeen) lookAtTarget(targetPreview);
   }
 
   void lookAtTarget(const platform::CopyPreview& preview) {
@@ -429,37 +520,79 @@ class Checker {
     }
   }
 
-  void tellPick(const ReadList& list) {
+  /// Tells the run at the time asked about; returns the error number it ends
+  /// with (0 when it ends quietly or has the interpreter run its command).
+  ErrorNumber tellPick(const ReadList& list) {
     std::string when = "At " + timeText(*at_) + " a run ";
     if (list.entryCount == 0) {
       findings_.say(when + "ends at once: the count is 0.");
-      return;
+      return 0;
     }
     float pick = pickAt(*at_, list.entryCount);
     switch (runEndFor(pick, list.lines)) {
       case RunEnd::quiet:
         findings_.say(when + "draws " + numberText(pick) +
                       ", which is no entry line: it ends quietly, with no copy.");
-        return;
+        return 0;
       case RunEnd::pastEnd:
         findings_.say(when + "picks line " + numberText(pick) +
                       ", the last line, so no destination line follows: it ends with " +
                       errorText(kInputPastEnd) + ".");
-        return;
+        return kInputPastEnd;
       case RunEnd::copies:
         break;
     }
     const Text entry = list.pickedLine.value_or(Text());
+    const std::size_t size = kCopyVerb.size() + entry.size() + list.lastLine.size();
+    if (size > kMaxTextLength) {
+      findings_.say(
+          when + "picks entry " + numberText(pick) + ", " + shown(entry) +
+          format(", whose command of %zu bytes passes %zu: it ends with ", size, kMaxTextLength) +
+          errorText(kIllegalFunctionCall) + " before its report, reported as");
+      findings_.say("  " + shown(overflowReport(entry.size())));
+      return kIllegalFunctionCall;
+    }
     const Text command = copyCommandText(entry, list.lastLine);
     const bool tooLong = command.size() > kMaxCommandLength;
     findings_.say(when + "picks entry " + numberText(pick) + ", " + shown(entry) +
                   (tooLong ? ", and builds the command" : ", and has the interpreter run"));
     findings_.say("  " + shown(command));
-    if (tooLong)
+    if (tooLong) {
       findings_.say(
           format("of %zu bytes, more than %zu: the run prints its report, then ends with ",
                  command.size(), kMaxCommandLength) +
           errorText(kIllegalFunctionCall) + " without running it.");
+      return kIllegalFunctionCall;
+    }
+    if (interpreterError_ != 0) {
+      findings_.say("which cannot be started: the run ends with " + errorText(interpreterError_) +
+                    ".");
+      return interpreterError_;
+    }
+    platform::CopyPreview preview = services_.copies.preview(command);
+    if (!preview.planned) return 0;
+    const std::string interpreter = services_.copies.interpreterName();
+    if (!preview.faults.empty()) {
+      findings_.say("which " + interpreter + " ends with " + shown(preview.faults.front().message) +
+                    ", copying nothing: the run ends with status 3.");
+    } else if (preview.writes == Writes::fifo || preview.writes == Writes::device ||
+               preview.writes == Writes::linkToNoFile) {
+      findings_.say("which writes " + shown(preview.writesName) +
+                    ", if that takes the copy when the run writes it.");
+    } else if (preview.writes == Writes::discards) {
+      findings_.say("which discards the copy (NUL).");
+    } else if (preview.writes == Writes::standardOutput) {
+      findings_.say("which writes the copy to standard output (CON).");
+    } else if (preview.writes == Writes::printer) {
+      findings_.say("which sends the copy to the print spooler (lp).");
+    } else {
+      findings_.say("which " +
+                    std::string(preview.writes == Writes::replacesFile     ? "replaces "
+                                : preview.writes == Writes::overwritesFile ? "writes in place "
+                                                                           : "writes ") +
+                    shown(preview.writesName) + ".");
+    }
+    return 0;
   }
 
   ListCheckServices& services_;
@@ -467,26 +600,20 @@ class Checker {
   Findings findings_;
   /// A line a run with a count of 0 never reads, which the check could not.
   std::optional<ReadFailure> unreadLine_;
+  /// The error a start of the interpreter ends with, 0 when it starts.
+  ErrorNumber interpreterError_ = 0;
+  /// The error number every picked entry's run ends with (0: none, or not
+  /// all the same); unset before the first entry.
+  std::optional<ErrorNumber> everyRunEndsWith_;
+  ProblemGroup refused_{findings_};
+  ProblemGroup missing_{findings_};
+  /// In the order they were first met.
+  std::vector<std::pair<std::string, SharedFault>> shared_;
+  bool targetSeen_ = false;
+  platform::CopyPreview targetPreview_;
 };
 
 }  // namespace
-
-std::string shownBytes(std::string_view bytes, bool utf8) {
-  // On a UTF-8 terminal, bytes of 128 and above are shown as the report draws
-  // them: as their code page 437 characters.
-  std::string drawn;
-  if (utf8) {
-    for (char c : bytes) {
-      auto byte = static_cast<std::uint8_t>(c);
-      if (byte < 128)
-        drawn += c;
-      else
-        platform::appendCp437AsUtf8(drawn, byte);
-    }
-    bytes = drawn;
-  }
-  return "\"" + visibleBytes(bytes, utf8) + "\"";
-}
 
 int checkList(ListCheckServices& services, std::optional<platform::TimeOfDay> at) {
   return Checker(services, at).run();

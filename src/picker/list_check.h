@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "picker/check_wording.h"
 #include "platform/copy_preview.h"
 #include "platform/platform.h"
 
@@ -25,17 +26,13 @@ struct ListCheckServices {
   /// Whether standard output takes UTF-8: bytes of 128 and above are then
   /// shown as their code page 437 characters, as the report draws them.
   bool utf8 = false;
+  /// The environment and the interpreter a run would start; none: not checked.
+  platform::Processes* processes = nullptr;
 };
 
 /// Checks kelvoma.cfg and writes what it found to `services.output`. Returns
 /// 0 when it found no problem, kCheckProblemsStatus when it found some, and
 /// the error number a run gives when the list cannot be read.
 int checkList(ListCheckServices& services, std::optional<platform::TimeOfDay> at);
-
-/// `bytes` of the list for a message, between double quotes: bytes below 32
-/// and 127 by their ASCII names (<CR>, <LF>, <TAB>, <ESC>, ...), bytes of 128
-/// and above as code page 437 characters in UTF-8 when `utf8` is set, and as
-/// <HH> (hex) otherwise.
-std::string shownBytes(std::string_view bytes, bool utf8);
 
 }  // namespace kelvoma

@@ -2,6 +2,7 @@
 // and waited for.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,12 @@ class Processes {
   /// quit keys reach only the child while it runs.
   virtual RunResult runAndWait(const std::string& path,
                                const std::vector<std::string>& arguments) = 0;
+  /// The start error runAndWait would give for `path`, found without
+  /// starting it: 0 when it can be started; none when the backend cannot tell.
+  virtual std::optional<ErrorNumber> startError(const std::string& path) {
+    (void)path;
+    return std::nullopt;
+  }
 };
 
 }  // namespace kelvoma::platform

@@ -13,11 +13,13 @@ constexpr std::string_view kComspec = "COMSPEC=";
 
 }  // namespace
 
-std::string Runtime::interpreterPath() {
-  for (const std::string& entry : platform_.processes.environment())
+std::string interpreterPathOf(platform::Processes& processes) {
+  for (const std::string& entry : processes.environment())
     if (entry.starts_with(kComspec)) return entry.substr(kComspec.size());
-  return platform_.processes.bundledInterpreterPath();
+  return processes.bundledInterpreterPath();
 }
+
+std::string Runtime::interpreterPath() { return interpreterPathOf(platform_.processes); }
 
 void Runtime::runThroughInterpreter(std::string_view command) {
   if (command.size() > kMaxCommandLength) raiseError(kIllegalFunctionCall);

@@ -55,6 +55,10 @@ class EchoPrinter final : public platform::Printer {
   bool failed_ = false;
 };
 
+/// The interpreter a run starts: the first environment entry that starts
+/// with exactly "COMSPEC=", or the bundled interpreter.
+std::string interpreterPathOf(platform::Processes& processes);
+
 class Runtime {
  public:
   explicit Runtime(platform::Platform& platform);

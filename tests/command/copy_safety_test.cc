@@ -94,6 +94,10 @@ TEST_P(CopyPermissionTest, RefusedCopyIsAccessDenied) {
   writeFile(dir / "new.scr", "new screen", c.sourceMode);
   ASSERT_EQ(mkdir((dir / "out").c_str(), 0755), 0);
   if (c.destinationExists) writeFile(dir / "out/SCREEN.DAT", "old screen", c.destinationMode);
+  // The copying user's own file: one of another owner is written in place.
+  if (c.destinationExists && asRoot) {
+    ASSERT_EQ(chown((dir / "out/SCREEN.DAT").c_str(), 65534, 65534), 0);
+  }
   ASSERT_EQ(chmod((dir / "out").c_str(), c.directoryMode), 0);
   std::vector<std::string> before = entriesOf(dir / "out");
 
@@ -309,7 +313,10 @@ INSTANTIATE_TEST_SUITE_P(
                       InterruptCase{SIGINT, false}, InterruptCase{SIGQUIT, false},
                       InterruptCase{SIGTERM, false}, InterruptCase{SIGHUP, true},
                       InterruptCase{SIGINT, true}, InterruptCase{SIGQUIT, true},
-                      InterruptCase{SIGTERM, true}),
+                      InterruptCase{SIGTERM, true}, InterruptCase{SIGUSR1, true},
+                      InterruptCase{SIGUSR2, true}, InterruptCase{SIGALRM, true},
+                      InterruptCase{SIGXCPU, true}, InterruptCase{SIGVTALRM, true},
+                      InterruptCase{SIGUSR1, false}),
     [](const auto& info) {
       return std::string(sigabbrev_np(info.param.signal)) +
              (info.param.namedTemporary ? "_NamedTemporary" : "");

@@ -291,10 +291,10 @@ TEST_F(KeptTest, ExtendedAttributesAreKept) {
   EXPECT_LT(getxattr(screen().c_str(), "user.source", value, sizeof value), 0);
 }
 
-// What cannot be given back to the new file refuses the copy: another owner
-// (whose rights would pass to the copying user) or a group the copying user
-// is not in (whose rights would pass to his own group).
-TEST_F(KeptTest, OwnerOrGroupThatCannotBeKeptRefusesTheCopy) {
+// A file whose owner or group a new file could not be given (another owner,
+// a group the copying user is not in) is written in place, as cp writes it:
+// it keeps its owner, group and mode, and no other file appears.
+TEST_F(KeptTest, OwnerOrGroupThatCannotBeKeptIsWrittenInPlace) {
   struct Case {
     uid_t owner;
     gid_t group;
@@ -304,10 +304,13 @@ TEST_F(KeptTest, OwnerOrGroupThatCannotBeKeptRefusesTheCopy) {
     giveTo(screen(), c.owner, c.group);
     ASSERT_EQ(chmod(screen().c_str(), 0662), 0);
     const std::vector<std::string> before = treeOf(dir_.path());
+    const ino_t inode = statOf(screen()).st_ino;
     RunResult result = copy();
-    EXPECT_EQ(result.output, std::string("Access denied\n") + kNoneCopied);
-    EXPECT_EQ(readFile(screen()), "old screen");
+    EXPECT_EQ(result.output, kOneCopied);
+    EXPECT_EQ(readFile(screen()), "new screen");
+    EXPECT_EQ(statOf(screen()).st_ino, inode);
     EXPECT_EQ(statOf(screen()).st_uid, c.owner);
+    EXPECT_EQ(statOf(screen()).st_gid, c.group);
     EXPECT_EQ(statOf(screen()).st_mode & 07777, 0662u);
     EXPECT_EQ(treeOf(dir_.path()), before);
   }
@@ -341,7 +344,8 @@ TEST(RunningProgramTest, IsReplaced) {
 
 // ------------------------------------------------ a file mounted over
 
-TEST(MountedFileTest, BindMountedDestinationIsRefusedUntouched) {
+// A file mounted over another name is written in place: both names show the copy.
+TEST(MountedFileTest, BindMountedDestinationIsWrittenInPlace) {
   ScratchDir dir;
   writeFile(dir / "new.scr", "new screen");
   writeFile(dir / "SCREEN.DAT", "under");
@@ -353,13 +357,13 @@ TEST(MountedFileTest, BindMountedDestinationIsRefusedUntouched) {
       return std::string("skip");
     }
     RunResult result = runLine("copy new.scr SCREEN.DAT", RunOptions(dir.path()));
-    std::string seen = result.output + "|" + readFile(dir / "SCREEN.DAT") + "|";
+    std::string seen = result.output + "|" + readFile(dir / "SCREEN.DAT") + "|" +
+                       readFile(dir / "other.dat") + "|";
     for (const std::string& name : entriesOf(dir.path())) seen += name + " ";
     return seen;
   });
   if (text == "skip") GTEST_SKIP() << "cannot bind-mount in a mount namespace of its own";
-  EXPECT_EQ(text, std::string("Cannot replace a mounted file - SCREEN.DAT\n") + kNoneCopied +
-                      "|old screen|SCREEN.DAT new.scr other.dat ");
+  EXPECT_EQ(text, std::string(kOneCopied) + "|new screen|new screen|SCREEN.DAT new.scr other.dat ");
 }
 
 // ------------------------------------------------ names on the terminal

@@ -165,19 +165,21 @@ TEST(Check, ExplainsListsOnTheFileSystem) {
       {"a count larger than the entries", "4\r\nA.SCR \r\nB.SCR \r\nC.SCR \r\nSCREEN.DAT\r\n", 4,
        "problem: the count is 4 but 3 entry lines follow: of the runs over a day, 25.0% end "
        "with error 62"},
-      {"a count smaller than the entries", "2\r\nA.SCR \r\nB.SCR \r\nC.SCR \r\nSCREEN.DAT\r\n", 4,
-       "1 of the 3 entries is never picked (the first is entry 3)"},
+      {"a count smaller than the entries", "2\r\nA.SCR \r\nB.SCR \r\nC.SCR \r\nSCREEN.DAT\r\n", 0,
+       "note: the count is 2 but 3 entry lines follow: 1 of the 3 entries is never picked (the "
+       "first is entry 3)"},
       {"a missing blank", "3\r\nA.SCR \r\nB.SCR\r\nC.SCR \r\nSCREEN.DAT\r\n", 4,
        "entry 2, \"B.SCR\", and the destination join without a blank"},
-      {"a long command", "1\r\n" + std::string(120, 'L') + " \r\nSCREEN.DAT\r\n", 4,
+      {"a long command", "1\r\n" + std::string(120, 'L') + " \r\nSCREEN.DAT\r\n", 5,
        "makes a command of 136 bytes, more than 124"},
       {"a missing source", "3\r\nA.SCR \r\nscreens\\b.scr \r\nC.SCR \r\nSCREEN.DAT\r\n", 4,
-       "entry 2, \"screens\\b.scr \", names \"screens\\b.scr\", which kelvoma-command does not "
-       "find"},
+       "entry 2, \"screens\\b.scr \", names \"screens\\b.scr\": kelvoma-command ends with "
+       "\"File not found - screens\\b.scr\"\n"},
       {"a source in another case and a backslash", "1\r\nsub\\x.scr \r\nSCREEN.DAT\r\n", 0,
        "No problems found.\n"},
       {"a destination directory that does not exist", "1\r\nA.SCR \r\nNONE\\SCREEN.DAT\r\n", 4,
-       "the destination's directory \"NONE\" does not exist"},
+       "the destination line gives the name \"NONE\\SCREEN.DAT\": kelvoma-command ends with "
+       "\"Path not found\""},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -233,6 +235,9 @@ TEST(Check, DestinationDirectoryWithoutWritePermission) {
   writeScreens(scratch, "1\r\nA.SCR \r\nOUT\\SCREEN.DAT\r\n");
   scratch.write("OUT/SCREEN.DAT", "old screen");
   ::chmod(scratch.file("OUT/SCREEN.DAT").c_str(), 0666);
+  // The checking user's own file, which a replace would keep as it is.
+  if (::geteuid() == 0 && ::chown(scratch.file("OUT/SCREEN.DAT").c_str(), 65534, 65534) != 0)
+    GTEST_SKIP() << "cannot give the file to the unprivileged user";
   ::chmod(scratch.file("OUT").c_str(), 0555);
   Options options = kelvomaOptions(scratch);
   options.argv.push_back("--check");
@@ -246,8 +251,99 @@ TEST(Check, DestinationDirectoryWithoutWritePermission) {
   session.start(options);
   EXPECT_EQ(session.waitExit(), 4);
   EXPECT_THAT(scratch.read("out"),
-              HasSubstr("problem: the destination's directory \"OUT\" cannot be written"));
+              HasSubstr("kelvoma-command ends with \"Access denied\"; the copy makes a new file in "
+                        "the directory \"" +
+                        scratch.file("OUT") + "\", which it may not write"));
   EXPECT_EQ(scratch.read("OUT/SCREEN.DAT"), "old screen");
+}
+
+/// kelvoma with `arguments` and the bundled interpreter (or the COMSPEC in
+/// `env`), standard input from /dev/null and the output to files.
+Ran runBundled(const Scratch& scratch, std::vector<std::string> arguments,
+               std::vector<std::string> env = {}) {
+  Options options = kelvomaOptions(scratch, std::move(env));
+  options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
+  options.stdinPath = "/dev/null";
+  options.stdoutPath = scratch.file("out");
+  options.stderrPath = scratch.file("err");
+  Session session;
+  session.start(options);
+  const int status = session.waitExit();
+  return {status, scratch.read("out"), scratch.read("err"), session.rawOutput()};
+}
+
+// The lists the check once called sound while their runs failed, and the one
+// it died on.
+TEST(Check, FlagsWhatTheRunRefuses) {
+  const struct {
+    const char* name;
+    std::string list;
+    std::vector<std::string> env;
+    int checkStatus;
+    std::string said;
+    int runStatus;
+  } kCases[] = {
+      {"the entry is the destination",
+       "1\r\nA.SCR \r\nA.SCR\r\n",
+       {},
+       4,
+       "kelvoma-command ends with \"File cannot be copied onto itself\"",
+       3},
+      {"the entry's own directory",
+       "1\r\nSUB\\X.SCR \r\nSUB\r\n",
+       {},
+       4,
+       "kelvoma-command ends with \"File cannot be copied onto itself\"",
+       3},
+      {"an empty destination line",
+       "1\r\nA.SCR \r\n\r\n",
+       {},
+       4,
+       "entry 1, \"A.SCR \", with the destination left out: kelvoma-command ends with \"File "
+       "cannot be copied onto itself\"",
+       3},
+      {"a FIFO no one reads",
+       "1\r\nA.SCR \r\nPIPE\r\n",
+       {},
+       4,
+       "is a FIFO: the copy is made only while a reader has it open",
+       3},
+      {"a command past the longest string",
+       "1\r\n" + std::string(32762, 'A') + "\r\nD\r\n",
+       {},
+       5,
+       "reported as \"Illegal function call in line No line number in module KELVOMA  at address "
+       "1000:0084\"",
+       5},
+      {"an interpreter that cannot be started",
+       "1\r\nA.SCR \r\nSCREEN.DAT\r\n",
+       {"COMSPEC=/nonexistent"},
+       5,
+       "problem: the interpreter \"/nonexistent\", which COMSPEC names, cannot be started: every "
+       "run that copies ends with error 5 \"Illegal function call\"",
+       5},
+      {"a drive that is set but not absolute",
+       "1\r\nC:\\A.SCR \r\nSCREEN.DAT\r\n",
+       {"KELVOMA_DRIVE_C=../bbs"},
+       4,
+       "names \"C:\\A.SCR\" (drive C: maps to no directory: KELVOMA_DRIVE_C is \"../bbs\", which "
+       "is not an absolute directory)",
+       3},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Scratch scratch;
+    writeScreens(scratch, c.list);
+    ASSERT_EQ(::mkdir(scratch.file("SUB").c_str(), 0755), 0);
+    scratch.write("SUB/X.SCR", "x");
+    ASSERT_EQ(::mkfifo(scratch.file("PIPE").c_str(), 0644), 0);
+    Ran check = runBundled(scratch, {"--check", "--at", "12:00:00"}, c.env);
+    EXPECT_EQ(check.status, c.checkStatus) << check.out;
+    EXPECT_THAT(check.out, HasSubstr(c.said));
+    Ran ran = runBundled(scratch, {}, c.env);
+    EXPECT_EQ(ran.status, c.runStatus) << ran.out;
+    EXPECT_EQ(scratch.read("SCREEN.DAT"), "old screen");
+  }
 }
 
 /// The pick --check --at names at `clock` ("HH:MM:SS[.cc]"), against the

@@ -205,6 +205,9 @@ TEST(DestinationFaultTest, DirectoryWithoutWritePermissionLeavesTheOldScreen) {
   ASSERT_EQ(::mkdir(scratch.file("OUT").c_str(), 0755), 0);
   scratch.write("OUT/SCREEN.DAT", "old screen");
   ::chmod(scratch.file("OUT/SCREEN.DAT").c_str(), 0666);
+  // The copying user's own file, which a replace would keep as it is.
+  if (::geteuid() == 0 && ::chown(scratch.file("OUT/SCREEN.DAT").c_str(), 65534, 65534) != 0)
+    GTEST_SKIP() << "cannot give the file to the unprivileged user";
   ::chmod(scratch.file("OUT").c_str(), 0555);
   scratch.write("NEW.SCR", "new screen");
   scratch.write("kelvoma.cfg", "1\r\nNEW.SCR \r\nOUT\\SCREEN.DAT\r\n");

@@ -15,7 +15,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 status=0
 "$here/make_seeds.sh" "$build/fuzz-seeds"
 # Every target of tests/fuzz/CMakeLists.txt; FUZZ_TARGETS picks some of them.
-targets=${FUZZ_TARGETS:-"list_reader count_field main_sequence text_console ansi_display terminal_replies command_line command_run"}
+targets=${FUZZ_TARGETS:-"list_reader count_field main_sequence text_console ansi_display terminal_replies command_line command_run check_plan"}
 for target in $targets; do
   work="$build/fuzz-work/$target"
   mkdir -p "$work"
@@ -27,7 +27,7 @@ for target in $targets; do
       length=-len_control=0
       ;;
     main_sequence) max_len=140000 ;;  # the large lists; the generated ones grow from few bytes
-    command_run) max_len=512 ;;
+    command_run | check_plan) max_len=512 ;;
   esac
   seeds=
   [ -d "$build/fuzz-seeds/$target" ] && seeds="$build/fuzz-seeds/$target"

@@ -140,7 +140,7 @@ for section in OPTIONS "CHECKING A LIST" LIMITS "EXIT STATUS" "ERROR LOCATIONS" 
   grep -qx "$section" "$scratch/kelvoma.txt" || fail "kelvoma(1) has no section $section"
 done
 for limit in '124 bytes' '32,766 bytes' "The destination's directory must be writable" \
-  'A replace breaks hard links'; do
+  'Files written in place'; do
   grep -qF "$limit" "$scratch/kelvoma.txt" || fail "kelvoma(1) does not give the limit: $limit"
 done
 for point in $(sed -n 's/.*= 0x\([0-9A-F]\{4\}\);.*/\1/p' "$source/src/picker/sites.h"); do

@@ -1,28 +1,16 @@
 #include "platform/posix/copy_preview.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "command/command_line.h"
-#include "command/copy_arguments.h"
-#include "command/file_copy.h"
-#include "command/name_lookup.h"
-#include "common/path_text.h"
+#include "command/copy_plan.h"
+#include "command/drive_letters.h"
 
 namespace kelvoma::platform {
 namespace {
-
-using command::Descriptor;
-
-bool allowed(int directory, const std::string& name, int mode) {
-  return ::faccessat(directory, name.c_str(), mode, AT_EACCESS) == 0;
-}
 
 /// The path of an open descriptor, as the kernel tells it.
 std::optional<std::string> pathOf(int fd) {
@@ -33,157 +21,123 @@ std::optional<std::string> pathOf(int fd) {
   return std::string(buffer.data(), static_cast<std::size_t>(length));
 }
 
-CopyPreview::Source sourceState(command::CopyOutcome outcome) {
-  switch (outcome) {
-    case command::CopyOutcome::copied:
-      return CopyPreview::Source::found;
-    case command::CopyOutcome::sourceAmbiguous:
-      return CopyPreview::Source::ambiguous;
-    case command::CopyOutcome::invalidDrive:
-      return CopyPreview::Source::unmappedDrive;
-    case command::CopyOutcome::sourceNotFound:
-    case command::CopyOutcome::pathNotFound:
-    case command::CopyOutcome::invalidPath:
-      return CopyPreview::Source::missing;
-    default:
-      return CopyPreview::Source::unreadable;
+CopyPreview::Fault faultOf(const command::CopyFault& fault, const command::CopyPlan& plan) {
+  CopyPreview::Fault shown;
+  shown.part = fault.part == command::CopyFault::Part::source ? CopyPreview::Fault::Part::source
+               : fault.part == command::CopyFault::Part::destination
+                   ? CopyPreview::Fault::Part::destination
+                   : CopyPreview::Fault::Part::words;
+  if (fault.wordKnown && fault.word < plan.words.size()) {
+    shown.start = plan.words[fault.word].start;
+    shown.end = plan.words[fault.word].end;
+  }
+  shown.name = fault.name;
+  shown.message = fault.message;
+  // The two lists of reasons are in the same order.
+  shown.reason = static_cast<CopyPreview::Fault::Reason>(fault.refusal);
+  shown.reasonPath = fault.refusedAt;
+  const command::DriveName drive = command::splitDrive(fault.name);
+  if (drive.letter != 0) {
+    shown.drive = drive.letter;
+    const command::DriveMapping mapping = command::driveMapping(drive.letter);
+    shown.driveValue = mapping.value;
+    switch (mapping.state) {
+      case command::DriveMapping::State::mapped:
+        shown.driveMap = CopyPreview::Fault::Drive::mapped;
+        break;
+      case command::DriveMapping::State::unset:
+        shown.driveMap = CopyPreview::Fault::Drive::unset;
+        break;
+      case command::DriveMapping::State::empty:
+        shown.driveMap = CopyPreview::Fault::Drive::empty;
+        break;
+      case command::DriveMapping::State::notAbsolute:
+        shown.driveMap = CopyPreview::Fault::Drive::notAbsolute;
+        break;
+    }
+  }
+  return shown;
+}
+
+/// The brief fields, for the first fault.
+void brief(const command::CopyFault& fault, CopyPreview& preview) {
+  using command::CopyOutcome;
+  switch (fault.part) {
+    case command::CopyFault::Part::words:
+      preview.names = fault.message.starts_with("Invalid switch")
+                          ? CopyPreview::Names::invalidSwitch
+                      : fault.message.starts_with("Too many") ? CopyPreview::Names::tooMany
+                                                              : CopyPreview::Names::none;
+      preview.word = fault.name;
+      return;
+    case command::CopyFault::Part::source:
+      preview.sourceName = fault.name;
+      preview.source =
+          fault.outcome == CopyOutcome::sourceNotFound    ? CopyPreview::Source::missing
+          : fault.outcome == CopyOutcome::sourceAmbiguous ? CopyPreview::Source::ambiguous
+          : fault.outcome == CopyOutcome::invalidDrive    ? CopyPreview::Source::unmappedDrive
+                                                          : CopyPreview::Source::unreadable;
+      return;
+    case command::CopyFault::Part::destination:
+      preview.targetName = fault.name;
+      preview.target =
+          fault.outcome == CopyOutcome::pathNotFound   ? CopyPreview::Target::directoryMissing
+          : fault.outcome == CopyOutcome::invalidDrive ? CopyPreview::Target::unmappedDrive
+                                                       : CopyPreview::Target::notWritable;
+      return;
   }
 }
 
-/// Whether the file `name` in `directory` can be written, or replaced by a
-/// new file made beside it, as kelvoma-command writes a destination.
-CopyPreview::Target targetState(int directory, const std::string& name, CopyPreview& preview) {
-  struct stat reached;
-  if (::fstatat(directory, name.c_str(), &reached, 0) != 0) {
-    if (errno != ENOENT) return CopyPreview::Target::notWritable;
-    // A new file: made in the directory.
-    return allowed(directory, ".", W_OK | X_OK) ? CopyPreview::Target::writable
-                                                : CopyPreview::Target::directoryNotWritable;
+CopyPreview::Writes writesOf(command::DestinationKind kind) {
+  switch (kind) {
+    case command::DestinationKind::newFile:
+      return CopyPreview::Writes::newFile;
+    case command::DestinationKind::replace:
+      return CopyPreview::Writes::replacesFile;
+    case command::DestinationKind::overwrite:
+      return CopyPreview::Writes::overwritesFile;
+    case command::DestinationKind::throughLink:
+      return CopyPreview::Writes::linkToNoFile;
+    case command::DestinationKind::discard:
+      return CopyPreview::Writes::discards;
+    case command::DestinationKind::console:
+      return CopyPreview::Writes::standardOutput;
+    case command::DestinationKind::printer:
+      return CopyPreview::Writes::printer;
+    case command::DestinationKind::descriptor:
+      return CopyPreview::Writes::openDescriptor;
+    case command::DestinationKind::fifo:
+      return CopyPreview::Writes::fifo;
+    case command::DestinationKind::device:
+      return CopyPreview::Writes::device;
+    case command::DestinationKind::none:
+      break;
   }
-  // A directory is refused; a file its owner made read-only is left as it
-  // is; a device or a FIFO is written where it is.
-  if (S_ISDIR(reached.st_mode) || !allowed(directory, name, W_OK))
-    return CopyPreview::Target::notWritable;
-  if (!S_ISREG(reached.st_mode)) return CopyPreview::Target::writable;
-  struct stat entry;
-  if (::fstatat(directory, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
-      S_ISLNK(entry.st_mode)) {
-    // A link is replaced in the directory of the file it ends in.
-    Descriptor file(::openat(directory, name.c_str(), O_PATH | O_CLOEXEC));
-    std::optional<std::string> path = file.valid() ? pathOf(file.get()) : std::nullopt;
-    if (!path) return CopyPreview::Target::notWritable;
-    preview.targetDirectory = parentDirectory(*path);
-    return allowed(AT_FDCWD, preview.targetDirectory, W_OK | X_OK)
-               ? CopyPreview::Target::writable
-               : CopyPreview::Target::directoryNotWritable;
-  }
-  return allowed(directory, ".", W_OK | X_OK) ? CopyPreview::Target::writable
-                                              : CopyPreview::Target::directoryNotWritable;
+  return CopyPreview::Writes::unknown;
 }
 
 }  // namespace
 
 CopyPreview PosixCopyPreviewer::preview(std::string_view commandText) {
   CopyPreview preview;
-  const command::CommandLine line = command::parseCommandLine(commandText);
-  const command::CopyArguments copy = command::parseCopyArguments(line.arguments);
-  switch (copy.error) {
-    case command::CopyArgumentsError::requiredParameterMissing:
-      preview.names = CopyPreview::Names::none;
-      return preview;
-    case command::CopyArgumentsError::tooManyParameters:
-      preview.names = CopyPreview::Names::tooMany;
-      preview.word = copy.word;
-      return preview;
-    case command::CopyArgumentsError::invalidSwitch:
-      preview.names = CopyPreview::Names::invalidSwitch;
-      preview.word = copy.word;
-      return preview;
-    case command::CopyArgumentsError::none:
-      break;
+  preview.planned = true;
+  const command::CopyPlan plan =
+      command::planCommandLine(commandText, command::PlanScope::everyFault);
+  for (const command::CopyFault& fault : plan.faults) {
+    preview.faults.push_back(faultOf(fault, plan));
   }
-
-  // Each source is opened for reading as the copy opens it: a device or a
-  // FIFO is looked at, never opened. The first one in trouble is told.
-  std::string entryName;
-  for (const command::CopySource& part : copy.sources) {
-    command::SourceFile source;
-    CopyPreview::Source state = sourceState(command::openSource(part.name, source));
-    if (&part == &copy.sources.front()) {
-      entryName = source.entryName;
-      if (state != CopyPreview::Source::found) {
-        std::string host = command::toHostSeparators(part.name);
-        entryName = host.substr(host.rfind('/') + 1);
-      }
-    }
-    if (state != CopyPreview::Source::found && preview.source == CopyPreview::Source::found) {
-      preview.source = state;
-      preview.sourceName = part.name;
+  if (!plan.faults.empty()) brief(plan.faults.front(), preview);
+  preview.writes = writesOf(plan.destination.kind);
+  const command::PlannedDestination& destination = plan.destination;
+  if (destination.kind == command::DestinationKind::descriptor) {
+    preview.writesName = "descriptor " + std::to_string(destination.descriptor);
+  } else if (destination.directory.valid()) {
+    std::optional<std::string> directory = pathOf(destination.directory.get());
+    if (directory) {
+      preview.writesName =
+          *directory == "/" ? "/" + destination.name : *directory + "/" + destination.name;
     }
   }
-  if (preview.sourceName.empty()) preview.sourceName = copy.sources.front().name;
-
-  // Without a destination a join goes to its first part.
-  std::optional<std::string> destination = copy.destination;
-  if (!destination && copy.join) destination = copy.sources.front().name;
-
-  // The file the copy writes: the destination, an entry of the destination
-  // directory under the source's name, or that entry of the current
-  // directory when no destination is given. Looked at, never opened.
-  Descriptor directory;
-  std::string name;
-  bool intoDirectory = !destination;
-  std::string shownDirectory = ".";
-  if (intoDirectory) {
-    directory = Descriptor(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
-  } else {
-    const std::string written = command::toHostSeparators(*destination);
-    command::Location where = command::locate(*destination);
-    preview.targetName = *destination;
-    preview.targetDirectory = parentDirectory(written);
-    if (where.failure == command::LookupFailure::invalidDrive) {
-      preview.target = CopyPreview::Target::unmappedDrive;
-      return preview;
-    }
-    if (where.failure != command::LookupFailure::none) {
-      preview.target = where.failure == command::LookupFailure::system &&
-                               (where.error == ENOENT || where.error == ENOTDIR)
-                           ? CopyPreview::Target::directoryMissing
-                           : CopyPreview::Target::notWritable;
-      return preview;
-    }
-    struct stat status;
-    if (::fstatat(where.directory.get(), where.entry.c_str(), &status, 0) == 0 &&
-        S_ISDIR(status.st_mode)) {
-      directory = Descriptor(
-          ::openat(where.directory.get(), where.entry.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-      intoDirectory = true;
-      shownDirectory = written;
-      while (shownDirectory.size() > 1 && shownDirectory.back() == '/') shownDirectory.pop_back();
-    } else if (where.trailingSeparator) {
-      preview.target = CopyPreview::Target::directoryMissing;
-      preview.targetDirectory = written;
-      return preview;
-    } else {
-      directory = std::move(where.directory);
-      name = where.entry;
-    }
-  }
-  if (!directory.valid()) {
-    preview.target = CopyPreview::Target::notWritable;
-    return preview;
-  }
-  if (intoDirectory) {
-    command::EntryMatch match = command::matchEntry(directory.get(), entryName);
-    if (match.kind == command::MatchKind::ambiguous || match.kind == command::MatchKind::refused) {
-      preview.target = CopyPreview::Target::notWritable;
-      return preview;
-    }
-    name = match.name;
-    preview.targetDirectory = shownDirectory;
-    preview.targetName = shownDirectory == "." ? name : shownDirectory + "/" + name;
-  }
-  preview.target = targetState(directory.get(), name, preview);
   return preview;
 }
 

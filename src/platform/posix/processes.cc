@@ -1,8 +1,10 @@
 #include "platform/posix/processes.h"
 
+#include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -70,6 +72,14 @@ std::vector<std::string> PosixProcesses::environment() {
 
 std::string PosixProcesses::bundledInterpreterPath() {
   return parentDirectory(ownExecutable(programPath_)) + "/" + kInterpreterName;
+}
+
+std::optional<ErrorNumber> PosixProcesses::startError(const std::string& path) {
+  struct stat status;
+  if (::stat(path.c_str(), &status) != 0) return startErrorNumber(errno);
+  if (!S_ISREG(status.st_mode)) return startErrorNumber(EACCES);
+  if (::faccessat(AT_FDCWD, path.c_str(), X_OK, AT_EACCESS) != 0) return startErrorNumber(errno);
+  return 0;
 }
 
 RunResult PosixProcesses::runAndWait(const std::string& path,

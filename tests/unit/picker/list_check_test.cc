@@ -78,11 +78,13 @@ const CheckCase kCases[] = {
      kCheckProblemsStatus,
      {"problem: the count is 5 but 3 entry lines follow: of the runs over a day, 20.0% end "
       "quietly with no copy, and 20.0% end with error 62 \"Input past end of file\"\n"}},
+    // Every run copies: entries no run picks are a note, not a problem.
     {"a count smaller than the entries",
      "2\r\nA.SCR \r\nB.SCR \r\nC.SCR \r\nDEST\r\n",
-     kCheckProblemsStatus,
-     {"problem: the count is 2 but 3 entry lines follow: 1 of the 3 entries is never picked (the "
-      "first is entry 3)\n"}},
+     0,
+     {"note: the count is 2 but 3 entry lines follow: 1 of the 3 entries is never picked (the "
+      "first is entry 3)\n",
+      "No problems found.\n"}},
     {"a count far larger than the entries: a rare error is not 0.0%",
      "65537\r\nA.SCR \r\nB.SCR \r\nC.SCR \r\nDEST\r\n",
      kCheckProblemsStatus,
@@ -105,11 +107,18 @@ const CheckCase kCases[] = {
      "1\r\n" + longEntry(124) + "\r\nDEST\r\n",
      kCheckProblemsStatus,
      {"names \"XXXX"}},
+    // Every run ends with the same error: the check ends with its number.
     {"a command of 125 bytes",
      "1\r\n" + longEntry(125) + "\r\nDEST\r\n",
-     kCheckProblemsStatus,
+     kIllegalFunctionCall,
      {"makes a command of 125 bytes, more than 124: a run that picks it ends with error 5 "
       "\"Illegal function call\"\n"}},
+    {"a command past the longest string",
+     "1\r\n" + std::string(32762, 'A') + "\r\nD\r\n",
+     kIllegalFunctionCall,
+     {"and the destination make a command of 32768 bytes, more than 32767: a run that picks it "
+      "ends with error 5 \"Illegal function call\", reported as \"Illegal function call in line "
+      "No line number in module KELVOMA  at address 1000:0084\"\n"}},
     {"a missing source",
      "3\r\nA.SCR \r\nGONE.SCR \r\nC.SCR \r\nDEST\r\n",
      kCheckProblemsStatus,
@@ -168,7 +177,7 @@ TEST_F(ListCheckTest, DestinationThatCannotBeReplacedIsAProblem) {
 
 TEST_F(ListCheckTest, EntriesNoRunPicksAreNotChecked) {
   // Entry 3 lies beyond the count: its source is not looked for.
-  EXPECT_EQ(check("2\r\nA.SCR \r\nB.SCR \r\nNOTHERE \r\nDEST\r\n"), kCheckProblemsStatus);
+  EXPECT_EQ(check("2\r\nA.SCR \r\nB.SCR \r\nNOTHERE \r\nDEST\r\n"), 0);
   EXPECT_THAT(output.bytes, Not(HasSubstr("NOTHERE\", which")));
   for (const std::string& command : copies.commands)
     EXPECT_THAT(command, Not(HasSubstr("NOTHERE")));

@@ -1,6 +1,6 @@
-// The preview of a copy's names on a real directory: sources found as
-// kelvoma-command finds them (backslashes, any case), the commands it
-// refuses, and the targets it could not replace.
+// The preview of a copy on a real directory, as kelvoma-command's own plan
+// of it: sources found as it finds them (backslashes, any case), the
+// commands it refuses with its own messages, and what a copy writes.
 #include "platform/posix/copy_preview.h"
 
 #include <fcntl.h>
@@ -16,10 +16,6 @@
 
 namespace kelvoma::platform {
 namespace {
-
-using Names = CopyPreview::Names;
-using Source = CopyPreview::Source;
-using Target = CopyPreview::Target;
 
 void writeFile(const std::string& name, mode_t mode = 0644) {
   int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, mode);
@@ -45,64 +41,101 @@ TEST(CopyPreview, FindsNamesAsTheInterpreterDoes) {
   ASSERT_EQ(::chmod("RO", 0555), 0);
   const bool root = ::geteuid() == 0;  // root passes every permission check
 
+  using Writes = CopyPreview::Writes;
+  // The first fault's message as kelvoma-command prints it ("" for none),
+  // and what a copy that runs writes.
   const struct {
     const char* command;
-    Names names;
-    Source source;
-    Target target;
-    const char* targetName;
+    const char* message;
+    Writes writes;
+    const char* writesName;  ///< how the written file's path ends
   } kCases[] = {
-      {"copy SCREENS\\NOON.SCR SCREEN.DAT", Names::sourceAndDestination, Source::found,
-       Target::writable, "SCREEN.DAT"},
-      {"copy SCREENS\\NOON.SCR", Names::sourceAndDestination, Source::found, Target::writable,
-       "noon.scr"},
-      {"copy SCREENS\\NOON.SCR OUT\\", Names::sourceAndDestination, Source::found, Target::writable,
-       "OUT/noon.scr"},
-      {"copy SCREENS\\GONE.SCR SCREEN.DAT", Names::sourceAndDestination, Source::missing,
-       Target::writable, "SCREEN.DAT"},
-      {"copy SCREENS SCREEN.DAT", Names::sourceAndDestination, Source::missing, Target::writable,
-       "SCREEN.DAT"},
-      {"copy SCREENS\\NOON.SCR NONE\\SCREEN.DAT", Names::sourceAndDestination, Source::found,
-       Target::directoryMissing, "NONE\\SCREEN.DAT"},
-      {"copy screens\\NOON.SCR NONE\\", Names::sourceAndDestination, Source::found,
-       Target::directoryMissing, "NONE\\"},
-      {"copy SCREENS\\NOON.SCR OUT", Names::sourceAndDestination, Source::found, Target::writable,
-       "OUT/noon.scr"},
-      {"copy SCREENS\\NOON.SCR /dev/null", Names::sourceAndDestination, Source::found,
-       Target::writable, "/dev/null"},
-      {"copy SCREENS\\NOON.SCR RO\\SCREEN.DAT", Names::sourceAndDestination, Source::found,
-       root ? Target::writable : Target::directoryNotWritable, "RO\\SCREEN.DAT"},
-      {"copy SCREENS\\NOON.SCR LOCKED.DAT", Names::sourceAndDestination, Source::found,
-       root ? Target::writable : Target::notWritable, "LOCKED.DAT"},
-      {"copy \"SCREENS\\HIGH NOON.SCR\" SCREEN.DAT", Names::sourceAndDestination, Source::found,
-       Target::writable, "SCREEN.DAT"},
-      {"copy /b SCREENS\\NOON.SCR SCREEN.DAT /V /Y", Names::sourceAndDestination, Source::found,
-       Target::writable, "SCREEN.DAT"},
-      {"copy SCREENS\\NOON.SCR+SCREENS\\GONE.SCR SCREEN.DAT", Names::sourceAndDestination,
-       Source::missing, Target::writable, "SCREEN.DAT"},
-      {"copy SCREEN.DAT+SCREENS\\NOON.SCR", Names::sourceAndDestination, Source::found,
-       Target::writable, "SCREEN.DAT"},
-      {"copy Q:\\SCREENS\\NOON.SCR Q:SCREEN.DAT", Names::sourceAndDestination, Source::found,
-       Target::writable, "Q:SCREEN.DAT"},
-      {"copy Z:\\SCREENS\\NOON.SCR SCREEN.DAT", Names::sourceAndDestination, Source::unmappedDrive,
-       Target::writable, "SCREEN.DAT"},
-      {"copy SCREENS\\NOON.SCR Z:\\SCREEN.DAT", Names::sourceAndDestination, Source::found,
-       Target::unmappedDrive, "Z:\\SCREEN.DAT"},
-      {"copy ", Names::none, Source::found, Target::writable, ""},
-      {"copy A B C", Names::tooMany, Source::found, Target::writable, ""},
-      {"copy A B /Q", Names::invalidSwitch, Source::found, Target::writable, ""},
+      {"copy SCREENS\\NOON.SCR SCREEN.DAT", "", Writes::replacesFile, "/SCREEN.DAT"},
+      {"copy SCREENS\\NOON.SCR", "", Writes::newFile, "/noon.scr"},
+      {"copy SCREENS\\NOON.SCR OUT\\", "", Writes::newFile, "/OUT/noon.scr"},
+      {"copy SCREENS\\NOON.SCR OUT", "", Writes::newFile, "/OUT/noon.scr"},
+      {"copy SCREENS\\GONE.SCR SCREEN.DAT", "File not found - SCREENS\\GONE.SCR",
+       Writes::replacesFile, "/SCREEN.DAT"},
+      {"copy SCREENS SCREEN.DAT", "File not found - SCREENS", Writes::replacesFile, "/SCREEN.DAT"},
+      {"copy SCREENS\\NOON.SCR NONE\\SCREEN.DAT", "Path not found", Writes::unknown, ""},
+      {"copy screens\\NOON.SCR NONE\\", "Path not found", Writes::unknown, ""},
+      {"copy SCREENS\\NOON.SCR /dev/null", "", Writes::device, "/dev/null"},
+      {"copy SCREENS\\NOON.SCR PIPE", "", Writes::fifo, "/PIPE"},
+      {"copy SCREENS\\NOON.SCR RO\\SCREEN.DAT", root ? "" : "Access denied",
+       root ? Writes::replacesFile : Writes::unknown, root ? "/RO/SCREEN.DAT" : ""},
+      {"copy SCREENS\\NOON.SCR LOCKED.DAT", root ? "" : "Access denied",
+       root ? Writes::replacesFile : Writes::unknown, root ? "/LOCKED.DAT" : ""},
+      {"copy \"SCREENS\\HIGH NOON.SCR\" SCREEN.DAT", "", Writes::replacesFile, "/SCREEN.DAT"},
+      {"copy /b SCREENS\\NOON.SCR SCREEN.DAT /V /Y", "", Writes::replacesFile, "/SCREEN.DAT"},
+      {"copy SCREENS\\NOON.SCR+SCREENS\\GONE.SCR SCREEN.DAT", "File not found - SCREENS\\GONE.SCR",
+       Writes::replacesFile, "/SCREEN.DAT"},
+      {"copy SCREEN.DAT+SCREENS\\NOON.SCR", "", Writes::replacesFile, "/SCREEN.DAT"},
+      {"copy Q:\\SCREENS\\NOON.SCR Q:SCREEN.DAT", "", Writes::replacesFile, "/SCREEN.DAT"},
+      {"copy Z:\\SCREENS\\NOON.SCR SCREEN.DAT", "Invalid drive specification", Writes::replacesFile,
+       "/SCREEN.DAT"},
+      {"copy SCREENS\\NOON.SCR Z:\\SCREEN.DAT", "Invalid drive specification", Writes::unknown, ""},
+      // The same file by any name.
+      {"copy SCREEN.DAT screen.dat", "File cannot be copied onto itself", Writes::unknown, ""},
+      {"copy TWIN.DAT HARD.DAT", "File cannot be copied onto itself", Writes::unknown, ""},
+      // A file with a second name is written in place.
+      {"copy SCREENS\\NOON.SCR HARD.DAT", "", Writes::overwritesFile, "/HARD.DAT"},
+      {"copy SCREENS\\NOON.SCR NUL", "", Writes::discards, ""},
+      {"copy SCREENS\\NOON.SCR sub\\nul.dat", "", Writes::discards, ""},
+      {"copy SCREENS\\NOON.SCR con", "", Writes::standardOutput, ""},
+      {"copy SCREENS\\NOON.SCR COM2", "Not ready writing device - COM2", Writes::unknown, ""},
+      {"copy NUL SCREEN.DAT", "", Writes::replacesFile, "/SCREEN.DAT"},
+      {"copy CON SCREEN.DAT", "Cannot copy from a device - CON", Writes::replacesFile,
+       "/SCREEN.DAT"},
+      {"copy /proc/self/status SCREEN.DAT", "Cannot copy from a device - /proc/self/status",
+       Writes::replacesFile, "/SCREEN.DAT"},
+      {"copy SCREEN.DAT LINK.DAT", "File cannot be copied onto itself", Writes::unknown, ""},
+      {"copy SCREEN.DAT", "File cannot be copied onto itself", Writes::unknown, ""},
+      {"copy SCREENS\\NOON.SCR SCREENS", "File cannot be copied onto itself", Writes::unknown, ""},
+      {"copy SCREEN.DAT /dev/stdout", "", Writes::openDescriptor, "descriptor 1"},
+      {"copy SCREEN.DAT DANGLING.DAT", "", Writes::linkToNoFile, "/DANGLING.DAT"},
+      {"copy ", "Required parameter missing", Writes::unknown, ""},
+      {"copy A B C", "Too many parameters - C", Writes::unknown, ""},
+      {"copy A B /Q", "Invalid switch - /Q", Writes::unknown, ""},
   };
+  ASSERT_EQ(::mkfifo("PIPE", 0644), 0);
+  writeFile("TWIN.DAT");
+  ASSERT_EQ(::link("TWIN.DAT", "HARD.DAT"), 0);
+  ASSERT_EQ(::symlink("SCREEN.DAT", "LINK.DAT"), 0);
+  ASSERT_EQ(::symlink("NOWHERE.DAT", "DANGLING.DAT"), 0);
   PosixCopyPreviewer previewer;
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.command);
     CopyPreview preview = previewer.preview(c.command);
-    EXPECT_EQ(preview.names, c.names);
-    if (preview.names != Names::sourceAndDestination) continue;
-    EXPECT_EQ(preview.source, c.source);
-    EXPECT_EQ(preview.target, c.target);
-    EXPECT_EQ(preview.targetName, c.targetName);
+    ASSERT_TRUE(preview.planned);
+    EXPECT_EQ(preview.faults.empty() ? "" : preview.faults.front().message, c.message);
+    EXPECT_EQ(preview.writes, c.writes);
+    EXPECT_TRUE(preview.writesName.ends_with(c.writesName)) << preview.writesName;
   }
+  EXPECT_TRUE(std::filesystem::is_fifo("PIPE")) << "the preview opened nothing";
+  EXPECT_FALSE(std::filesystem::exists("NOWHERE.DAT")) << "the preview made nothing";
   ::unsetenv("KELVOMA_DRIVE_Q");
+}
+
+TEST(CopyPreview, TellsEveryFaultWithTheBytesItComesFrom) {
+  ScratchDirectory scratch("kelvoma-preview-faults");
+  ASSERT_EQ(::setenv("KELVOMA_DRIVE_Y", "../elsewhere", 1), 0);
+  PosixCopyPreviewer previewer;
+  const std::string command = "copy GONE.SCR+ALSO.SCR Y:\\OUT.DAT";
+  CopyPreview preview = previewer.preview(command);
+  ASSERT_EQ(preview.faults.size(), 3u);
+  // The drive stops the copy first, as kelvoma-command meets it.
+  EXPECT_EQ(preview.faults[0].message, "Invalid drive specification");
+  EXPECT_EQ(preview.faults[0].part, CopyPreview::Fault::Part::destination);
+  EXPECT_EQ(preview.faults[0].drive, 'Y');
+  EXPECT_EQ(preview.faults[0].driveMap, CopyPreview::Fault::Drive::notAbsolute);
+  EXPECT_EQ(preview.faults[0].driveValue, "../elsewhere");
+  EXPECT_EQ(
+      command.substr(preview.faults[0].start, preview.faults[0].end - preview.faults[0].start),
+      "Y:\\OUT.DAT");
+  EXPECT_EQ(preview.faults[1].message, "File not found - GONE.SCR");
+  EXPECT_EQ(preview.faults[2].message, "File not found - ALSO.SCR");
+  EXPECT_EQ(preview.faults[2].part, CopyPreview::Fault::Part::source);
+  ::unsetenv("KELVOMA_DRIVE_Y");
 }
 
 }  // namespace

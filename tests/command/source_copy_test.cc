@@ -1,7 +1,7 @@
-// file_copy in process: the check of /V (compareWritten), the content read
+// source_copy in process: the check of /V (compareWritten), the content read
 // back compared with what the sources give, in text and binary mode; any
 // difference is found. (The copy itself: the copy_*_test.cc runs of the binary.)
-#include "command/file_copy.h"
+#include "command/source_copy.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

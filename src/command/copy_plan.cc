@@ -1,0 +1,238 @@
+#include "command/copy_plan.h"
+
+#include <sys/stat.h>
+
+#include "command/drive_letters.h"
+#include "command/name_lookup.h"
+#include "command/visible_text.h"
+
+namespace kelvoma::command {
+
+namespace {
+
+/// The destination's name for a question: as written, with the entry that a
+/// directory receives after it.
+std::string shownDestination(std::optional<std::string_view> written, const std::string& entry) {
+  std::string shown(written.value_or(""));
+  if (entry.empty()) return shown;
+  const bool separated = shown.empty() || shown.back() == '\\' || shown.back() == '/' ||
+                         (shown.size() == 2 && shown[1] == ':');
+  return shown + (separated ? "" : "\\") + entry;
+}
+
+/// The last component of a name as written, for a source that was not found.
+std::string lastComponent(std::string_view written) {
+  std::string host = toHostSeparators(splitDrive(written).rest);
+  return host.substr(host.rfind('/') + 1);
+}
+
+}  // namespace
+
+std::string outcomeMessage(CopyOutcome outcome, const std::string& source,
+                           const std::string& destination) {
+  switch (outcome) {
+    case CopyOutcome::sourceNotFound:
+      return "File not found - " + visibleText(source);
+    case CopyOutcome::sourceAmbiguous:
+      return "Ambiguous file name - " + visibleText(source);
+    case CopyOutcome::destinationAmbiguous:
+      return "Ambiguous file name - " + visibleText(destination);
+    case CopyOutcome::sourceNotFile:
+      return "Cannot copy from a device - " + visibleText(source);
+    case CopyOutcome::notReady:
+      return "Not ready writing device - " + visibleText(destination);
+    case CopyOutcome::mountedFile:
+      return "Cannot replace a mounted file - " + visibleText(destination);
+    case CopyOutcome::pathNotFound:
+      return "Path not found";
+    case CopyOutcome::invalidPath:
+      return "Invalid path";
+    case CopyOutcome::accessDenied:
+      return "Access denied";
+    case CopyOutcome::ontoItself:
+      return "File cannot be copied onto itself";
+    case CopyOutcome::diskFull:
+      return "Insufficient disk space";
+    case CopyOutcome::writeProtected:
+      return "Write protect error";
+    case CopyOutcome::readFault:
+      return "Read fault";
+    case CopyOutcome::invalidDrive:
+      return "Invalid drive specification";
+    case CopyOutcome::verifyFailed:
+      return "Verify error - " + visibleText(destination);
+    case CopyOutcome::writeFault:
+    case CopyOutcome::copied:
+    case CopyOutcome::declined:
+      break;
+  }
+  return "Write fault";
+}
+
+CopyPlan planCommandLine(std::string_view line, PlanScope scope) {
+  // A command handed over with /C is one line: a CR or LF inside it is
+  // refused, never cut (the copy would then write a file no word names).
+  if (line.find_first_of("\r\n") != std::string_view::npos) {
+    CopyPlan plan;
+    CopyFault fault;
+    fault.outcome = CopyOutcome::invalidPath;
+    fault.message = "Syntax error";
+    plan.faults.push_back(std::move(fault));
+    return plan;
+  }
+  CommandLine command = parseCommandLine(line);
+  if (command.verb == Verb::copy) return planCopy(std::move(command.arguments), scope);
+  CopyPlan plan;
+  CopyFault fault;
+  fault.outcome = CopyOutcome::writeFault;
+  fault.message = "Bad command or file name";
+  plan.faults.push_back(std::move(fault));
+  return plan;
+}
+
+CopyPlan planCopy(std::vector<Word> words, PlanScope scope) {
+  CopyPlan plan;
+  plan.words = std::move(words);
+  CopyArguments& arguments = plan.arguments;
+  arguments = parseCopyArguments(plan.words);
+  // Adds a fault; true when the plan stops there.
+  auto add = [&](CopyFault fault) {
+    plan.faults.push_back(std::move(fault));
+    return scope == PlanScope::firstFault;
+  };
+  CopyFault wordsFault;
+  wordsFault.word = arguments.wordIndex;
+  wordsFault.wordKnown = arguments.error != CopyArgumentsError::requiredParameterMissing;
+  wordsFault.name = arguments.word;
+  switch (arguments.error) {
+    case CopyArgumentsError::requiredParameterMissing:
+      wordsFault.message = "Required parameter missing";
+      add(std::move(wordsFault));
+      return plan;
+    case CopyArgumentsError::tooManyParameters:
+      wordsFault.message = "Too many parameters - " + visibleText(arguments.word);
+      add(std::move(wordsFault));
+      return plan;
+    case CopyArgumentsError::invalidSwitch:
+      wordsFault.message = "Invalid switch - " + visibleText(arguments.word);
+      add(std::move(wordsFault));
+      return plan;
+    case CopyArgumentsError::none:
+      break;
+  }
+
+  // A join with no destination goes to its first part, as in DOS; a copy of
+  // one file without one, into the current directory.
+  if (arguments.destination) {
+    plan.destinationWritten = *arguments.destination;
+  } else if (arguments.join) {
+    plan.destinationWritten = arguments.sources.front().name;
+  }
+  const std::string shownDestination =
+      plan.destinationWritten.value_or(arguments.sources.back().name);
+  auto destinationFault = [&](CopyOutcome outcome) {
+    CopyFault fault;
+    fault.outcome = outcome;
+    fault.part = CopyFault::Part::destination;
+    fault.wordKnown = plan.destinationWritten.has_value();
+    fault.word = arguments.destination ? arguments.destinationWord : arguments.sources.front().word;
+    fault.name = plan.destinationWritten.value_or("");
+    fault.message = outcomeMessage(outcome, arguments.sources.front().name, shownDestination);
+    return fault;
+  };
+  auto sourceFault = [&](CopyOutcome outcome, std::size_t i) {
+    CopyFault fault;
+    fault.outcome = outcome;
+    fault.part = CopyFault::Part::source;
+    fault.source = i;
+    fault.wordKnown = true;
+    fault.word = arguments.sources[i].word;
+    fault.name = arguments.sources[i].name;
+    fault.message = outcomeMessage(outcome, arguments.sources[i].name, shownDestination);
+    return fault;
+  };
+
+  // A name on a drive that is not mapped stops the copy before anything is opened.
+  std::vector<bool> mapped(arguments.sources.size(), true);
+  for (std::size_t i = 0; i < arguments.sources.size(); ++i) {
+    mapped[i] = driveIsMapped(arguments.sources[i].name);
+    if (!mapped[i] && add(sourceFault(CopyOutcome::invalidDrive, i))) return plan;
+  }
+  const bool destinationMapped =
+      !plan.destinationWritten || driveIsMapped(*plan.destinationWritten);
+  if (!destinationMapped && add(destinationFault(CopyOutcome::invalidDrive))) return plan;
+
+  // Every part is found before anything is written: a missing one leaves the
+  // destination as it was.
+  plan.sources.resize(arguments.sources.size());
+  for (std::size_t i = 0; i < arguments.sources.size(); ++i) {
+    if (!mapped[i]) continue;
+    CopyOutcome opened = openSource(arguments.sources[i].name, plan.sources[i]);
+    if (opened != CopyOutcome::copied && add(sourceFault(opened, i))) return plan;
+  }
+  if (!destinationMapped) return plan;
+
+  const SourceFile& first = plan.sources.front();
+  DestinationQuery query;
+  if (plan.destinationWritten) query.written = *plan.destinationWritten;
+  const std::string firstEntry =
+      first.descriptor.valid() ? first.entryName : lastComponent(arguments.sources.front().name);
+  query.sourceEntry = firstEntry;
+  if (first.descriptor.valid()) query.sourceMode = first.status.st_mode;
+  for (const SourceFile& source : plan.sources) {
+    if (source.descriptor.valid()) query.sources.push_back(&source.status);
+  }
+  query.join = arguments.join;
+  CopyOutcome planned = planDestination(query, plan.destination);
+  if (planned != CopyOutcome::copied) {
+    CopyFault fault = destinationFault(planned);
+    fault.refusal = plan.destination.refusal;
+    fault.refusedAt = plan.destination.refusedAt;
+    add(std::move(fault));
+  }
+  return plan;
+}
+
+CopyResult runPlan(CopyPlan& plan, const std::function<bool(const std::string&)>& confirmReplace) {
+  const CopyArguments& arguments = plan.arguments;
+  const std::string shown = plan.destinationWritten.value_or(arguments.sources.back().name);
+  auto failed = [&](CopyOutcome outcome, std::size_t source) {
+    return CopyResult{outcome, outcomeMessage(outcome, arguments.sources[source].name, shown)};
+  };
+  std::vector<SourceFile>& sources = plan.sources;
+  Destination destination(plan.destination);
+  CopyOutcome opened = destination.open();
+  if (opened != CopyOutcome::copied) return failed(opened, 0);
+  // A join onto its first part adds to that file: nothing is lost, nothing asked.
+  const bool appends = arguments.join && destination.replacesFile(sources.front().status);
+  if (confirmReplace && destination.replacesExisting() && !appends &&
+      !confirmReplace(
+          shownDestination(plan.destinationWritten, plan.destination.entryInDirectory))) {
+    return {CopyOutcome::declined, ""};
+  }
+  CopyOutcome started = destination.start();
+  if (started != CopyOutcome::copied) return failed(started, 0);
+
+  std::vector<PumpedPart> parts;
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    CopyOutcome pumped =
+        pump(sources[i].descriptor.get(), destination.descriptor(), arguments.sources[i].text);
+    if (pumped == CopyOutcome::readFault) return failed(pumped, i);
+    if (pumped != CopyOutcome::copied) return failed(pumped, 0);
+    parts.push_back({sources[i].descriptor.get(), arguments.sources[i].text});
+  }
+  if (arguments.destinationText && !writeAll(destination.descriptor(), &kEndMark, 1)) {
+    return failed(destinationOutcome(errno), 0);
+  }
+  // A device, a FIFO or an open descriptor cannot be read back.
+  if (arguments.verify && destination.readsBack()) {
+    CopyOutcome verified =
+        compareWritten(parts, arguments.destinationText, destination.descriptor());
+    if (verified != CopyOutcome::copied) return failed(verified, 0);
+  }
+  CopyOutcome committed = destination.commit();
+  if (committed != CopyOutcome::copied) return failed(committed, 0);
+  return {};
+}
+
+}  // namespace kelvoma::command

@@ -1,0 +1,125 @@
+#include "command/kept_attributes.h"
+
+#include <fcntl.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace kelvoma::command {
+
+namespace {
+
+std::vector<std::string> attributeNames(int fd) {
+  std::vector<std::string> names;
+  for (std::size_t size = 1024; size <= 1024 * 1024; size *= 4) {
+    std::vector<char> buffer(size);
+    ssize_t length = flistxattr(fd, buffer.data(), buffer.size());
+    if (length < 0 && errno == ERANGE) continue;
+    for (ssize_t i = 0; i < length;) {
+      std::string name(buffer.data() + i);
+      i += static_cast<ssize_t>(name.size()) + 1;
+      if (!name.empty()) names.push_back(std::move(name));
+    }
+    break;
+  }
+  return names;
+}
+
+bool attributeValue(int fd, const std::string& name, std::string& value) {
+  for (std::size_t size = 256; size <= 4 * 1024 * 1024; size *= 4) {
+    std::vector<char> buffer(size);
+    ssize_t length = fgetxattr(fd, name.c_str(), buffer.data(), buffer.size());
+    if (length >= 0) {
+      value.assign(buffer.data(), static_cast<std::size_t>(length));
+      return true;
+    }
+    if (errno != ERANGE) return false;
+  }
+  return false;
+}
+
+/// Gives `fresh` exactly the extended attributes of `old`, the ACL
+/// (system.posix_acl_access) among them; false when one cannot be set or one
+/// that `fresh` got from its directory cannot be removed.
+bool keepAttributes(int old, int fresh) {
+  const std::vector<std::string> wanted = attributeNames(old);
+  for (const std::string& name : attributeNames(fresh)) {
+    if (std::find(wanted.begin(), wanted.end(), name) != wanted.end()) continue;
+    if (fremovexattr(fresh, name.c_str()) != 0 && errno != ENODATA) return false;
+  }
+  for (const std::string& name : wanted) {
+    std::string value;
+    if (!attributeValue(old, name, value)) return false;
+    std::string present;
+    if (attributeValue(fresh, name, present) && present == value) continue;
+    if (fsetxattr(fresh, name.c_str(), value.data(), value.size(), 0) != 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// The owner, the group, the extended attributes and ACL, and the mode, in
+// that order: a change of owner clears the set-ID bits and the mode goes with
+// the ACL's mask, so the mode comes last.
+CopyOutcome keepWhatItCarried(int oldFile, const struct stat& old, int fresh) {
+  struct stat now;
+  if (fstat(fresh, &now) != 0) return CopyOutcome::writeFault;
+  if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) &&
+      fchown(fresh, old.st_uid, old.st_gid) != 0) {
+    return CopyOutcome::accessDenied;
+  }
+  if (!keepAttributes(oldFile, fresh)) return CopyOutcome::accessDenied;
+  if (fchmod(fresh, old.st_mode & 07777) != 0) return CopyOutcome::accessDenied;
+  // The system may drop a set-ID bit (narrower); anything else is refused.
+  if (fstat(fresh, &now) != 0 || now.st_uid != old.st_uid || now.st_gid != old.st_gid ||
+      (now.st_mode & 07777 & ~(old.st_mode & 07777)) != 0) {
+    return CopyOutcome::accessDenied;
+  }
+  return CopyOutcome::copied;
+}
+
+}  // namespace kelvoma::command
+
+namespace kelvoma::command {
+
+namespace {
+
+bool inOwnGroups(gid_t group) {
+  if (group == getegid()) return true;
+  int count = getgroups(0, nullptr);
+  if (count <= 0) return false;
+  std::vector<gid_t> groups(static_cast<std::size_t>(count));
+  count = getgroups(count, groups.data());
+  return count > 0 && std::find(groups.begin(), groups.begin() + count, group) != groups.end();
+}
+
+}  // namespace
+
+KeptAttributes replaceKeeps(int file, const struct stat& old) {
+  // The superuser may give a file any owner and any attribute.
+  if (geteuid() == 0) return KeptAttributes::all;
+  if (old.st_uid != geteuid() || !inOwnGroups(old.st_gid)) return KeptAttributes::notOwner;
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d", file);
+  std::vector<char> names(64 * 1024);
+  ssize_t length = listxattr(path, names.data(), names.size());
+  const bool readable = faccessat(AT_FDCWD, path, R_OK, AT_EACCESS) == 0;
+  for (ssize_t i = 0; i < length;) {
+    const std::string name(names.data() + i);
+    i += static_cast<ssize_t>(name.size()) + 1;
+    // An owner sets the user and ACL attributes of its files, and reads the
+    // user ones only with the right to read the file.
+    if (name.starts_with("system.posix_acl_")) continue;
+    if (name.starts_with("user.") && readable) continue;
+    return KeptAttributes::notAttributes;
+  }
+  return KeptAttributes::all;
+}
+
+}  // namespace kelvoma::command

@@ -1,0 +1,189 @@
+#include "command/source_copy.h"
+
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <poll.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "command/dos_devices.h"
+#include "command/name_lookup.h"
+
+namespace kelvoma::command {
+
+namespace {
+
+constexpr std::size_t kBlockSize = 128 * 1024;
+
+/// True for a file (or directory) of /proc, /sys and their kin, whose
+/// "files" the kernel makes up as they are read.
+bool onKernelFileSystem(int fd) {
+  struct statfs system;
+  if (fstatfs(fd, &system) != 0) return false;
+  switch (static_cast<unsigned long>(system.f_type)) {
+    case PROC_SUPER_MAGIC:
+    case SYSFS_MAGIC:
+    case DEBUGFS_MAGIC:
+    case TRACEFS_MAGIC:
+    case SECURITYFS_MAGIC:
+    case CGROUP_SUPER_MAGIC:
+    case CGROUP2_SUPER_MAGIC:
+    case BPF_FS_MAGIC:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+bool writeAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t written = write(fd, data, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN) {
+        // A descriptor shared in non-blocking mode: wait until it takes more.
+        struct pollfd ready = {fd, POLLOUT, 0};
+        if (poll(&ready, 1, -1) < 0 && errno != EINTR) return false;
+        continue;
+      }
+      return false;
+    }
+    if (written == 0) {
+      errno = ENOSPC;
+      return false;
+    }
+    data += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+bool clearNonBlocking(int fd) {
+  int flags = fcntl(fd, F_GETFL);
+  return flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
+CopyOutcome openSource(std::string_view written, SourceFile& source) {
+  // A NUL byte would end the name early in every system call.
+  if (written.find('\0') != std::string_view::npos) return CopyOutcome::sourceNotFound;
+  switch (dosDeviceNamed(written)) {
+    case DosDevice::none:
+      break;
+    case DosDevice::nul:
+      // An empty file.
+      source.descriptor = Descriptor(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+      if (!source.descriptor.valid() || fstat(source.descriptor.get(), &source.status) != 0)
+        return CopyOutcome::readFault;
+      source.status.st_mode = S_IFREG | 0644;
+      source.entryName = "NUL";
+      return CopyOutcome::copied;
+    case DosDevice::console:
+    case DosDevice::printer:
+    case DosDevice::serial:
+      return CopyOutcome::sourceNotFile;
+  }
+  Location where = locate(written);
+  switch (where.failure) {
+    case LookupFailure::ambiguous:
+      return CopyOutcome::sourceAmbiguous;
+    case LookupFailure::refused:
+      return CopyOutcome::accessDenied;
+    case LookupFailure::invalidDrive:
+      return CopyOutcome::invalidDrive;
+    case LookupFailure::system:
+      return sourceOpenOutcome(where.error);
+    case LookupFailure::none:
+      break;
+  }
+  if (where.trailingSeparator) return CopyOutcome::sourceNotFound;
+  // The kernel's own files: endless, or waiting for ever, or acting when read.
+  if (onKernelFileSystem(where.directory.get())) return CopyOutcome::sourceNotFile;
+  // Looked at before it is opened: opening a device or a FIFO may act on it.
+  struct stat status;
+  if (fstatat(where.directory.get(), where.entry.c_str(), &status, 0) != 0) {
+    return sourceOpenOutcome(errno);
+  }
+  if (S_ISDIR(status.st_mode)) return CopyOutcome::sourceNotFound;
+  if (!S_ISREG(status.st_mode)) return CopyOutcome::sourceNotFile;
+  source.descriptor = Descriptor(openat(where.directory.get(), where.entry.c_str(),
+                                        O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!source.descriptor.valid()) return sourceOpenOutcome(errno);
+  if (fstat(source.descriptor.get(), &source.status) != 0) return CopyOutcome::readFault;
+  if (S_ISDIR(source.status.st_mode)) return CopyOutcome::sourceNotFound;
+  if (!S_ISREG(source.status.st_mode)) return CopyOutcome::sourceNotFile;
+  if (onKernelFileSystem(source.descriptor.get())) return CopyOutcome::sourceNotFile;
+  if (!clearNonBlocking(source.descriptor.get())) return CopyOutcome::readFault;
+  source.entryName = where.entry;
+  return CopyOutcome::copied;
+}
+
+CopyOutcome pump(int from, int to, bool text) {
+  std::vector<char> buffer(kBlockSize);
+  for (;;) {
+    ssize_t count = read(from, buffer.data(), buffer.size());
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return CopyOutcome::readFault;
+    }
+    if (count == 0) return CopyOutcome::copied;
+    std::size_t size = static_cast<std::size_t>(count);
+    const char* end =
+        text ? static_cast<const char*>(std::memchr(buffer.data(), kEndMark, size)) : nullptr;
+    if (end != nullptr) size = static_cast<std::size_t>(end - buffer.data());
+    if (!writeAll(to, buffer.data(), size)) return destinationOutcome(errno);
+    if (end != nullptr) return CopyOutcome::copied;
+  }
+}
+
+CopyOutcome compareWritten(const std::vector<PumpedPart>& parts, bool endMark, int written) {
+  // Flushed and dropped from the cache, so that the reading comes from the disk.
+  if (fsync(written) != 0 && errno != EINVAL) return destinationOutcome(errno);
+  posix_fadvise(written, 0, 0, POSIX_FADV_DONTNEED);
+
+  std::vector<char> expected(kBlockSize);
+  std::vector<char> found(kBlockSize);
+  off_t at = 0;
+  // Compares the next `size` bytes of the written file with `expected`.
+  auto agrees = [&](std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+      ssize_t count =
+          pread(written, found.data() + done, size - done, at + static_cast<off_t>(done));
+      if (count < 0 && errno == EINTR) continue;
+      if (count <= 0) return false;
+      done += static_cast<std::size_t>(count);
+    }
+    at += static_cast<off_t>(size);
+    return std::memcmp(expected.data(), found.data(), size) == 0;
+  };
+  for (const PumpedPart& part : parts) {
+    for (off_t offset = 0;;) {
+      ssize_t count = pread(part.descriptor, expected.data(), expected.size(), offset);
+      if (count < 0 && errno == EINTR) continue;
+      if (count < 0) return CopyOutcome::readFault;
+      if (count == 0) break;
+      std::size_t size = static_cast<std::size_t>(count);
+      const char* end = part.text
+                            ? static_cast<const char*>(std::memchr(expected.data(), kEndMark, size))
+                            : nullptr;
+      if (end != nullptr) size = static_cast<std::size_t>(end - expected.data());
+      if (!agrees(size)) return CopyOutcome::verifyFailed;
+      if (end != nullptr) break;
+      offset += count;
+    }
+  }
+  if (endMark) {
+    expected[0] = kEndMark;
+    if (!agrees(1)) return CopyOutcome::verifyFailed;
+  }
+  struct stat status;
+  if (fstat(written, &status) != 0) return CopyOutcome::readFault;
+  return status.st_size == at ? CopyOutcome::copied : CopyOutcome::verifyFailed;
+}
+
+}  // namespace kelvoma::command

@@ -1,0 +1,45 @@
+#include "picker/check_wording.h"
+
+#include <cstdint>
+
+#include "common/visible_bytes.h"
+#include "picker/day_of_runs.h"
+#include "platform/cp437.h"
+
+namespace kelvoma {
+
+std::string percentOfDay(std::uint64_t runs) {
+  const double share = 100.0 * static_cast<double>(runs) / kHundredthsPerDay;
+  if (runs > 0 && share < 0.05) return "under 0.1%";
+  if (runs < kHundredthsPerDay && share >= 99.95) return "over 99.9%";
+  return format("%.1f%%", share);
+}
+
+std::string numberText(float value) { return format("%.9g", static_cast<double>(value)); }
+
+std::string timeText(const platform::TimeOfDay& time) {
+  return format("%02d:%02d:%02d.%02d", time.hour, time.minute, time.second, time.hundredths);
+}
+
+std::string errorText(ErrorNumber number) {
+  return format("error %d \"", number) + std::string(messageText(number)) + "\"";
+}
+
+std::string shownBytes(std::string_view bytes, bool utf8) {
+  // On a UTF-8 terminal, bytes of 128 and above are shown as the report draws
+  // them: as their code page 437 characters.
+  std::string drawn;
+  if (utf8) {
+    for (char c : bytes) {
+      auto byte = static_cast<std::uint8_t>(c);
+      if (byte < 128)
+        drawn += c;
+      else
+        platform::appendCp437AsUtf8(drawn, byte);
+    }
+    bytes = drawn;
+  }
+  return "\"" + visibleBytes(bytes, utf8) + "\"";
+}
+
+}  // namespace kelvoma

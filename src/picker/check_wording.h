@@ -1,0 +1,42 @@
+// The words of kelvoma --check: numbers, times, shares of a day, error
+// numbers and the bytes of the list, as the check writes them.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "platform/clock.h"
+#include "runtime/errors.h"
+
+namespace kelvoma {
+
+/// `pattern` filled in as by snprintf, up to 255 bytes.
+std::string format(const char* pattern, auto... values) {
+  char text[256];
+  std::snprintf(text, sizeof text, pattern, values...);
+  return text;
+}
+
+/// The share of a day's runs, to a tenth of a percent; a share that rounds
+/// to 0% or 100% but is not is said so, so that "0.0%" never hides a run
+/// that fails.
+std::string percentOfDay(std::uint64_t runs);
+
+/// A count as read, with every digit a float holds.
+std::string numberText(float value);
+
+/// HH:MM:SS.cc
+std::string timeText(const platform::TimeOfDay& time);
+
+/// error N "MESSAGE"
+std::string errorText(ErrorNumber number);
+
+/// `bytes` of the list for a message, between double quotes: bytes below 32
+/// and 127 by their ASCII names (<CR>, <LF>, <TAB>, <ESC>, ...), bytes of 128
+/// and above as code page 437 characters in UTF-8 when `utf8` is set, and as
+/// <HH> (hex) otherwise.
+std::string shownBytes(std::string_view bytes, bool utf8);
+
+}  // namespace kelvoma
