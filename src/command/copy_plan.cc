@@ -4,6 +4,7 @@
 
 #include "command/drive_letters.h"
 #include "command/name_lookup.h"
+#include "command/overwrite_question.h"
 #include "command/visible_text.h"
 
 namespace kelvoma::command {
@@ -188,6 +189,22 @@ CopyPlan planCopy(std::vector<Word> words, PlanScope scope) {
     CopyFault fault = destinationFault(planned);
     fault.refusal = plan.destination.refusal;
     fault.refusedAt = plan.destination.refusedAt;
+    add(std::move(fault));
+    return plan;
+  }
+  // /-Y asks before an existing file is replaced; with no terminal to ask on
+  // (cron, a script, another job's foreground) only /Y replaces without an
+  // answer, so the copy is not made. A join onto its first part adds to it
+  // and asks nothing.
+  const DestinationKind kind = plan.destination.kind;
+  const bool replacesOld = kind == DestinationKind::replace || kind == DestinationKind::overwrite;
+  const bool appends = arguments.join && first.descriptor.valid() &&
+                       sameFile(plan.destination.existing, first.status);
+  if (arguments.overwrite == Overwrite::ask && replacesOld && !appends && !canAskOnTerminal()) {
+    CopyFault fault = destinationFault(CopyOutcome::declined);
+    fault.message = "Cannot ask to overwrite - " +
+                    visibleText(command::shownDestination(plan.destinationWritten,
+                                                          plan.destination.entryInDirectory));
     add(std::move(fault));
   }
   return plan;

@@ -276,4 +276,9 @@ std::optional<AnswerKey> askOnTerminal(std::string_view question) {
   return answer;
 }
 
+bool canAskOnTerminal() {
+  QuestionTerminal terminal;
+  return terminal.fd() >= 0;
+}
+
 }  // namespace kelvoma::command

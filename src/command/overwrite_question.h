@@ -49,4 +49,7 @@ AnswerKey readAnswer(int fd, const std::function<void()>& ask = {});
 /// another process group holds.
 std::optional<AnswerKey> askOnTerminal(std::string_view question);
 
+/// Whether askOnTerminal has a terminal to ask on now.
+bool canAskOnTerminal();
+
 }  // namespace kelvoma::command

@@ -5,7 +5,7 @@
 #include "picker/day_of_runs.h"
 #include "picker/list_channel.h"
 #include "picker/main_sequence.h"
-#include "picker/number_field.h"
+#include "picker/count_field.h"
 #include "runtime/runtime.h"
 
 namespace kelvoma {
