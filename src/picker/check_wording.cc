@@ -42,4 +42,8 @@ std::string shownBytes(std::string_view bytes, bool utf8) {
   return "\"" + visibleBytes(bytes, utf8) + "\"";
 }
 
+std::string shownSystemName(std::string_view name, bool utf8) {
+  return "\"" + visibleBytes(name, utf8) + "\"";
+}
+
 }  // namespace kelvoma

@@ -39,4 +39,8 @@ std::string errorText(ErrorNumber number);
 /// <HH> (hex) otherwise.
 std::string shownBytes(std::string_view bytes, bool utf8);
 
+/// A name the system gives (a path as found, not a byte of the list), in
+/// double quotes: in a UTF-8 locale its UTF-8 characters stay as they are.
+std::string shownSystemName(std::string_view name, bool utf8);
+
 }  // namespace kelvoma

@@ -132,6 +132,9 @@ class Checker {
 
  private:
   std::string shown(std::string_view bytes) const { return shownBytes(bytes, services_.utf8); }
+  std::string shownName(std::string_view name) const {
+    return shownSystemName(name, services_.utf8);
+  }
 
   int reportFailure(const ReadFailure& failure) {
     std::string where;
@@ -421,7 +424,7 @@ class Checker {
       }
     }
     if (!preview.faults.empty()) return;
-    const std::string target = shown(preview.writesName);
+    const std::string target = shownName(preview.writesName);
     switch (preview.writes) {
       case Writes::fifo:
         shareFault("w" + preview.writesName, k,
@@ -575,22 +578,41 @@ class Checker {
     if (!preview.faults.empty()) {
       findings_.say("which " + interpreter + " ends with " + shown(preview.faults.front().message) +
                     ", copying nothing: the run ends with status 3.");
-    } else if (preview.writes == Writes::fifo || preview.writes == Writes::device ||
-               preview.writes == Writes::linkToNoFile) {
-      findings_.say("which writes " + shown(preview.writesName) +
-                    ", if that takes the copy when the run writes it.");
-    } else if (preview.writes == Writes::discards) {
-      findings_.say("which discards the copy (NUL).");
-    } else if (preview.writes == Writes::standardOutput) {
-      findings_.say("which writes the copy to standard output (CON).");
-    } else if (preview.writes == Writes::printer) {
-      findings_.say("which sends the copy to the print spooler (lp).");
     } else {
-      findings_.say("which " +
-                    std::string(preview.writes == Writes::replacesFile     ? "replaces "
-                                : preview.writes == Writes::overwritesFile ? "writes in place "
-                                                                           : "writes ") +
-                    shown(preview.writesName) + ".");
+      // The files it reads, as found: a name may be found in another case,
+      // or as its code page 437 reading.
+      std::string reads;
+      for (const std::string& name : preview.readsNames)
+        reads += (reads.empty() ? "reads " : " + ") + shownName(name);
+      if (!reads.empty()) reads += " and ";
+      const std::string target = shownName(preview.writesName);
+      std::string does;
+      switch (preview.writes) {
+        case Writes::fifo:
+        case Writes::device:
+        case Writes::linkToNoFile:
+          does = "writes " + target + ", if that takes the copy when the run writes it";
+          break;
+        case Writes::discards:
+          does = "discards the copy (NUL)";
+          break;
+        case Writes::standardOutput:
+          does = "writes the copy to standard output (CON)";
+          break;
+        case Writes::printer:
+          does = "sends the copy to the print spooler (lp)";
+          break;
+        case Writes::replacesFile:
+          does = "replaces " + target;
+          break;
+        case Writes::overwritesFile:
+          does = "writes in place " + target;
+          break;
+        default:
+          does = "writes " + target;
+          break;
+      }
+      findings_.say("which " + reads + does + ".");
     }
     return 0;
   }

@@ -94,6 +94,9 @@ struct CopyPreview {
   };
   Writes writes = Writes::unknown;
   std::string writesName;  ///< the file the copy writes, as the system names it
+  /// The files the copy reads, in order, as the system names them (a name
+  /// not found as written may be found as its code page 437 reading).
+  std::vector<std::string> readsNames;
 };
 
 class CopyPreviewer {

@@ -8,7 +8,7 @@
 //   - the check never dies, and changes nothing in the tree;
 //   - when it says what the run at the time does with the pick's command,
 //     kelvoma-command, run in process on the same tree, does that: "No
-//     problems found" or "which replaces / writes" are a copy made (status
+//     problems found" or "which [reads ... and] replaces / writes" are a copy made (status
 //     0), "which kelvoma-command ends with MESSAGE" is that message and
 //     status 1.
 // The tree is made afresh in a scratch directory under the temporary

@@ -128,6 +128,11 @@ CopyPreview PosixCopyPreviewer::preview(std::string_view commandText) {
   }
   if (!plan.faults.empty()) brief(plan.faults.front(), preview);
   preview.writes = writesOf(plan.destination.kind);
+  for (const command::SourceFile& source : plan.sources) {
+    if (!source.descriptor.valid()) continue;
+    std::optional<std::string> path = pathOf(source.descriptor.get());
+    preview.readsNames.push_back(path.value_or(source.entryName));
+  }
   const command::PlannedDestination& destination = plan.destination;
   if (destination.kind == command::DestinationKind::descriptor) {
     preview.writesName = "descriptor " + std::to_string(destination.descriptor);
