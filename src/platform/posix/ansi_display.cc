@@ -44,14 +44,19 @@ AnsiDisplay::AnsiDisplay(TerminalWriter& writer, int columns, int rows, GlyphTab
       height_(terminalRows_),
       wantedCursor_{1, 1} {}
 
-void AnsiDisplay::begin(int width, int height) {
+void AnsiDisplay::takeSize(int width, int height) {
   width_ = std::max(width, 1);
   height_ = std::max(height, 2);
+  // A grid of another size than the terminal's is drawn on a cleared one.
   if (width_ != terminalColumns_ || height_ != terminalRows_) {
     batch_ += kResetAttributes;
     batch_ += kClearTerminal;
     terminalAttribute_.reset();
   }
+}
+
+void AnsiDisplay::begin(int width, int height) {
+  takeSize(width, height);
   batch_ += kHideCursor;
   setScrollRegion();
 }
@@ -123,13 +128,7 @@ void AnsiDisplay::takeBackWithoutAsking() {
 void AnsiDisplay::restore(int row, int column) { giveBack(row, column); }
 
 void AnsiDisplay::clearAndLeave(int width, int height, std::uint8_t attribute) {
-  width_ = std::max(width, 1);
-  height_ = std::max(height, 2);
-  if (width_ != terminalColumns_ || height_ != terminalRows_) {
-    batch_ += kResetAttributes;
-    batch_ += kClearTerminal;
-    terminalAttribute_.reset();
-  }
+  takeSize(width, height);
   terminalCursor_.reset();
   blankRows(1, height_, attribute);
   batch_ += kResetAttributes;

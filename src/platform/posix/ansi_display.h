@@ -85,6 +85,8 @@ class AnsiDisplay final : public Display {
   void clearAndLeave(int width, int height, std::uint8_t attribute);
 
  private:
+  /// Takes the grid's size (at least 1 column and 2 rows).
+  void takeSize(int width, int height);
   int visibleColumns() const;
   int visibleRows() const;
   int viewportBottom() const;
