@@ -677,6 +677,13 @@ void Session::send(std::string_view bytes) {
   wakeReader();
 }
 
+int Session::unreadInput() const {
+  std::lock_guard lock(mutex_);
+  int queued = 0;
+  if (slave_ < 0 || ::ioctl(slave_, FIONREAD, &queued) < 0) queued = 0;
+  return static_cast<int>(pendingInput_.size()) + queued;
+}
+
 void Session::wakeReader() {
   if (wakeWrite_ < 0) return;
   [[maybe_unused]] ssize_t n = ::write(wakeWrite_, "x", 1);
