@@ -406,9 +406,9 @@ TEST_F(WineE2eTest, CtrlPSwitchesThePrintEchoOnAndAMissingPrinterGives57) {
   writeScreens(scratch);
   SlowList list(scratch);
   Options options = wineOptions(scratch);
-  options.argv = {WINE_RUN, WINE_PREFIX, "cmd.exe", "/C",
-                  "start /b " + onDriveZ(kInjector) + " echo=ctrl-p,taken & " +
-                      onDriveZ(KELVOMA_EXE)};
+  options.argv = {
+      WINE_RUN, WINE_PREFIX, "cmd.exe", "/C",
+      "start /b " + onDriveZ(kInjector) + " echo=ctrl-p,taken & " + onDriveZ(KELVOMA_EXE)};
   Session session;
   session.start(options);
   list.feed("1\r\n");
@@ -438,8 +438,9 @@ TEST_F(WineE2eTest, PauseHoldsTheProgramAndKeysTypedAheadStayForTheNextReader) {
                   "cmd.exe",
                   "/V:ON",
                   "/C",
-                  "start /b " + onDriveZ(injector) + " ahead=q,enter pause=pause,taken resume=x & " +
-                      onDriveZ(KELVOMA_EXE) + " & set /p K= & echo got !K!"};
+                  "start /b " + onDriveZ(injector) +
+                      " ahead=q,enter pause=pause,taken resume=x & " + onDriveZ(KELVOMA_EXE) +
+                      " & set /p K= & echo got !K!"};
   Session session;
   session.start(options);
   list.feed("1\r\n");
