@@ -11,11 +11,13 @@ prefix=$1
 shift
 case $prefix in /*) ;; *) prefix=$(pwd)/$prefix ;; esac
 
-"$(dirname "$0")/wine-server.sh" ensure "$prefix"
+here=$(cd "$(dirname "$0")" && pwd)
+"$here/wine-server.sh" ensure "$prefix"
 [ $# -gt 0 ] || exit 0
 
 wine=$(command -v wine64 || true)
 [ -n "$wine" ] || [ ! -x /usr/lib/wine/wine64 ] || wine=/usr/lib/wine/wine64
 [ -n "$wine" ] || wine=$(command -v wine || true)
-export WINEPREFIX="$prefix" WINEDEBUG=-all
+# Should the server end all the same, the program starts the same one again.
+export WINEPREFIX="$prefix" WINEDEBUG=-all WINESERVER="$here/wine-server.sh"
 exec "$wine" "$@"

@@ -5,6 +5,9 @@
 #                                 waits until a program runs in it
 #   wine-server.sh ensure PREFIX  starts the server only when it is not running
 #   wine-server.sh stop PREFIX    ends the server and every process of PREFIX
+#   wine-server.sh [-OPTION...]   the server itself, as wine starts it when a
+#                                 program finds none running (WINESERVER names
+#                                 this script)
 # The server and the prefix's own service processes run in a session of their
 # own, on the real clock (outside any faketime) and with no standard handle of
 # the caller: a frozen test clock never reaches them or the prefix's time
@@ -14,10 +17,7 @@
 # never come (the test run itself killed), it ends on its own once no program
 # has used it for $KELVOMA_WINE_PERSIST seconds.
 set -eu
-[ $# -eq 2 ] || { echo "usage: wine-server.sh start|ensure|stop PREFIX" >&2; exit 2; }
-action=$1
-prefix=$2
-case $prefix in /*) ;; *) prefix=$(pwd)/$prefix ;; esac
+self=$(cd "$(dirname "$0")" && pwd)/$(basename "$0")
 persist=${KELVOMA_WINE_PERSIST:-900}
 
 wine=$(command -v wine64 || true)
@@ -27,6 +27,21 @@ wine=$(command -v wine64 || true)
 server=$(dirname "$wine")/wineserver
 [ -x "$server" ] || server=$(command -v wineserver || echo wineserver)
 
+# A program under test that finds no server starts one through WINESERVER:
+# it is the same server as `start` makes, not one on the program's fake clock,
+# in its terminal session, that ends as soon as the program does.
+case ${1:-} in
+  '' | -*)
+    exec env -u LD_PRELOAD -u FAKETIME -u FAKETIME_DONT_FAKE_MONOTONIC \
+      setsid "$server" "$@" -p"$persist" </dev/null >/dev/null 2>&1
+    ;;
+esac
+
+[ $# -eq 2 ] || { echo "usage: wine-server.sh start|ensure|stop PREFIX" >&2; exit 2; }
+action=$1
+prefix=$2
+case $prefix in /*) ;; *) prefix=$(pwd)/$prefix ;; esac
+
 # Only the wine processes started here have the prefix in their environment,
 # so that the search for its processes finds none of this script's own.
 unset WINEPREFIX
@@ -35,7 +50,7 @@ mkdir -p "$(dirname "$prefix")"
 log=$prefix.log
 detached() {
   env -u LD_PRELOAD -u FAKETIME -u FAKETIME_DONT_FAKE_MONOTONIC WINEPREFIX="$prefix" \
-    setsid -w "$@" </dev/null >>"$log" 2>&1 9>&-
+    WINESERVER="$self" setsid -w "$@" </dev/null >>"$log" 2>&1 9>&-
 }
 
 # This script and the processes it runs from, which the search passes over
@@ -97,7 +112,6 @@ start() {
   if [ ! -f "$prefix/.kelvoma-ready" ]; then
     rm -rf "$prefix"
     (cd "$(dirname "$prefix")" && detached "$wine" wineboot -i) || true
-    detached "$server" -w || true
     # No update check at each start: it compares time stamps, which a fake
     # clock would move.
     echo disable >"$prefix/.update-timestamp"
@@ -105,13 +119,18 @@ start() {
   fi
   cd "$prefix"
   detached "$server" -p"$persist" || true
-  # Ready once a program has run in it: the services are up.
-  detached "$wine" cmd.exe /C exit || true
-  for pid in $(prefix_processes); do
-    if is_server "$pid"; then
-      echo "$pid" >"$prefix.server"
-      return 0
+  # Ready once a program has run in it (the services are then up), on a
+  # server that runs on.
+  for attempt in 1 2 3 4 5; do
+    if detached "$wine" cmd.exe /C exit; then
+      for pid in $(prefix_processes); do
+        if is_server "$pid"; then
+          echo "$pid" >"$prefix.server"
+          return 0
+        fi
+      done
     fi
+    sleep 1
   done
   echo "wine-server.sh: the wine server of $prefix did not start (see $log)" >&2
   exit 1
