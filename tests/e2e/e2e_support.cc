@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -75,6 +76,12 @@ Scratch::~Scratch() {
   std::error_code ignored;
   const std::filesystem::path real = std::filesystem::canonical(path_, ignored);
   endProcessesIn(real.empty() ? path_ : real.string());
+  // What a failed test left (a program's own notes on standard error among
+  // it) stays for a look.
+  if (testing::Test::HasFailure()) {
+    std::fprintf(stderr, "The scratch directory of the failed test is kept: %s\n", path_.c_str());
+    return;
+  }
   std::filesystem::remove_all(path_, ignored);
 }
 

@@ -18,6 +18,5 @@ here=$(cd "$(dirname "$0")" && pwd)
 wine=$(command -v wine64 || true)
 [ -n "$wine" ] || [ ! -x /usr/lib/wine/wine64 ] || wine=/usr/lib/wine/wine64
 [ -n "$wine" ] || wine=$(command -v wine || true)
-# Should the server end all the same, the program starts the same one again.
-export WINEPREFIX="$prefix" WINEDEBUG=-all WINESERVER="$here/wine-server.sh"
+export WINEPREFIX="$prefix" WINEDEBUG=-all
 exec "$wine" "$@"
