@@ -55,7 +55,7 @@ windows-deps:
 
 # The Windows unit tests under wine64, in a wine prefix of $(WINDOWS_BUILD).
 windows-test: windows
-	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS)
+	./tests/run-suite.sh $(WINDOWS_BUILD) --output-on-failure -j $(JOBS)
 
 # Runs kelvoma on the bundled example: a copy of examples/ in a scratch
 # directory, so that the example itself stays as it is. On a fresh machine it
@@ -72,18 +72,21 @@ demo: build-deps
 # Installs what is missing (as root, through apt-get), then builds and runs the
 # suite, then runs it once more under AddressSanitizer and UBSan.
 # The wine tests of $(BUILD) run the kelvoma.exe of $(WINDOWS_BUILD), which is
-# built first; the Windows unit tests then run under wine.
+# built first; the Windows unit tests then run under wine. Each tree's tests
+# make their scratch directories in its tmp/ (tests/run-suite.sh), and at the
+# end no process of the suite may still run there.
 test: deps windows build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS)
+	./tests/run-suite.sh $(BUILD) --output-on-failure -j $(JOBS)
+	./tests/run-suite.sh $(WINDOWS_BUILD) --output-on-failure -j $(JOBS)
 	$(MAKE) fuzz FUZZ_SECONDS=$(FUZZ_SMOKE_SECONDS)
 	$(MAKE) asan
+	./tests/leftover-processes $(BUILD) $(WINDOWS_BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
 
 # The wine tests check the Windows build, which the sanitizers do not reach.
 asan: deps
 	cmake --preset asan -B $(ASAN_BUILD)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
+	./tests/run-suite.sh $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
 deps:
 	@./.ci/install-packages $(TEST_PACKAGES)

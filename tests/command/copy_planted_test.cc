@@ -1,7 +1,9 @@
 // kelvoma-command in a directory that other users share, as /tmp: links are
 // followed only as the kernel allows (fs.protected_symlinks), and a name
 // another user planted in another case does not stand for a missing one.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,10 +32,22 @@ bool isLink(const std::string& path) {
 
 // ------------------------------------------------ planted links and names
 
-// The kernel's link protection for the whole suite; put back as it was.
+// The kernel's link protection for the whole machine; put back as it was.
+// The setting is the machine's: a lock of the machine's own (not only the
+// test run's) keeps another test run from putting it back while this one
+// relies on it.
 class ProtectedSymlinks {
  public:
   ProtectedSymlinks() {
+    lock_ = ::open("/run/lock/kelvoma-protected-symlinks.lock",
+                   O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (lock_ < 0)
+      lock_ = ::open("/tmp/kelvoma-protected-symlinks.lock",
+                     O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (lock_ >= 0) {
+      while (::flock(lock_, LOCK_EX) != 0 && errno == EINTR) {
+      }
+    }
     before_ = readFile("/proc/sys/fs/protected_symlinks").substr(0, 1);
     enabled_ = before_ == "1" || writeProcFile("/proc/sys/fs/protected_symlinks", "1");
   }
@@ -41,10 +55,14 @@ class ProtectedSymlinks {
     if (!before_.empty() && before_ != "1") {
       writeProcFile("/proc/sys/fs/protected_symlinks", before_);
     }
+    if (lock_ >= 0) ::close(lock_);
   }
+  ProtectedSymlinks(const ProtectedSymlinks&) = delete;
+  ProtectedSymlinks& operator=(const ProtectedSymlinks&) = delete;
   bool enabled() const { return enabled_; }
 
  private:
+  int lock_ = -1;
   std::string before_;
   bool enabled_ = false;
 };

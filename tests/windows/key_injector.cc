@@ -4,8 +4,10 @@
 // a file of the current directory to appear, then types its keys and
 // creates "<file>.done":
 //   key_injector STEP...   where STEP is FILE=KEYS, KEYS a list of
-//   "pause", "ctrl-p", "enter" or single letters separated by commas.
-// It gives up after a minute without its file.
+//   "pause", "ctrl-p", "enter" or single letters separated by commas, and
+//   "taken", which waits until the program has taken every event out of the
+//   input buffer.
+// It gives up after five minutes without its file or an empty buffer.
 #include <windows.h>
 
 #include <cstdio>
@@ -44,9 +46,21 @@ void type(HANDLE input, const std::string& key) {
   WriteConsoleInputW(input, events.data(), static_cast<DWORD>(events.size()), &written);
 }
 
+// The bound of each wait, in looks 10 ms apart (at least five minutes).
+constexpr int kLooks = 30000;
+
 bool waitForFile(const std::string& name) {
-  for (int tick = 0; tick < 6000; ++tick) {
+  for (int look = 0; look < kLooks; ++look) {
     if (GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+    Sleep(10);
+  }
+  return false;
+}
+
+bool waitUntilTaken(HANDLE input) {
+  for (int look = 0; look < kLooks; ++look) {
+    DWORD count = 0;
+    if (GetNumberOfConsoleInputEvents(input, &count) && count == 0) return true;
     Sleep(10);
   }
   return false;
@@ -67,7 +81,9 @@ int main(int argc, char** argv) {
     for (std::size_t start = 0; start <= keys.size();) {
       std::size_t comma = keys.find(',', start);
       if (comma == std::string::npos) comma = keys.size();
-      if (comma > start) type(input, keys.substr(start, comma - start));
+      const std::string key = keys.substr(start, comma - start);
+      if (key == "taken" && !waitUntilTaken(input)) return 1;
+      if (key != "taken" && !key.empty()) type(input, key);
       start = comma + 1;
     }
     std::string done = step.substr(0, equals) + ".done";

@@ -199,6 +199,29 @@ void removeClockState(pid_t pid) {
   }
 }
 
+// The same state left by processes that are gone: a program the test runs
+// through the faketime wrapper, or any other one under libfaketime (of this
+// test run or of another on the machine), that was killed. The wrapper of a
+// later program that gets the same pid fails ("sem_open: File exists"), and
+// the program with it. The state of a process that still runs is its own.
+void removeStaleClockStates() {
+  DIR* shared = ::opendir("/dev/shm");
+  if (shared == nullptr) return;
+  while (const dirent* entry = ::readdir(shared)) {
+    const std::string name = entry->d_name;
+    std::size_t digits = 0;
+    for (const char* prefix : {"faketime_shm_", "sem.faketime_sem_"})
+      if (name.starts_with(prefix)) digits = std::strlen(prefix);
+    if (digits == 0 || digits == name.size()) continue;
+    char* end = nullptr;
+    const long pid = std::strtol(name.c_str() + digits, &end, 10);
+    if (*end != '\0' || pid <= 0) continue;
+    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    ::unlinkat(::dirfd(shared), name.c_str(), 0);
+  }
+  ::closedir(shared);
+}
+
 // The state letter and the session of a process, from /proc/<pid>/stat.
 bool readStat(pid_t pid, char& state, pid_t& session) {
   char path[40];
@@ -458,6 +481,7 @@ void Session::start(const Options& options) {
   rows_ = options.rows;
   columns_ = options.columns;
   fakeClock_ = !options.fakeTime.empty();
+  removeStaleClockStates();  // also for a faketime the program runs itself
 
   const std::vector<std::string> env = childEnvironment(options);
   const std::string path = programPath(options.argv[0], env);
@@ -676,6 +700,13 @@ void Session::send(std::string_view bytes) {
   }
   flushInput();
   wakeReader();
+}
+
+int Session::unreadInput() const {
+  std::lock_guard lock(mutex_);
+  int queued = 0;
+  if (slave_ < 0 || ::ioctl(slave_, FIONREAD, &queued) < 0) queued = 0;
+  return static_cast<int>(pendingInput_.size()) + queued;
 }
 
 void Session::wakeReader() {

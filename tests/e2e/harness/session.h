@@ -23,8 +23,9 @@
 
 namespace kelvoma::e2e {
 
-/// Failure detection only, never a measure of speed.
-inline constexpr std::chrono::milliseconds kDefaultTimeout{10000};
+/// Failure detection only, never a measure of speed: long enough for a machine busy with
+/// other work.
+inline constexpr std::chrono::milliseconds kDefaultTimeout{30000};
 
 /// waitExit's answer when the program did not end in time.
 inline constexpr int kStillRunning = -1;
@@ -97,6 +98,9 @@ class Session {
 
   /// Writes keys to the terminal, in order with the terminal's own answers; does not block.
   void send(std::string_view bytes);
+  /// Keys sent that the program has not read yet: those still on the way to the terminal and
+  /// those in its input queue.
+  int unreadInput() const;
   /// Sends a signal to the program itself (not its children).
   void kill(int signal);
 

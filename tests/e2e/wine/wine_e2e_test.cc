@@ -5,6 +5,7 @@
 // the two backends are held to one behaviour.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -17,14 +18,17 @@
 #include <vector>
 
 #include "e2e_support.h"
+#include "key_wait.h"
+#include "process_checks.h"
 
 namespace kelvoma::e2e {
 namespace {
 
 using namespace std::chrono_literals;
 
-/// Wine starts slowly; these bound a failure, they measure nothing.
-constexpr std::chrono::milliseconds kWineTimeout = 60s;
+/// Wine starts slowly, and more slowly still on a busy machine; these bound
+/// a failure, they measure nothing.
+constexpr std::chrono::milliseconds kWineTimeout = 120s;
 
 const std::string kList =
     "3\r\nSCREENS\\MORNING.SCR \r\nSCREENS\\NOON.SCR \r\nSCREENS\\NIGHT.SCR \r\nSCREEN.DAT\r\n\x1a";
@@ -73,6 +77,34 @@ void writeScreens(const Scratch& scratch) {
   scratch.write("SCREENS/NOON.SCR", "noon\r\n");
   scratch.write("SCREENS/NIGHT.SCR", "night\r\n");
   scratch.write("SCREEN.DAT", "old\r\n");
+}
+
+/// Types `key` until the program has ended, and gives its status. A key
+/// prompt discards what was typed before its pause, and nothing outside the
+/// console tells when that pause is over: a key typed too early is typed again.
+int pressUntilEnded(Session& session, const std::string& key) {
+  const auto deadline = std::chrono::steady_clock::now() + kWineTimeout;
+  while (session.running() && std::chrono::steady_clock::now() < deadline) {
+    session.send(key);
+    static_cast<void>(session.waitUntil([&] { return !session.running(); }, 250ms));
+  }
+  return session.waitExit(kWineTimeout);
+}
+
+/// Whether the program has read every key sent to its terminal.
+testing::AssertionResult keysRead(const Session& session) {
+  if (eventually([&] { return session.unreadInput() == 0; }, kWineTimeout))
+    return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "keys still unread\n" << session.dump();
+}
+
+/// Whether the main thread of the program (under wine, the one that runs
+/// kelvoma's statements) sleeps in a timed wait: a read that waits for more
+/// of the list looks for a key request every few milliseconds in between.
+bool sleepsInATimedWait(const Session& session) {
+  for (long call : {SYS_pselect6, SYS_select, SYS_nanosleep, SYS_clock_nanosleep})
+    if (sleepsIn(session.pid(), call)) return true;
+  return false;
 }
 
 /// A cell as both builds must show it: the terminal's default colours are
@@ -304,14 +336,15 @@ TEST_F(WineE2eTest, MissingListReportsAndWaitsForAKeyNotCtrlCAsOnPosix) {
     Session& session = run == 0 ? windows : posix;
     session.start(run == 0 ? wineOptions(scratch) : kelvomaOptions(scratch));
     ASSERT_TRUE(session.waitForText(4, "Hit any key to return to system", kWineTimeout));
+    if (run == 1) {
+      ASSERT_TRUE(waitForKeyWait(session));
+    }
     // The key prompt waits for a key typed after it; Ctrl+C, the break,
-    // does not end it.
-    std::this_thread::sleep_for(500ms);
+    // does not end it (the status is the error's, not the break's).
     session.send("\x03");
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(keysRead(session));
     EXPECT_TRUE(session.running()) << (run == 0 ? "Windows" : "POSIX");
-    session.send("x");
-    status[run] = session.waitExit(kWineTimeout);
+    status[run] = pressUntilEnded(session, "x");
   }
   EXPECT_EQ(windows.row(2).substr(0, 14), "File not found");
   EXPECT_EQ(status[0], 53);
@@ -327,19 +360,18 @@ TEST_F(WineE2eTest, CtrlCWhileTheListStillGrowsTakesTheBreakEnd) {
   list.feed("3\r\n");
   ASSERT_TRUE(list.drained(kWineTimeout)) << "the list is read";
   session.send("\x03");
-  // Lines keep coming until the break is taken at a statement boundary.
+  // Lines keep coming, each once the one before is read, until the break is
+  // taken at a statement boundary.
+  const auto deadline = std::chrono::steady_clock::now() + kWineTimeout;
   bool broke = false;
-  for (int line = 0; line < 600 && !broke; ++line) {
-    list.feed("E.SCR\r\n");
-    std::this_thread::sleep_for(50ms);
-    broke = session.findRow("*Break*") != 0;
+  while (!broke && session.running() && std::chrono::steady_clock::now() < deadline) {
+    if (list.pending() == 0) list.feed("E.SCR\r\n");
+    broke = session.waitUntil([&] { return session.findRow("*Break*") != 0; }, 20ms);
   }
   ASSERT_TRUE(broke) << session.dump();
   EXPECT_EQ(session.row(1), "*Break*");
   ASSERT_TRUE(session.waitForText(2, "Hit any key to return to system", kWineTimeout));
-  std::this_thread::sleep_for(500ms);  // keys typed before the prompt's pause are discarded
-  session.send("x");
-  EXPECT_EQ(session.waitExit(kWineTimeout), 130);
+  EXPECT_EQ(pressUntilEnded(session, "x"), 130);
 }
 
 // No more of the list comes: the read that waits for it is given up at the
@@ -351,41 +383,55 @@ TEST_F(WineE2eTest, CtrlCWhileTheReadWaitsForTheListTakesTheBreakEnd) {
   session.start(wineOptions(scratch));
   list.feed("3\r\n");
   ASSERT_TRUE(list.drained(kWineTimeout)) << "the list is read";
-  std::this_thread::sleep_for(500ms);  // the next read waits
+  ASSERT_TRUE(eventually([&] { return sleepsInATimedWait(session); }, kWineTimeout))
+      << "the next read waits";
   session.send("\x03");
   ASSERT_TRUE(session.waitForText(1, "*Break*", kWineTimeout)) << session.dump();
   ASSERT_TRUE(session.waitForText(2, "Hit any key to return to system", kWineTimeout));
-  std::this_thread::sleep_for(500ms);  // keys typed before the prompt's pause are discarded
-  session.send("x");
-  EXPECT_EQ(session.waitExit(kWineTimeout), 130);
+  EXPECT_EQ(pressUntilEnded(session, "x"), 130);
 }
 
+const std::string kInjector = KELVOMA_WINDOWS_BUILD "/key_injector.exe";
+
+/// Has the key injector, started beside kelvoma in its console, take the
+/// step `name` (see key_injector.cc), and waits until it has.
+testing::AssertionResult injectorStep(const Scratch& scratch, const std::string& name) {
+  scratch.write(name, "");
+  if (eventually([&] { return scratch.exists(name + ".done"); }, kWineTimeout))
+    return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "the key injector did not take the step " << name;
+}
+
+// The key goes into the console's input buffer through a helper that shares
+// kelvoma's console, which also tells when the keyboard watch has taken it
+// out; the list is held back until then.
 TEST_F(WineE2eTest, CtrlPSwitchesThePrintEchoOnAndAMissingPrinterGives57) {
+  if (::access(kInjector.c_str(), R_OK) != 0) GTEST_SKIP() << kInjector << " is not built";
   Scratch scratch;
   writeScreens(scratch);
   SlowList list(scratch);
+  Options options = wineOptions(scratch);
+  options.argv = {
+      WINE_RUN, WINE_PREFIX, "cmd.exe", "/C",
+      "start /b " + onDriveZ(kInjector) + " echo=ctrl-p,taken & " + onDriveZ(KELVOMA_EXE)};
   Session session;
-  session.start(wineOptions(scratch));
+  session.start(options);
   list.feed("1\r\n");
   ASSERT_TRUE(list.drained(kWineTimeout)) << "the list is read";
-  session.send("\x10");
-  // The request is taken at the next statement; the list is held back until
-  // the watch has had time to see the key.
-  std::this_thread::sleep_for(500ms);
+  // The request is taken at the next statement.
+  ASSERT_TRUE(injectorStep(scratch, "echo"));
   list.feed("SCREENS\\NOON.SCR \r\nSCREEN.DAT\r\n");
   list.close();
   // wine has no printer: the first echoed byte fails, before anything is copied.
   ASSERT_TRUE(session.waitForScreenText("Device I/O error in line No line number", kWineTimeout));
-  std::this_thread::sleep_for(500ms);
-  session.send("x");
-  EXPECT_EQ(session.waitExit(kWineTimeout), 57);
+  EXPECT_EQ(pressUntilEnded(session, "x"), 57);
   EXPECT_EQ(scratch.read("SCREEN.DAT"), "old\r\n");
 }
 
 // A terminal has no Pause key to send: a helper that shares kelvoma's console
 // types it into the console's input buffer, with keys typed ahead before it.
 TEST_F(WineE2eTest, PauseHoldsTheProgramAndKeysTypedAheadStayForTheNextReader) {
-  const std::string injector = KELVOMA_WINDOWS_BUILD "/key_injector.exe";
+  const std::string injector = kInjector;
   if (::access(injector.c_str(), R_OK) != 0) GTEST_SKIP() << injector << " is not built";
   Scratch scratch;
   writeScreens(scratch);
@@ -397,28 +443,22 @@ TEST_F(WineE2eTest, PauseHoldsTheProgramAndKeysTypedAheadStayForTheNextReader) {
                   "cmd.exe",
                   "/V:ON",
                   "/C",
-                  "start /b " + onDriveZ(injector) + " ahead=q,enter pause=pause resume=x & " +
-                      onDriveZ(KELVOMA_EXE) + " & set /p K= & echo got !K!"};
+                  "start /b " + onDriveZ(injector) +
+                      " ahead=q,enter pause=pause,taken resume=x & " + onDriveZ(KELVOMA_EXE) +
+                      " & set /p K= & echo got !K!"};
   Session session;
   session.start(options);
-  auto step = [&](const char* name) {
-    scratch.write(name, "");
-    for (int tick = 0; tick < 3000 && !scratch.exists(std::string(name) + ".done"); ++tick)
-      std::this_thread::sleep_for(10ms);
-    ASSERT_TRUE(scratch.exists(std::string(name) + ".done")) << name;
-  };
   list.feed("1\r\n");
   ASSERT_TRUE(list.drained(kWineTimeout)) << "the list is read";
-  step("ahead");
-  step("pause");
-  std::this_thread::sleep_for(300ms);  // the watch looks at the console every 20 ms
+  ASSERT_TRUE(injectorStep(scratch, "ahead"));
+  // The input buffer is empty once the pause holds the keys typed ahead.
+  ASSERT_TRUE(injectorStep(scratch, "pause"));
   list.feed("SCREENS\\NOON.SCR \r\nSCREEN.DAT\r\n");
   list.close();
   // Paused before the next statement: no report, nothing copied.
-  std::this_thread::sleep_for(1s);
   EXPECT_EQ(session.row(1), "") << session.dump();
   EXPECT_EQ(scratch.read("SCREEN.DAT"), "old\r\n");
-  step("resume");
+  ASSERT_TRUE(injectorStep(scratch, "resume"));
   ASSERT_TRUE(session.waitForText(1, "New screen is located in:SCREEN.DAT", kWineTimeout));
   ASSERT_TRUE(session.waitForScreenText("got q", kWineTimeout));
   EXPECT_EQ(session.waitExit(kWineTimeout), 0);

@@ -9,11 +9,13 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -23,6 +25,20 @@
 
 namespace kelvoma::platform {
 namespace {
+
+/// Waits until the thread `thread` of this process sleeps in pselect(), as
+/// a read that waits for a FIFO or a key request does. The bound only
+/// detects a failure (the test then goes on, less sharp).
+void awaitWaitingRead(pid_t thread) {
+  const std::string path = "/proc/self/task/" + std::to_string(thread) + "/syscall";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::ifstream in(path);
+    long number = -1;
+    if (in >> number && number == SYS_pselect6) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
 
 /// The first line of the file that openForReading("kelvoma.cfg") finds, or
 /// "error N" for the error of the open or the first read.
@@ -82,8 +98,9 @@ TEST(PosixFilesTest, AFifoIsWaitedForUntilDataOrAKeyRequest) {
   OpenResult opened = files.openForReading("kelvoma.cfg");
   ASSERT_EQ(opened.error, 0);
   signals.installWatch(requests);
-  std::thread writer([] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const pid_t reader = ::gettid();
+  std::thread writer([reader] {
+    awaitWaitingRead(reader);
     const int fd = ::open("kelvoma.cfg", O_WRONLY | O_CLOEXEC);
     EXPECT_EQ(::write(fd, "1\r\n", 3), 3);
     ::close(fd);
@@ -100,10 +117,10 @@ TEST(PosixFilesTest, AFifoIsWaitedForUntilDataOrAKeyRequest) {
   // No one ever writes: the interrupt key breaks the wait off, unread.
   opened = files.openForReading("kelvoma.cfg");
   ASSERT_EQ(opened.error, 0);
-  const pthread_t reader = pthread_self();
-  std::thread key([reader] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    pthread_kill(reader, SIGINT);
+  const pthread_t self = pthread_self();
+  std::thread key([self, reader] {
+    awaitWaitingRead(reader);
+    pthread_kill(self, SIGINT);
   });
   got = files.read(opened.handle, buffer);
   key.join();
