@@ -28,7 +28,9 @@ TEST_PACKAGES += $(WINDOWS_PACKAGES)
 BENCH_PACKAGES = hyperfine libbenchmark-dev time
 # dpkg-shlibdeps (dpkg-dev) and file find the package's dependencies.
 PACKAGE_PACKAGES = dpkg-dev file
-LINT_PACKAGES = cmake g++ make clang-tidy clang-format
+# The lint of the Windows sources reads build-windows/'s compile commands, so
+# its configure needs the cross compiler and GoogleTest's sources.
+LINT_PACKAGES = cmake g++ make clang-tidy clang-format g++-mingw-w64-x86-64-posix googletest
 
 .PHONY: all build demo test unit asan deps build-deps bench-deps bench fuzz install package clean format \
         windows windows-deps windows-test lint lint-deps mutants
@@ -132,11 +134,13 @@ format:
 	clang-format -i $$(git ls-files '*.cc' '*.h')
 
 # clang-tidy (the checks of .clang-tidy) on every source of the project that
-# $(BUILD)'s compile_commands.json names, and clang-format's verdict on every
-# file; either one failing fails the target.
+# $(BUILD)'s compile_commands.json names, then $(WINDOWS_BUILD)'s (configured
+# only, not built), and clang-format's verdict on every file; any one failing
+# fails the target.
 lint: lint-deps
 	$(CONFIGURE_BUILD)
-	./.ci/lint $(BUILD) $(JOBS)
+	cmake --preset windows -B $(WINDOWS_BUILD)
+	./.ci/lint $(BUILD) $(JOBS) $(WINDOWS_BUILD)
 
 lint-deps:
 	@./.ci/install-packages $(LINT_PACKAGES)

@@ -13,7 +13,8 @@
 #include "command/command_line.h"
 #include "command/drive_letters.h"
 
-extern char** environ;
+// Not every C library declares it in <unistd.h>.
+extern char** environ;  // NOLINT(readability-redundant-declaration)
 
 namespace kelvoma::command {
 

@@ -125,12 +125,11 @@ EntryMatch matchEntry(int directory, std::string_view name) {
   closedir(entries);
   if (readExactly) {
     match = {MatchKind::variant, *readExactly};
-  } else if (readExactlyUntrusted) {
+  } else if (readExactlyUntrusted || (untrusted == 1 && trusted == 0)) {
+    // The reading itself, or the only variant there is, belongs to a stranger.
     match.kind = MatchKind::refused;
   } else if (trusted + untrusted > 1) {
     match.kind = MatchKind::ambiguous;
-  } else if (untrusted == 1) {
-    match.kind = MatchKind::refused;
   } else if (trusted == 1) {
     match = {MatchKind::variant, found};
   }

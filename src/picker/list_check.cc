@@ -28,13 +28,13 @@ constexpr std::size_t kListedPerKind = 10;
 /// describe the list.
 class Findings {
  public:
-  void say(std::string line) { text_ += line + "\n"; }
-  void problem(std::string line) {
+  void say(const std::string& line) { text_ += line + "\n"; }
+  void problem(const std::string& line) {
     ++problems_;
     say("problem: " + line);
   }
   /// Something harmless that no run suffers from: not a problem.
-  void note(std::string line) { say("note: " + line); }
+  void note(const std::string& line) { say("note: " + line); }
   std::size_t problems() const { return problems_; }
   const std::string& text() const { return text_; }
 
@@ -48,8 +48,8 @@ class Findings {
 class ProblemGroup {
  public:
   explicit ProblemGroup(Findings& findings) : findings_(findings) {}
-  void add(std::string line) {
-    if (++count_ <= kListedPerKind) findings_.problem(std::move(line));
+  void add(const std::string& line) {
+    if (++count_ <= kListedPerKind) findings_.problem(line);
   }
   void close(const std::string& kind) {
     if (count_ > kListedPerKind)

@@ -2,10 +2,10 @@
 
 #include <new>
 
+#include "picker/count_field.h"
 #include "picker/day_of_runs.h"
 #include "picker/list_channel.h"
 #include "picker/main_sequence.h"
-#include "picker/count_field.h"
 #include "runtime/runtime.h"
 
 namespace kelvoma {

@@ -36,7 +36,6 @@ std::string_view messageText(ErrorNumber number) {
   return "Unprintable error";
 }
 
-
 std::string errorReportLine(ErrorNumber number, std::uint16_t codeGroup, std::uint16_t pointGroup) {
   char location[10];
   std::snprintf(location, sizeof location, "%04X:%04X", codeGroup, pointGroup);

@@ -99,7 +99,7 @@ std::string escaped(const char* data, std::size_t size) {
 /// taken from the errno the call left, which is kept.
 class Line {
  public:
-  Line(const char* call, bool ok, int error, std::string file)
+  Line(const char* call, bool ok, int error, const std::string& file)
       : text_(std::string(call) + (ok ? " ok " : " err:" + std::to_string(error) + " ") + file) {}
   ~Line() {
     int fd = logFile();
@@ -299,10 +299,11 @@ size_t fwrite(const void* data, size_t size, size_t count, FILE* stream) {
   int error = errno;
   if (stream == stdout || stream == stderr) {
     const int fd = stream == stdout ? 1 : 2;
+    const size_t bytes = size * count;
     Line("fwrite", result == count, error, fileOfDescriptor(fd))
         .field("fd", fd)
-        .field("n", static_cast<long long>(size * count))
-        .field("text", escaped(static_cast<const char*>(data), size * count));
+        .field("n", static_cast<long long>(bytes))
+        .field("text", escaped(static_cast<const char*>(data), bytes));
   }
   errno = error;
   return result;

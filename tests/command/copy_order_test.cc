@@ -32,7 +32,10 @@ void PrintTo(const OrderCase& c, std::ostream* out) { *out << c.name; }
 class CopyOrderTest : public ::testing::TestWithParam<std::tuple<OrderCase, bool>> {};
 
 TEST_P(CopyOrderTest, FlushesTheNewFileBeforeItsNameAndTheDirectoryAfter) {
-  const auto& [c, named] = GetParam();
+  // Not a structured binding: the lambdas below capture c, which clang-tidy's
+  // clang (14) does not allow of a binding.
+  const OrderCase& c = std::get<0>(GetParam());
+  const bool named = std::get<1>(GetParam());
   if (!haveCallShim()) GTEST_SKIP() << "no call shim in this build";
   std::string alsoPreload;
   if (named) {

@@ -34,7 +34,8 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
+// Not every C library declares it in <unistd.h>.
+extern char** environ;  // NOLINT(readability-redundant-declaration)
 
 namespace {
 
@@ -118,9 +119,11 @@ Ran run(const std::vector<std::string>& argv, const std::string& directory,
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
   posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
   std::vector<char*> args;
+  args.reserve(argv.size() + 1);
   for (const std::string& word : argv) args.push_back(const_cast<char*>(word.c_str()));
   args.push_back(nullptr);
   std::vector<char*> envp;
+  envp.reserve(env.size() + 1);
   for (const std::string& entry : env) envp.push_back(const_cast<char*>(entry.c_str()));
   envp.push_back(nullptr);
   pid_t child = -1;
