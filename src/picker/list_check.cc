@@ -444,6 +444,15 @@ class Checker {
                        " is a link to no file: only the copy's own open can tell whether the"
                        " system lets it make the file there");
         break;
+      case Writes::printer:
+        // The spooler is asked only when the copy is made: one with no
+        // default destination, or no scheduler, refuses the job then.
+        shareFault("wPRN", k,
+                   std::string("the destination is the printer (PRN, LPT1 to LPT3): only the") +
+                       " print spooler (lp) can tell, when the copy"
+                       " is made, whether it takes the job; when it refuses, " +
+                       interpreter + " ends with \"Not ready writing device\"");
+        break;
       case Writes::unknown:
       case Writes::newFile:
       case Writes::replacesFile:
@@ -451,7 +460,6 @@ class Checker {
       case Writes::openDescriptor:
       case Writes::discards:
       case Writes::standardOutput:
-      case Writes::printer:
         break;
     }
   }

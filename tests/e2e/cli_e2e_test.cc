@@ -18,6 +18,7 @@ namespace kelvoma::e2e {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 const std::string kList = "3\r\nA.SCR \r\nB.SCR \r\nC.SCR \r\nSCREEN.DAT\r\n";
@@ -344,6 +345,25 @@ TEST(Check, FlagsWhatTheRunRefuses) {
     EXPECT_EQ(ran.status, c.runStatus) << ran.out;
     EXPECT_EQ(scratch.read("SCREEN.DAT"), "old screen");
   }
+}
+
+// Only the spooler can tell whether it takes a job, when the copy is made:
+// the check never calls a copy to the printer sound.
+TEST(Check, ThePrinterIsAProblemTheSpoolerDecides) {
+  Scratch scratch;
+  writeScreens(scratch, "1\r\nA.SCR \r\nPRN\r\n");
+  ASSERT_EQ(::mkdir(scratch.file("bin").c_str(), 0755), 0);
+  scratch.write("bin/lp", "#!/bin/sh\ncat >/dev/null\necho 'lp: refused' >&2\nexit 1\n");
+  ASSERT_EQ(::chmod(scratch.file("bin/lp").c_str(), 0755), 0);
+  const std::vector<std::string> env = {"PATH=" + scratch.file("bin") + ":/usr/bin:/bin"};
+  Ran check = runBundled(scratch, {"--check", "--at", "12:00:00"}, env);
+  EXPECT_EQ(check.status, 4) << check.out;
+  EXPECT_THAT(check.out, HasSubstr("the destination is the printer"));
+  Ran ran = runBundled(scratch, {}, env);
+  EXPECT_EQ(ran.status, 3) << ran.out;
+  EXPECT_THAT(ran.out, HasSubstr("Not ready writing device - PRN"));
+  // The copy says it itself: nothing of the spooler's own on standard error.
+  EXPECT_THAT(ran.err, Not(HasSubstr("lp: refused")));
 }
 
 /// The pick --check --at names at `clock` ("HH:MM:SS[.cc]"), against the
