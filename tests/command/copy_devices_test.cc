@@ -106,6 +106,22 @@ TEST(KernelFilesTest, ProcAndSysAreRefusedAsSources) {
   }
 }
 
+// Names that only look like devices are files: nothing is printed or discarded.
+TEST(DosDeviceTest, NamesNearDevicesAreFiles) {
+  for (const char* destination : {"LPT4", "lpt0.lst", "COM5", "NULL.DAT", "CONS", "PRN1"}) {
+    SCOPED_TRACE(destination);
+    ScratchDir dir;
+    fakeSpooler(dir);
+    writeFile(dir / "new.scr", "new screen");
+    testing::RunResult result =
+        runLine(std::string("copy new.scr ") + destination,
+                RunOptions(dir.path()).withEnv("PATH=" + (dir / "bin") + ":/usr/bin:/bin"));
+    EXPECT_EQ(result.output, kOneCopied);
+    EXPECT_EQ(readFile(dir / destination), "new screen");
+    EXPECT_EQ(readFile(dir / "printed"), "");
+  }
+}
+
 // A file with a second name is written in place, as cp writes it: both names
 // show the copy.
 TEST(InPlaceTest, HardLinkedDestinationIsWrittenInPlace) {

@@ -3,7 +3,9 @@
 // after its last change (content, mode, owner, attributes) and before it
 // takes the destination's name, the directory is flushed after that, and
 // only then is the copy reported. Through an unnamed new file and through a
-// named temporary one (no_unnamed_files.cc preloaded too).
+// named temporary one (no_unnamed_files.cc preloaded too). A file written in
+// place (one with a second hard link) is written through its own inode and
+// flushed after its last write, before the copy is reported.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -102,6 +104,53 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(std::get<0>(info.param).name) +
              (std::get<1>(info.param) ? "Named" : "Unnamed");
     });
+
+struct InPlaceCase {
+  const char* name;
+  const char* line;
+  const char* content;  ///< what both names hold afterwards
+};
+
+void PrintTo(const InPlaceCase& c, std::ostream* out) { *out << c.name; }
+
+class InPlaceOrderTest : public ::testing::TestWithParam<InPlaceCase> {};
+
+TEST_P(InPlaceOrderTest, WritesTheSameInodeAndFlushesItBeforeTheReport) {
+  const InPlaceCase& c = GetParam();
+  if (!haveCallShim()) GTEST_SKIP() << "no call shim in this build";
+  ScratchDir dir;
+  writeFile(dir / "new.scr", "new screen", 0600);
+  writeFile(dir / "more.scr", "more\x1a", 0600);
+  writeFile(dir / "SCREEN.DAT", "old screen, longer than the new one", 0640);
+  ASSERT_EQ(link((dir / "SCREEN.DAT").c_str(), (dir / "OTHER.DAT").c_str()), 0);
+  const ino_t file = inodeOf(dir / "SCREEN.DAT");
+
+  CallLog log;
+  RunResult result = runLine(c.line, log.options(RunOptions(dir.path())));
+  ASSERT_EQ(result.output, kOneCopied);
+  EXPECT_EQ(readFile(dir / "SCREEN.DAT"), c.content);
+  EXPECT_EQ(readFile(dir / "OTHER.DAT"), c.content);
+  EXPECT_EQ(inodeOf(dir / "SCREEN.DAT"), file);
+
+  const std::vector<Call> calls = log.calls();
+  SCOPED_TRACE("the calls:\n" + shownCalls(calls));
+  EXPECT_FALSE(firstCall(calls, [](const Call& call) {
+    return call.isAny({"link", "rename", "unlink"}) || call.has("tmpfile");
+  })) << "nothing is named, renamed or removed";
+  std::optional<std::size_t> reported = successReport(calls);
+  ASSERT_TRUE(reported) << "the report of the copy is recorded";
+  ASSERT_TRUE(firstCall(calls, [&](const Call& call) {
+    return call.is("write") && call.onFile(file);
+  })) << "the copy is written through the file's own inode";
+  EXPECT_EQ(unflushedChange(calls, file, *reported), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HardLinked, InPlaceOrderTest,
+    ::testing::Values(InPlaceCase{"Copy", "copy new.scr SCREEN.DAT", "new screen"},
+                      InPlaceCase{"Join", "copy new.scr+more.scr SCREEN.DAT", "new screenmore\x1a"},
+                      InPlaceCase{"Verified", "copy /V new.scr SCREEN.DAT", "new screen"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kelvoma::command::testing

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -364,6 +365,38 @@ TEST(Check, ThePrinterIsAProblemTheSpoolerDecides) {
   EXPECT_THAT(ran.out, HasSubstr("Not ready writing device - PRN"));
   // The copy says it itself: nothing of the spooler's own on standard error.
   EXPECT_THAT(ran.err, Not(HasSubstr("lp: refused")));
+}
+
+// What the check says the chosen copy writes, and the run writes it so: a
+// replace, a new file, a file with a second name written in place (both
+// names show the copy), the discard of NUL.
+TEST(Check, SaysHowTheChosenCopyWrites) {
+  const struct {
+    const char* destination;
+    const char* said;  ///< "DIR" stands for the list's directory
+    const char* twin;  ///< what HARD.DAT's other name holds after the run
+  } kCases[] = {
+      {"SCREEN.DAT", "and replaces \"DIR/SCREEN.DAT\".", "old twin"},
+      {"NEW.DAT", "and writes \"DIR/NEW.DAT\".", "old twin"},
+      {"HARD.DAT", "and writes in place \"DIR/HARD.DAT\".", "A.SCR"},
+      {"NUL", "and discards the copy (NUL).", "old twin"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.destination);
+    Scratch scratch;
+    writeScreens(scratch, std::string("1\r\nA.SCR \r\n") + c.destination + "\r\n");
+    scratch.write("TWIN.DAT", "old twin");
+    ASSERT_EQ(::link(scratch.file("TWIN.DAT").c_str(), scratch.file("HARD.DAT").c_str()), 0);
+    std::string said = c.said;
+    const std::string directory = std::filesystem::canonical(scratch.path()).string();
+    if (std::size_t at = said.find("DIR"); at != std::string::npos) said.replace(at, 3, directory);
+    Ran check = runBundled(scratch, {"--check", "--at", "12:00:00"});
+    EXPECT_EQ(check.status, 0) << check.out;
+    EXPECT_THAT(check.out, HasSubstr("which reads \"" + directory + "/A.SCR\" " + said));
+    Ran ran = runBundled(scratch, {});
+    EXPECT_EQ(ran.status, 0) << ran.out;
+    EXPECT_EQ(scratch.read("TWIN.DAT"), c.twin);
+  }
 }
 
 /// The pick --check --at names at `clock` ("HH:MM:SS[.cc]"), against the

@@ -137,14 +137,19 @@ std::string makeLine(kelvoma::fuzz::Input& input) {
       line += kWords[choice % (sizeof kWords / sizeof kWords[0])];
     } else {
       const char byte = static_cast<char>(input.byte());
-      // Never a byte that could reach outside the tree.
-      // Nor one the reader takes away or ends a line at: NUL, CR, Ctrl-Z;
-      // nor an LF, which kelvoma-command still cuts a /C command at.
-      if (byte != '/' && byte != '\\' && byte != '.' && byte != ':' && byte != '\r' &&
-          byte != '\n' && byte != 0 && byte != 0x1a)
+      // Never a byte that could reach outside the tree, nor one the reader
+      // takes away or ends a line at (NUL, CR, Ctrl-Z), which would change
+      // the lines the pick is counted over. An LF stays in its line and so
+      // in the command, which both the plan and kelvoma-command refuse.
+      if (byte != '/' && byte != '\\' && byte != '.' && byte != ':' && byte != '\r' && byte != 0 &&
+          byte != 0x1a)
         line += byte;
     }
   }
+  // A CR right after an LF is kept in the line and ends nothing: the line
+  // would run on into the next, and the lines split here at CR LF would not
+  // be the ones the run reads.
+  if (!line.empty() && line.back() == '\n') line += ' ';
   return line;
 }
 

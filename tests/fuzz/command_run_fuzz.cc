@@ -432,7 +432,12 @@ bool plainName(const std::string& name) {
 
 Prediction predict(const std::string& text) {
   Prediction prediction;
-  const std::string line = text.substr(0, text.find_first_of("\r\n"));
+  // The one command line is refused whole when a line end stands inside it.
+  if (text.find_first_of("\r\n") != std::string::npos) {
+    prediction.kind = Prediction::Kind::fails;
+    return prediction;
+  }
+  const std::string& line = text;
   // The words: blanks and tabs outside quotes part them, quotes are taken out.
   struct Word {
     std::string text;

@@ -9,7 +9,9 @@
 # control and with inputs over one 64 KiB block, so that the large seeds and
 # what grows from them stay in its corpus.
 set -eu
-build=$1
+# Absolute: a target that changes its directory (check_plan) still keeps
+# its failing input where the artifact prefix says.
+build=$(cd "$1" && pwd)
 seconds=$2
 here=$(cd "$(dirname "$0")" && pwd)
 status=0

@@ -96,6 +96,9 @@ TEST(CopyPreview, FindsNamesAsTheInterpreterDoes) {
       {"copy ", "Required parameter missing", Writes::unknown, ""},
       {"copy A B C", "Too many parameters - C", Writes::unknown, ""},
       {"copy A B /Q", "Invalid switch - /Q", Writes::unknown, ""},
+      // A line end inside the command is refused whole, as kelvoma-command refuses it.
+      {"copy SCREENS\\NOON.SCR \nSCREEN.DAT", "Syntax error", Writes::unknown, ""},
+      {"copy SCREENS\\NOON.SCR \rSCREEN.DAT", "Syntax error", Writes::unknown, ""},
   };
   ASSERT_EQ(::mkfifo("PIPE", 0644), 0);
   writeFile("TWIN.DAT");
