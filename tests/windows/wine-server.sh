@@ -135,15 +135,24 @@ stop() {
 }
 
 start() {
-  if [ ! -f "$prefix/.kelvoma-ready" ]; then
+  # On a loaded machine wineboot has been seen to end with the prefix half
+  # made (no system DLLs: "could not load kernel32.dll" for every program):
+  # the prefix is made again until its DLLs are there.
+  for attempt in 1 2 3; do
+    [ -f "$prefix/.kelvoma-ready" ] && break
     rm -rf "$prefix"
     (cd "$(dirname "$prefix")" && detached "$wine" wineboot -i) || true
     # wineboot's own server ends once it has written the prefix.
     detached "$server" -w || true
+    [ -f "$prefix/drive_c/windows/system32/kernel32.dll" ] || continue
     # No update check at each start: it compares time stamps, which a fake
     # clock would move.
     echo disable >"$prefix/.update-timestamp"
     touch "$prefix/.kelvoma-ready"
+  done
+  if [ ! -f "$prefix/.kelvoma-ready" ]; then
+    echo "wine-server.sh: wineboot did not make the prefix $prefix (see $log)" >&2
+    exit 1
   fi
   cd "$prefix"
   # Ready once a program has run in it (the services are then up), on the
