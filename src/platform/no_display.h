@@ -1,6 +1,8 @@
 // The display of a run that has no terminal to draw on: every operation
 // draws nothing. Each backend hands it out when neither standard output nor
-// a terminal of the program's own can be drawn on.
+// a terminal of the program's own can be drawn on; a display that draws
+// only a little (the clear of a run whose output is redirected) starts
+// from it.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +13,7 @@
 
 namespace kelvoma::platform {
 
-class NoDisplay final : public Display {
+class NoDisplay : public Display {
  public:
   void begin(int, int) override {}
   void putText(int, int, std::span<const std::uint8_t>, std::uint8_t) override {}

@@ -78,7 +78,7 @@ class PlainTerminalDisplay : private FdWriter, public PlainDisplay {
 /// at the start, as it always is, and then left alone. A pipe's reader (cat,
 /// tee, less) writes the report there, so no cursor move, colour or restore
 /// may follow; the cursor is not asked for either.
-class ClearingDisplay final : public Display {
+class ClearingDisplay final : public NoDisplay {
  public:
   ClearingDisplay(int fd, int columns, int rows, TerminalColours colours)
       : writer_(fd), ansi_(writer_, columns, rows, GlyphTable::utf8(), {}, colours) {}
@@ -86,21 +86,12 @@ class ClearingDisplay final : public Display {
     width_ = width;
     height_ = height;
   }
-  void putText(int, int, std::span<const std::uint8_t>, std::uint8_t) override {}
   /// The clear at the start blanks the whole grid: drawn once.
   void blankRows(int first, int last, std::uint8_t attribute) override {
     if (cleared_ || first != 1 || last < height_) return;
     cleared_ = true;
     ansi_.clearAndLeave(width_, height_, attribute);
   }
-  void scrollViewport(std::uint8_t) override {}
-  void placeCursor(int, int) override {}
-  void bell() override {}
-  void flush() override {}
-  void handOver(int, int) override {}
-  std::optional<CursorPosition> takeBack() override { return std::nullopt; }
-  void restore(int, int) override {}
-  void writePlain(std::span<const std::uint8_t>) override {}
 
  private:
   FdWriter writer_;
