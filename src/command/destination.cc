@@ -337,6 +337,19 @@ CopyOutcome planDescriptor(const DestinationQuery& query, int fd, PlannedDestina
   return CopyOutcome::copied;
 }
 
+/// A destination that makes a new entry `name` in `directory` (a new file,
+/// or one made through a link to no file), when the directory takes one.
+CopyOutcome planNewEntry(DestinationKind kind, Descriptor directory, std::string name,
+                         PlannedDestination& planned) {
+  if (CopyOutcome allowed = takesNewFile(directory.get(), false, planned);
+      allowed != CopyOutcome::copied)
+    return allowed;
+  planned.kind = kind;
+  planned.directory = std::move(directory);
+  planned.name = std::move(name);
+  return CopyOutcome::copied;
+}
+
 /// The destination `name` in `directory`, which exists under that name (as a
 /// file, a link or something else) with the status `entry` of its own.
 CopyOutcome planExisting(const DestinationQuery& query, Descriptor directory,
@@ -349,13 +362,7 @@ CopyOutcome planExisting(const DestinationQuery& query, Descriptor directory,
     if (errno != ENOENT) return destinationOutcome(errno);
     // A link to no file: the kernel's open follows it or not, by its rules
     // for links, and makes the file where it ends.
-    if (CopyOutcome allowed = takesNewFile(directory.get(), false, planned);
-        allowed != CopyOutcome::copied)
-      return allowed;
-    planned.kind = DestinationKind::throughLink;
-    planned.directory = std::move(directory);
-    planned.name = name;
-    return CopyOutcome::copied;
+    return planNewEntry(DestinationKind::throughLink, std::move(directory), name, planned);
   }
   // A regular file may be a source of a join, which is read before the
   // destination is replaced; anything else is written while it is read.
@@ -495,15 +502,9 @@ CopyOutcome planDestination(const DestinationQuery& query, PlannedDestination& p
     return planExisting(query, std::move(directory), name, entry, planned);
   }
   if (errno != ENOENT) return destinationOutcome(errno);
-  if (CopyOutcome allowed = takesNewFile(directory.get(), false, planned);
-      allowed != CopyOutcome::copied)
-    return allowed;
   // A new file takes the source's permissions less the umask, which open applies.
-  planned.kind = DestinationKind::newFile;
-  planned.directory = std::move(directory);
-  planned.name = std::move(name);
   planned.newMode = query.sourceMode & 0777;
-  return CopyOutcome::copied;
+  return planNewEntry(DestinationKind::newFile, std::move(directory), std::move(name), planned);
 }
 
 Destination::Destination(PlannedDestination& planned)
