@@ -21,41 +21,22 @@ std::optional<std::string> pathOf(int fd) {
   return std::string(buffer.data(), static_cast<std::size_t>(length));
 }
 
-CopyPreview::Fault faultOf(const command::CopyFault& fault, const command::CopyPlan& plan) {
+CopyPreview::Fault faultOf(const command::CopyFault& fault) {
   CopyPreview::Fault shown;
   shown.part = fault.part == command::CopyFault::Part::source ? CopyPreview::Fault::Part::source
                : fault.part == command::CopyFault::Part::destination
                    ? CopyPreview::Fault::Part::destination
                    : CopyPreview::Fault::Part::words;
-  if (fault.wordKnown && fault.word < plan.words.size()) {
-    shown.start = plan.words[fault.word].start;
-    shown.end = plan.words[fault.word].end;
-  }
+  shown.start = fault.start;
+  shown.end = fault.end;
   shown.name = fault.name;
   shown.message = fault.message;
   // The two lists of reasons are in the same order.
-  shown.reason = static_cast<CopyPreview::Fault::Reason>(fault.refusal);
-  shown.reasonPath = fault.refusedAt;
-  const command::DriveName drive = command::splitDrive(fault.name);
-  if (drive.letter != 0) {
-    shown.drive = drive.letter;
-    const command::DriveMapping mapping = command::driveMapping(drive.letter);
-    shown.driveValue = mapping.value;
-    switch (mapping.state) {
-      case command::DriveMapping::State::mapped:
-        shown.driveMap = CopyPreview::Fault::Drive::mapped;
-        break;
-      case command::DriveMapping::State::unset:
-        shown.driveMap = CopyPreview::Fault::Drive::unset;
-        break;
-      case command::DriveMapping::State::empty:
-        shown.driveMap = CopyPreview::Fault::Drive::empty;
-        break;
-      case command::DriveMapping::State::notAbsolute:
-        shown.driveMap = CopyPreview::Fault::Drive::notAbsolute;
-        break;
-    }
-  }
+  shown.reason = static_cast<CopyPreview::Fault::Reason>(fault.reason);
+  shown.reasonPath = fault.reasonPath;
+  shown.drive = fault.drive;
+  shown.driveValue = fault.driveValue;
+  shown.driveMap = static_cast<CopyPreview::Fault::Drive>(fault.driveMap);
   return shown;
 }
 
@@ -73,16 +54,16 @@ void brief(const command::CopyFault& fault, CopyPreview& preview) {
     case command::CopyFault::Part::source:
       preview.sourceName = fault.name;
       preview.source =
-          fault.outcome == CopyOutcome::sourceNotFound    ? CopyPreview::Source::missing
-          : fault.outcome == CopyOutcome::sourceAmbiguous ? CopyPreview::Source::ambiguous
-          : fault.outcome == CopyOutcome::invalidDrive    ? CopyPreview::Source::unmappedDrive
+          fault.kind == CopyOutcome::sourceNotFound    ? CopyPreview::Source::missing
+          : fault.kind == CopyOutcome::sourceAmbiguous ? CopyPreview::Source::ambiguous
+          : fault.kind == CopyOutcome::invalidDrive    ? CopyPreview::Source::unmappedDrive
                                                           : CopyPreview::Source::unreadable;
       return;
     case command::CopyFault::Part::destination:
       preview.targetName = fault.name;
       preview.target =
-          fault.outcome == CopyOutcome::pathNotFound   ? CopyPreview::Target::directoryMissing
-          : fault.outcome == CopyOutcome::invalidDrive ? CopyPreview::Target::unmappedDrive
+          fault.kind == CopyOutcome::pathNotFound   ? CopyPreview::Target::directoryMissing
+          : fault.kind == CopyOutcome::invalidDrive ? CopyPreview::Target::unmappedDrive
                                                        : CopyPreview::Target::notWritable;
       return;
   }
@@ -124,7 +105,7 @@ CopyPreview PosixCopyPreviewer::preview(std::string_view commandText) {
   const command::CopyPlan plan =
       command::planCommandLine(commandText, command::PlanScope::everyFault);
   for (const command::CopyFault& fault : plan.faults) {
-    preview.faults.push_back(faultOf(fault, plan));
+    preview.faults.push_back(faultOf(fault));
   }
   if (!plan.faults.empty()) brief(plan.faults.front(), preview);
   preview.writes = writesOf(plan.destination.kind);
