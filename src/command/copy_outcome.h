@@ -8,7 +8,6 @@ namespace kelvoma::command {
 
 using kelvoma::CopyOutcome;
 
-
 /// The outcome of a failed open of a source.
 CopyOutcome sourceOpenOutcome(int error);
 /// The outcome of a failed operation on the destination or its directory.

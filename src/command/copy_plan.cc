@@ -67,7 +67,6 @@ CopyFault faultAt(CopyFault::Part part, CopyOutcome kind, const Word* word, std:
 
 }  // namespace
 
-
 std::string outcomeMessage(CopyOutcome outcome, const std::string& source,
                            const std::string& destination) {
   switch (outcome) {
@@ -154,10 +153,10 @@ CopyPlan planCopy(std::vector<Word> words, PlanScope scope) {
     return scope == PlanScope::firstFault;
   };
   auto wordsFault = [&](CopyOutcome kind) {
-    const Word* word = kind == CopyOutcome::requiredParameterMissing ||
-                               arguments.wordIndex >= plan.words.size()
-                           ? nullptr
-                           : &plan.words[arguments.wordIndex];
+    const Word* word =
+        kind == CopyOutcome::requiredParameterMissing || arguments.wordIndex >= plan.words.size()
+            ? nullptr
+            : &plan.words[arguments.wordIndex];
     return faultAt(CopyFault::Part::words, kind, word, arguments.word,
                    outcomeMessage(kind, arguments.word, ""));
   };

@@ -19,8 +19,8 @@
 #include "command/copy_arguments.h"
 #include "command/copy_outcome.h"
 #include "command/destination_plan.h"
-#include "common/copy_fault.h"
 #include "command/source_copy.h"
+#include "common/copy_fault.h"
 
 namespace kelvoma::command {
 

@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "command/copy_outcome.h"
-#include "common/copy_fault.h"
 #include "command/descriptor.h"
+#include "common/copy_fault.h"
 
 namespace kelvoma::command {
 
@@ -44,7 +44,6 @@ enum class DestinationKind : std::uint8_t {
 };
 
 using kelvoma::Refusal;
-
 
 /// The destination as found before anything is written.
 struct PlannedDestination {
