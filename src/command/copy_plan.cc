@@ -7,6 +7,7 @@
 #include "command/name_lookup.h"
 #include "command/overwrite_question.h"
 #include "command/visible_text.h"
+#include "command/write_all.h"
 
 namespace kelvoma::command {
 
@@ -292,7 +293,8 @@ CopyResult runPlan(CopyPlan& plan,
     if (pumped != CopyOutcome::copied) return failed(pumped, 0);
     parts.push_back({sources[i].descriptor.get(), arguments.sources[i].text});
   }
-  if (arguments.destinationText && !writeAll(destination.descriptor(), &kEndMark, 1)) {
+  if (arguments.destinationText &&
+      !writeAll(destination.descriptor(), std::string_view(&kEndMark, 1))) {
     return failed(destinationOutcome(errno), 0);
   }
   // A device, a FIFO or an open descriptor cannot be read back.

@@ -129,9 +129,8 @@ struct Destination::State {
   bool linkUnnamed(const std::string& as) {
     if (linkat(fresh.get(), "", directory.get(), as.c_str(), AT_EMPTY_PATH) == 0) return true;
     if (errno != ENOENT && errno != EPERM) return false;
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fresh.get());
-    return linkat(AT_FDCWD, path, directory.get(), as.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    return linkat(AT_FDCWD, descriptorLink(fresh.get()).c_str(), directory.get(), as.c_str(),
+                  AT_SYMLINK_FOLLOW) == 0;
   }
 
   CopyOutcome nameFresh() {

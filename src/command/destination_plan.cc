@@ -49,16 +49,10 @@ bool stickyRuleRefuses(const struct stat& directory, const struct stat& file) {
   return (directory.st_mode & S_IWOTH) != 0 || (level >= 2 && (directory.st_mode & S_IWGRP) != 0);
 }
 
-/// The path of the open descriptor `fd` (with `name` in it, when given).
+/// The path of the open descriptor `fd` (with `name` in it, when given),
+/// or `name` alone when the kernel cannot tell it.
 std::string pathOf(int fd, const std::string& name = "") {
-  char link[64];
-  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-  std::vector<char> buffer(4096);
-  ssize_t length = readlink(link, buffer.data(), buffer.size());
-  if (length <= 0 || static_cast<std::size_t>(length) >= buffer.size()) return name;
-  std::string path(buffer.data(), static_cast<std::size_t>(length));
-  if (name.empty()) return path;
-  return path == "/" ? path + name : path + "/" + name;
+  return pathOfOpenFile(fd, name).value_or(name);
 }
 
 CopyOutcome refuse(PlannedDestination& planned, CopyOutcome outcome, Refusal refusal,

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "command/open_descriptors.h"
+
 namespace kelvoma::command {
 
 namespace {
@@ -105,11 +107,10 @@ KeptAttributes replaceKeeps(int file, const struct stat& old) {
   // The superuser may give a file any owner and any attribute.
   if (geteuid() == 0) return KeptAttributes::all;
   if (old.st_uid != geteuid() || !inOwnGroups(old.st_gid)) return KeptAttributes::notOwner;
-  char path[64];
-  std::snprintf(path, sizeof path, "/proc/self/fd/%d", file);
+  const std::string path = descriptorLink(file);
   std::vector<char> names(64 * 1024);
-  ssize_t length = listxattr(path, names.data(), names.size());
-  const bool readable = faccessat(AT_FDCWD, path, R_OK, AT_EACCESS) == 0;
+  ssize_t length = listxattr(path.c_str(), names.data(), names.size());
+  const bool readable = faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) == 0;
   for (ssize_t i = 0; i < length;) {
     const std::string name(names.data() + i);
     i += static_cast<ssize_t>(name.size()) + 1;

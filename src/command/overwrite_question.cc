@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+#include "command/write_all.h"
+
 namespace kelvoma::command {
 
 namespace {
@@ -172,15 +174,6 @@ std::optional<Answer> answerOf(std::string_view key) {
 
 bool isContinuation(unsigned char byte) { return byte >= 0x80 && byte <= 0xBF; }
 
-void writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t put = write(fd, bytes.data(), bytes.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(put));
-  }
-}
-
 /// The terminal a question is asked on, as the header says; closed when it
 /// goes.
 class QuestionTerminal {
@@ -269,9 +262,14 @@ AnswerKey readAnswer(int fd, const std::function<void()>& ask) {
 std::optional<AnswerKey> askOnTerminal(std::string_view question) {
   QuestionTerminal terminal;
   if (terminal.fd() < 0) return std::nullopt;
-  AnswerKey answer = readAnswer(terminal.fd(), [&] { writeAll(terminal.fd(), question); });
+  bool asked = true;
+  AnswerKey answer = readAnswer(terminal.fd(), [&] { asked = writeAll(terminal.fd(), question); });
+  // A question that could not be shown was not asked: its end of input is
+  // no one's No.
+  if (!asked) return std::nullopt;
   std::string shown;
   if (answer.key != 0) shown += answer.key;
+  // The answer stands even when the terminal no longer takes it.
   writeAll(terminal.fd(), shown + "\n");
   return answer;
 }

@@ -11,6 +11,7 @@
 
 #include "command/dos_devices.h"
 #include "command/name_lookup.h"
+#include "command/write_all.h"
 
 namespace kelvoma::command {
 
@@ -39,29 +40,6 @@ bool onKernelFileSystem(int fd) {
 }
 
 }  // namespace
-
-bool writeAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t written = write(fd, data, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN) {
-        // A descriptor shared in non-blocking mode: wait until it takes more.
-        struct pollfd ready = {fd, POLLOUT, 0};
-        if (poll(&ready, 1, -1) < 0 && errno != EINTR) return false;
-        continue;
-      }
-      return false;
-    }
-    if (written == 0) {
-      errno = ENOSPC;
-      return false;
-    }
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return true;
-}
 
 bool clearNonBlocking(int fd) {
   int flags = fcntl(fd, F_GETFL);
@@ -135,7 +113,7 @@ CopyOutcome pump(int from, int to, bool text) {
     const char* end =
         text ? static_cast<const char*>(std::memchr(buffer.data(), kEndMark, size)) : nullptr;
     if (end != nullptr) size = static_cast<std::size_t>(end - buffer.data());
-    if (!writeAll(to, buffer.data(), size)) return destinationOutcome(errno);
+    if (!writeAll(to, std::string_view(buffer.data(), size))) return destinationOutcome(errno);
     if (end != nullptr) return CopyOutcome::copied;
   }
 }

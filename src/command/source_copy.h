@@ -30,10 +30,6 @@ struct SourceFile {
 /// directory is not found, any other kind is refused without being opened.
 CopyOutcome openSource(std::string_view written, SourceFile& source);
 
-/// Writes all of `data` to `fd`, waiting while a non-blocking one is full;
-/// false with errno set.
-bool writeAll(int fd, const char* data, std::size_t size);
-
 /// Takes O_NONBLOCK off `fd`; false when it cannot.
 bool clearNonBlocking(int fd);
 

@@ -123,16 +123,14 @@ class Checker {
   /// The interpreter a run starts: COMSPEC, or kelvoma-command beside kelvoma.
   void lookAtInterpreter() {
     if (services_.processes == nullptr) return;
-    const std::string path = interpreterPathOf(*services_.processes);
-    std::optional<ErrorNumber> error = services_.processes->startError(path);
+    const InterpreterChoice interpreter = interpreterOf(*services_.processes);
+    std::optional<ErrorNumber> error = services_.processes->startError(interpreter.path);
     if (!error || *error == 0) return;
     interpreterError_ = *error;
-    bool fromComspec = false;
-    for (const std::string& entry : services_.processes->environment())
-      if (entry.starts_with("COMSPEC=")) fromComspec = true;
-    findings_.problem("the interpreter " + shown(path) +
-                      (fromComspec ? ", which COMSPEC names," : ", beside kelvoma,") +
-                      " cannot be started: every run that copies ends with " + errorText(*error));
+    findings_.problem(
+        "the interpreter " + shown(interpreter.path) +
+        (interpreter.namedByComspec ? ", which COMSPEC names," : ", beside kelvoma,") +
+        " cannot be started: every run that copies ends with " + errorText(*error));
   }
 
   /// The error number a run ends with before its copy, for an entry of
