@@ -224,11 +224,6 @@ bool Destination::writesInPlace() const {
   return state_->borrowed >= 0 || state_->inPlace.valid() || state_->printJob.started();
 }
 
-bool Destination::writesInPlaceTo(const struct stat& status) const {
-  struct stat here;
-  return writesInPlace() && fstat(descriptor(), &here) == 0 && sameFile(here, status);
-}
-
 CopyOutcome Destination::start() {
   State& state = *state_;
   if (state.overwrites && ftruncate(state.inPlace.get(), 0) != 0) return destinationOutcome(errno);
