@@ -245,7 +245,7 @@ CopyPlan planCopy(std::vector<Word> words, PlanScope scope) {
   // answer, so the copy is not made. A join onto its first part adds to it
   // and asks nothing.
   const DestinationKind kind = plan.destination.kind;
-  const bool replacesOld = kind == DestinationKind::replace || kind == DestinationKind::overwrite;
+  const bool replacesOld = kind == DestinationKind::replace || kind == DestinationKind::inPlace;
   plan.appends = arguments.join && first.descriptor.valid() && replacesOld &&
                  sameFile(plan.destination.existing, first.status);
   if (arguments.overwrite == Overwrite::ask && replacesOld && !plan.appends &&

@@ -32,11 +32,11 @@ void syncDirectory(int directory) {
 struct Destination::State {
   // Written in place: a descriptor of the process (not ours to close) or a
   // device or FIFO opened by name.
-  int borrowed = -1;
+  int processDescriptor = -1;
   Descriptor inPlace;
   // A regular file written in place: truncated by start(), flushed by
   // commit(); readable too when `readable`.
-  bool overwrites = false;
+  bool writesRegularInPlace = false;
   bool readable = false;
   // The print spooler's job, which takes what is written.
   PrintJob printJob;
@@ -44,10 +44,10 @@ struct Destination::State {
   // Replaced or created: the new file, its directory and its future name.
   Descriptor directory;
   std::string name;
-  Descriptor fresh;
+  Descriptor newFile;
   bool unnamed = false;
-  bool direct = false;    ///< made under its own name, in an append-only directory
-  std::string temporary;  ///< the named temporary file's name, while it exists
+  bool namedAtOnce = false;  ///< made under its own name, in an append-only directory
+  std::string temporary;     ///< the named temporary file's name, while it exists
   CleanupHandlers handlers;
   bool hasOld = false;
   Descriptor oldFile;
@@ -56,10 +56,10 @@ struct Destination::State {
   bool createdThroughLink = false;
   struct stat created = {};
   // The new file that start() makes, with this mode (less the umask).
-  bool needsFresh = false;
-  mode_t freshMode = 0;
+  bool needsNewFile = false;
+  mode_t newFileMode = 0;
 
-  ~State() { discard(); }
+  ~State() { abandon(); }
 
   void forgetTemporary() {
     SignalBlock block;
@@ -68,10 +68,12 @@ struct Destination::State {
     handlers.restore();
   }
 
-  void discard() {
+  /// Takes back what a copy that was not committed left: the print job, the
+  /// new file and its temporary name, a file made through a dangling link.
+  void abandon() {
     // A copy that failed is not printed in part.
     printJob.cancel();
-    fresh.reset();
+    newFile.reset();
     if (!temporary.empty()) {
       SignalBlock block;
       unlinkat(directory.get(), temporary.c_str(), 0);
@@ -89,10 +91,10 @@ struct Destination::State {
 
   /// Makes the new file in `directory`: unnamed where the file system can,
   /// else under a fresh name.
-  CopyOutcome createFresh(mode_t mode) {
+  CopyOutcome createNewFile(mode_t mode) {
     // Open for reading too, so that /V can read the new content back.
-    fresh = Descriptor(openat(directory.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode));
-    if (fresh.valid()) {
+    newFile = Descriptor(openat(directory.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode));
+    if (newFile.valid()) {
       unnamed = true;
       return CopyOutcome::copied;
     }
@@ -103,19 +105,19 @@ struct Destination::State {
       // An append-only directory keeps every name it was given: a named
       // temporary file could never be taken away again. The new file is
       // made under its own name.
-      fresh = Descriptor(openat(directory.get(), name.c_str(),
-                                O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode));
-      if (!fresh.valid()) return destinationOutcome(errno);
-      direct = true;
+      newFile = Descriptor(openat(directory.get(), name.c_str(),
+                                  O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode));
+      if (!newFile.valid()) return destinationOutcome(errno);
+      namedAtOnce = true;
       return CopyOutcome::copied;
     }
     handlers.install();
     for (int attempt = 0; attempt < 100; ++attempt) {
       std::string candidate = temporaryName();
       SignalBlock block;
-      fresh = Descriptor(openat(directory.get(), candidate.c_str(),
-                                O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode));
-      if (fresh.valid()) {
+      newFile = Descriptor(openat(directory.get(), candidate.c_str(),
+                                  O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode));
+      if (newFile.valid()) {
         temporary = candidate;
         notePending(directory.get(), candidate);
         return CopyOutcome::copied;
@@ -127,17 +129,18 @@ struct Destination::State {
 
   /// Gives the unnamed new file the name `as`; false with errno set.
   bool linkUnnamed(const std::string& as) {
-    if (linkat(fresh.get(), "", directory.get(), as.c_str(), AT_EMPTY_PATH) == 0) return true;
+    if (linkat(newFile.get(), "", directory.get(), as.c_str(), AT_EMPTY_PATH) == 0) return true;
     if (errno != ENOENT && errno != EPERM) return false;
-    return linkat(AT_FDCWD, descriptorLink(fresh.get()).c_str(), directory.get(), as.c_str(),
+    return linkat(AT_FDCWD, descriptorLink(newFile.get()).c_str(), directory.get(), as.c_str(),
                   AT_SYMLINK_FOLLOW) == 0;
   }
 
-  CopyOutcome nameFresh() {
-    if (direct) return fresh.closeChecked() ? CopyOutcome::copied : destinationOutcome(errno);
+  CopyOutcome nameNewFile() {
+    if (namedAtOnce)
+      return newFile.closeChecked() ? CopyOutcome::copied : destinationOutcome(errno);
     if (unnamed && !hasOld) {
       if (!linkUnnamed(name)) return destinationOutcome(errno);
-      return fresh.closeChecked() ? CopyOutcome::copied : destinationOutcome(errno);
+      return newFile.closeChecked() ? CopyOutcome::copied : destinationOutcome(errno);
     }
     if (unnamed) {
       // A name only for the moment between the link and the rename, with the
@@ -154,9 +157,9 @@ struct Destination::State {
         unlinkat(directory.get(), candidate.c_str(), 0);
         return destinationOutcome(error);
       }
-      return fresh.closeChecked() ? CopyOutcome::copied : destinationOutcome(errno);
+      return newFile.closeChecked() ? CopyOutcome::copied : destinationOutcome(errno);
     }
-    if (!fresh.closeChecked()) return destinationOutcome(errno);
+    if (!newFile.closeChecked()) return destinationOutcome(errno);
     SignalBlock block;
     int renamed = hasOld
                       ? renameat(directory.get(), temporary.c_str(), directory.get(), name.c_str())
@@ -173,21 +176,21 @@ struct Destination::State {
   }
 
   CopyOutcome commit() {
-    if (borrowed >= 0) return CopyOutcome::copied;
+    if (processDescriptor >= 0) return CopyOutcome::copied;
     if (printJob.started()) return printJob.finish() ? CopyOutcome::copied : CopyOutcome::notReady;
-    if (overwrites && fsync(inPlace.get()) != 0 && errno != EINVAL) {
+    if (writesRegularInPlace && fsync(inPlace.get()) != 0 && errno != EINVAL) {
       return destinationOutcome(errno);
     }
     if (inPlace.valid()) {
       return inPlace.closeChecked() ? CopyOutcome::copied : destinationOutcome(errno);
     }
-    if (fsync(fresh.get()) != 0 && errno != EINVAL) return destinationOutcome(errno);
+    if (fsync(newFile.get()) != 0 && errno != EINVAL) return destinationOutcome(errno);
     if (hasOld) {
-      CopyOutcome kept = keepWhatItCarried(oldFile.get(), old, fresh.get());
+      CopyOutcome kept = keepWhatItCarried(oldFile.get(), old, newFile.get());
       if (kept != CopyOutcome::copied) return kept;
-      if (fsync(fresh.get()) != 0 && errno != EINVAL) return destinationOutcome(errno);
+      if (fsync(newFile.get()) != 0 && errno != EINVAL) return destinationOutcome(errno);
     }
-    CopyOutcome named = nameFresh();
+    CopyOutcome named = nameNewFile();
     if (named != CopyOutcome::copied) return named;
     createdThroughLink = false;
     syncDirectory(directory.get());
@@ -200,16 +203,16 @@ Destination::Destination(PlannedDestination& planned)
 Destination::~Destination() = default;
 
 int Destination::descriptor() const {
-  if (state_->borrowed >= 0) return state_->borrowed;
+  if (state_->processDescriptor >= 0) return state_->processDescriptor;
   if (state_->printJob.started()) return state_->printJob.descriptor();
   if (state_->inPlace.valid()) return state_->inPlace.get();
-  return state_->fresh.get();
+  return state_->newFile.get();
 }
 
 CopyOutcome Destination::commit() { return state_->commit(); }
 
 bool Destination::replacesExisting() const {
-  return (state_->hasOld && !state_->createdThroughLink) || state_->overwrites;
+  return (state_->hasOld && !state_->createdThroughLink) || state_->writesRegularInPlace;
 }
 
 bool Destination::replacesFile(const struct stat& status) const {
@@ -217,19 +220,20 @@ bool Destination::replacesFile(const struct stat& status) const {
 }
 
 bool Destination::readsBack() const {
-  return state_->overwrites ? state_->readable : !writesInPlace();
+  return state_->writesRegularInPlace ? state_->readable : !writesInPlace();
 }
 
 bool Destination::writesInPlace() const {
-  return state_->borrowed >= 0 || state_->inPlace.valid() || state_->printJob.started();
+  return state_->processDescriptor >= 0 || state_->inPlace.valid() || state_->printJob.started();
 }
 
 CopyOutcome Destination::start() {
   State& state = *state_;
-  if (state.overwrites && ftruncate(state.inPlace.get(), 0) != 0) return destinationOutcome(errno);
-  if (!state.needsFresh) return CopyOutcome::copied;
-  state.needsFresh = false;
-  return state.createFresh(state.freshMode);
+  if (state.writesRegularInPlace && ftruncate(state.inPlace.get(), 0) != 0)
+    return destinationOutcome(errno);
+  if (!state.needsNewFile) return CopyOutcome::copied;
+  state.needsNewFile = false;
+  return state.createNewFile(state.newFileMode);
 }
 
 CopyOutcome Destination::open() {
@@ -240,13 +244,13 @@ CopyOutcome Destination::open() {
     case DestinationKind::none:
       return CopyOutcome::writeFault;
     case DestinationKind::descriptor:
-      state.borrowed = planned.descriptor;
+      state.processDescriptor = planned.descriptor;
       return CopyOutcome::copied;
     case DestinationKind::newFile:
       state.directory = std::move(planned.directory);
       state.name = planned.name;
-      state.needsFresh = true;
-      state.freshMode = planned.newMode;
+      state.needsNewFile = true;
+      state.newFileMode = planned.newMode;
       return CopyOutcome::copied;
     case DestinationKind::fifo:
     case DestinationKind::device: {
@@ -281,11 +285,11 @@ CopyOutcome Destination::open() {
       state.hasOld = true;
       state.old = status;
       state.oldFile = std::move(file);
-      state.needsFresh = true;
-      state.freshMode = S_IRUSR | S_IWUSR;
+      state.needsNewFile = true;
+      state.newFileMode = S_IRUSR | S_IWUSR;
       return CopyOutcome::copied;
     }
-    case DestinationKind::overwrite: {
+    case DestinationKind::inPlace: {
       // Read too where it may, for /V.
       Descriptor file(
           openWithoutDescriptorLinks(planned.directory.get(), planned.name,
@@ -302,14 +306,14 @@ CopyOutcome Destination::open() {
         return CopyOutcome::accessDenied;
       if (!clearNonBlocking(file.get())) return CopyOutcome::writeFault;
       state.inPlace = std::move(file);
-      state.overwrites = true;
+      state.writesRegularInPlace = true;
       return CopyOutcome::copied;
     }
     case DestinationKind::discard:
       state.inPlace = Descriptor(::open("/dev/null", O_WRONLY | O_CLOEXEC));
       return state.inPlace.valid() ? CopyOutcome::copied : CopyOutcome::notReady;
     case DestinationKind::console:
-      state.borrowed = STDOUT_FILENO;
+      state.processDescriptor = STDOUT_FILENO;
       return CopyOutcome::copied;
     case DestinationKind::printer:
       return state.printJob.start() ? CopyOutcome::copied : CopyOutcome::notReady;
@@ -336,8 +340,8 @@ CopyOutcome Destination::open() {
   state.hasOld = true;
   state.old = status;
   state.oldFile = std::move(file);
-  state.needsFresh = true;
-  state.freshMode = S_IRUSR | S_IWUSR;
+  state.needsNewFile = true;
+  state.newFileMode = S_IRUSR | S_IWUSR;
   return CopyOutcome::copied;
 }
 

@@ -212,16 +212,16 @@ CopyOutcome planExisting(const DestinationQuery& query, Descriptor directory,
   // attributes a new file could not carry, one whose name no rename may
   // take (an append-only directory). Written in place, a source would be
   // read while it is written.
-  auto overwrite = [&] {
+  auto writeInPlace = [&] {
     if (isAnySource(query, status)) return CopyOutcome::ontoItself;
-    planned.kind = DestinationKind::overwrite;
+    planned.kind = DestinationKind::inPlace;
     return CopyOutcome::copied;
   };
-  if ((attributes & STATX_ATTR_MOUNT_ROOT) != 0 || status.st_nlink > 1) return overwrite();
-  if (replaceKeeps(file.get(), status) != KeptAttributes::all) return overwrite();
+  if ((attributes & STATX_ATTR_MOUNT_ROOT) != 0 || status.st_nlink > 1) return writeInPlace();
+  if (replaceKeeps(file.get(), status) != KeptAttributes::all) return writeInPlace();
   if (faccessat(planned.directory.get(), ".", W_OK | X_OK, AT_EACCESS) == 0 &&
       (attributesOf(planned.directory.get()) & STATX_ATTR_APPEND) != 0)
-    return overwrite();
+    return writeInPlace();
   if (CopyOutcome allowed = takesNewFile(planned.directory.get(), true, planned);
       allowed != CopyOutcome::copied)
     return allowed;

@@ -33,7 +33,7 @@ enum class DestinationKind : std::uint8_t {
   none,         ///< not found: a fault came first
   newFile,      ///< a new entry of its directory
   replace,      ///< a regular file, replaced by a new file under its name
-  overwrite,    ///< a regular file written in place (truncated, written, flushed), as cp does
+  inPlace,      ///< a regular file written in place (truncated, written, flushed), as cp does
   throughLink,  ///< a link to no file: the kernel's open decides whether it makes one
   descriptor,   ///< one of the process's open descriptors, written where it stands
   fifo,         ///< written where it is while a reader has it open; with none, "Not ready"

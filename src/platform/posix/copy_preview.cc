@@ -19,7 +19,7 @@ CopyPreview::Writes writesOf(command::DestinationKind kind) {
       return CopyPreview::Writes::newFile;
     case command::DestinationKind::replace:
       return CopyPreview::Writes::replacesFile;
-    case command::DestinationKind::overwrite:
+    case command::DestinationKind::inPlace:
       return CopyPreview::Writes::overwritesFile;
     case command::DestinationKind::throughLink:
       return CopyPreview::Writes::linkToNoFile;
