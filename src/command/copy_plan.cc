@@ -114,7 +114,7 @@ std::string outcomeMessage(CopyOutcome outcome, const std::string& source,
     case CopyOutcome::cannotAsk:
       return "Cannot ask to overwrite - " + visibleText(destination);
     case CopyOutcome::writeFault:
-    case CopyOutcome::copied:
+    case CopyOutcome::ok:
     case CopyOutcome::declined:
       break;
   }
@@ -217,7 +217,7 @@ CopyPlan planCopy(std::vector<Word> words, PlanScope scope) {
   for (std::size_t i = 0; i < arguments.sources.size(); ++i) {
     if (!mapped[i]) continue;
     CopyOutcome opened = openSource(arguments.sources[i].name, plan.sources[i]);
-    if (opened != CopyOutcome::copied && add(sourceFault(opened, i))) return plan;
+    if (opened != CopyOutcome::ok && add(sourceFault(opened, i))) return plan;
   }
   if (!destinationMapped) return plan;
 
@@ -233,7 +233,7 @@ CopyPlan planCopy(std::vector<Word> words, PlanScope scope) {
   }
   query.join = arguments.join;
   CopyOutcome planned = planDestination(query, plan.destination);
-  if (planned != CopyOutcome::copied) {
+  if (planned != CopyOutcome::ok) {
     CopyFault fault = destinationFault(planned);
     fault.reason = plan.destination.refusal;
     fault.reasonPath = plan.destination.refusedAt;
@@ -269,7 +269,7 @@ CopyResult runPlan(CopyPlan& plan,
   std::vector<SourceFile>& sources = plan.sources;
   Destination destination(plan.destination);
   CopyOutcome opened = destination.open();
-  if (opened != CopyOutcome::copied) return failed(opened, 0);
+  if (opened != CopyOutcome::ok) return failed(opened, 0);
   if (confirmReplace && destination.replacesExisting() && !plan.appends) {
     const std::string name =
         shownDestination(plan.destinationWritten, plan.destination.entryInDirectory);
@@ -283,14 +283,14 @@ CopyResult runPlan(CopyPlan& plan,
     }
   }
   CopyOutcome started = destination.start();
-  if (started != CopyOutcome::copied) return failed(started, 0);
+  if (started != CopyOutcome::ok) return failed(started, 0);
 
   std::vector<PumpedPart> parts;
   for (std::size_t i = 0; i < sources.size(); ++i) {
     CopyOutcome pumped =
         pump(sources[i].descriptor.get(), destination.descriptor(), arguments.sources[i].text);
     if (pumped == CopyOutcome::readFault) return failed(pumped, i);
-    if (pumped != CopyOutcome::copied) return failed(pumped, 0);
+    if (pumped != CopyOutcome::ok) return failed(pumped, 0);
     parts.push_back({sources[i].descriptor.get(), arguments.sources[i].text});
   }
   if (arguments.destinationText &&
@@ -301,10 +301,10 @@ CopyResult runPlan(CopyPlan& plan,
   if (arguments.verify && destination.readsBack()) {
     CopyOutcome verified =
         compareWritten(parts, arguments.destinationText, destination.descriptor());
-    if (verified != CopyOutcome::copied) return failed(verified, 0);
+    if (verified != CopyOutcome::ok) return failed(verified, 0);
   }
   CopyOutcome committed = destination.commit();
-  if (committed != CopyOutcome::copied) return failed(committed, 0);
+  if (committed != CopyOutcome::ok) return failed(committed, 0);
   return {};
 }
 

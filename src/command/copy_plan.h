@@ -68,7 +68,7 @@ CopyPlan planCommandLine(std::string_view line, PlanScope scope = PlanScope::fir
 
 /// How a plan that was run went.
 struct CopyResult {
-  CopyOutcome outcome = CopyOutcome::copied;
+  CopyOutcome outcome = CopyOutcome::ok;
   std::string message;  ///< for a failure: the message kelvoma-command prints
 };
 

@@ -96,7 +96,7 @@ struct Destination::State {
     newFile = Descriptor(openat(directory.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode));
     if (newFile.valid()) {
       unnamed = true;
-      return CopyOutcome::copied;
+      return CopyOutcome::ok;
     }
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != ENOENT && errno != EINVAL) {
       return destinationOutcome(errno);
@@ -109,7 +109,7 @@ struct Destination::State {
                                   O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode));
       if (!newFile.valid()) return destinationOutcome(errno);
       namedAtOnce = true;
-      return CopyOutcome::copied;
+      return CopyOutcome::ok;
     }
     handlers.install();
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -120,7 +120,7 @@ struct Destination::State {
       if (newFile.valid()) {
         temporary = candidate;
         notePending(directory.get(), candidate);
-        return CopyOutcome::copied;
+        return CopyOutcome::ok;
       }
       if (errno != EEXIST) return destinationOutcome(errno);
     }
@@ -136,11 +136,10 @@ struct Destination::State {
   }
 
   CopyOutcome nameNewFile() {
-    if (namedAtOnce)
-      return newFile.closeChecked() ? CopyOutcome::copied : destinationOutcome(errno);
+    if (namedAtOnce) return newFile.closeChecked() ? CopyOutcome::ok : destinationOutcome(errno);
     if (unnamed && !hasOld) {
       if (!linkUnnamed(name)) return destinationOutcome(errno);
-      return newFile.closeChecked() ? CopyOutcome::copied : destinationOutcome(errno);
+      return newFile.closeChecked() ? CopyOutcome::ok : destinationOutcome(errno);
     }
     if (unnamed) {
       // A name only for the moment between the link and the rename, with the
@@ -157,7 +156,7 @@ struct Destination::State {
         unlinkat(directory.get(), candidate.c_str(), 0);
         return destinationOutcome(error);
       }
-      return newFile.closeChecked() ? CopyOutcome::copied : destinationOutcome(errno);
+      return newFile.closeChecked() ? CopyOutcome::ok : destinationOutcome(errno);
     }
     if (!newFile.closeChecked()) return destinationOutcome(errno);
     SignalBlock block;
@@ -172,29 +171,29 @@ struct Destination::State {
     }
     if (renamed != 0) return destinationOutcome(errno);
     forgetTemporary();
-    return CopyOutcome::copied;
+    return CopyOutcome::ok;
   }
 
   CopyOutcome commit() {
-    if (processDescriptor >= 0) return CopyOutcome::copied;
-    if (printJob.started()) return printJob.finish() ? CopyOutcome::copied : CopyOutcome::notReady;
+    if (processDescriptor >= 0) return CopyOutcome::ok;
+    if (printJob.started()) return printJob.finish() ? CopyOutcome::ok : CopyOutcome::notReady;
     if (writesRegularInPlace && fsync(inPlace.get()) != 0 && errno != EINVAL) {
       return destinationOutcome(errno);
     }
     if (inPlace.valid()) {
-      return inPlace.closeChecked() ? CopyOutcome::copied : destinationOutcome(errno);
+      return inPlace.closeChecked() ? CopyOutcome::ok : destinationOutcome(errno);
     }
     if (fsync(newFile.get()) != 0 && errno != EINVAL) return destinationOutcome(errno);
     if (hasOld) {
       CopyOutcome kept = keepWhatItCarried(oldFile.get(), old, newFile.get());
-      if (kept != CopyOutcome::copied) return kept;
+      if (kept != CopyOutcome::ok) return kept;
       if (fsync(newFile.get()) != 0 && errno != EINVAL) return destinationOutcome(errno);
     }
     CopyOutcome named = nameNewFile();
-    if (named != CopyOutcome::copied) return named;
+    if (named != CopyOutcome::ok) return named;
     createdThroughLink = false;
     syncDirectory(directory.get());
-    return CopyOutcome::copied;
+    return CopyOutcome::ok;
   }
 };
 
@@ -231,7 +230,7 @@ CopyOutcome Destination::start() {
   State& state = *state_;
   if (state.writesRegularInPlace && ftruncate(state.inPlace.get(), 0) != 0)
     return destinationOutcome(errno);
-  if (!state.needsNewFile) return CopyOutcome::copied;
+  if (!state.needsNewFile) return CopyOutcome::ok;
   state.needsNewFile = false;
   return state.createNewFile(state.newFileMode);
 }
@@ -245,13 +244,13 @@ CopyOutcome Destination::open() {
       return CopyOutcome::writeFault;
     case DestinationKind::descriptor:
       state.processDescriptor = planned.descriptor;
-      return CopyOutcome::copied;
+      return CopyOutcome::ok;
     case DestinationKind::newFile:
       state.directory = std::move(planned.directory);
       state.name = planned.name;
       state.needsNewFile = true;
       state.newFileMode = planned.newMode;
-      return CopyOutcome::copied;
+      return CopyOutcome::ok;
     case DestinationKind::fifo:
     case DestinationKind::device: {
       // Never waits: a FIFO without a reader fails with ENXIO.
@@ -263,7 +262,7 @@ CopyOutcome Destination::open() {
       if (!sameFile(status, planned.existing)) return CopyOutcome::accessDenied;
       if (!clearNonBlocking(file.get())) return CopyOutcome::writeFault;
       state.inPlace = std::move(file);
-      return CopyOutcome::copied;
+      return CopyOutcome::ok;
     }
     case DestinationKind::replace: {
       Descriptor file(
@@ -287,7 +286,7 @@ CopyOutcome Destination::open() {
       state.oldFile = std::move(file);
       state.needsNewFile = true;
       state.newFileMode = S_IRUSR | S_IWUSR;
-      return CopyOutcome::copied;
+      return CopyOutcome::ok;
     }
     case DestinationKind::inPlace: {
       // Read too where it may, for /V.
@@ -307,16 +306,16 @@ CopyOutcome Destination::open() {
       if (!clearNonBlocking(file.get())) return CopyOutcome::writeFault;
       state.inPlace = std::move(file);
       state.writesRegularInPlace = true;
-      return CopyOutcome::copied;
+      return CopyOutcome::ok;
     }
     case DestinationKind::discard:
       state.inPlace = Descriptor(::open("/dev/null", O_WRONLY | O_CLOEXEC));
-      return state.inPlace.valid() ? CopyOutcome::copied : CopyOutcome::notReady;
+      return state.inPlace.valid() ? CopyOutcome::ok : CopyOutcome::notReady;
     case DestinationKind::console:
       state.processDescriptor = STDOUT_FILENO;
-      return CopyOutcome::copied;
+      return CopyOutcome::ok;
     case DestinationKind::printer:
-      return state.printJob.start() ? CopyOutcome::copied : CopyOutcome::notReady;
+      return state.printJob.start() ? CopyOutcome::ok : CopyOutcome::notReady;
     case DestinationKind::throughLink:
       break;
   }
@@ -330,7 +329,7 @@ CopyOutcome Destination::open() {
   if (!S_ISREG(status.st_mode)) {
     if (!clearNonBlocking(file.get())) return CopyOutcome::writeFault;
     state.inPlace = std::move(file);
-    return CopyOutcome::copied;
+    return CopyOutcome::ok;
   }
   if (!locateOpenFile(file.get(), status, state.directory, state.name))
     return CopyOutcome::accessDenied;
@@ -342,7 +341,7 @@ CopyOutcome Destination::open() {
   state.oldFile = std::move(file);
   state.needsNewFile = true;
   state.newFileMode = S_IRUSR | S_IWUSR;
-  return CopyOutcome::copied;
+  return CopyOutcome::ok;
 }
 
 }  // namespace kelvoma::command

@@ -62,17 +62,17 @@ CopyOutcome refuse(PlannedDestination& planned, CopyOutcome outcome, Refusal ref
   return outcome;
 }
 
-/// copied when the process may write `name` in `directory`, by the kernel's
+/// ok when the process may write `name` in `directory`, by the kernel's
 /// own check of the rights (ACLs among them).
 CopyOutcome mayWrite(int directory, const std::string& name, PlannedDestination& planned) {
   if (faccessat(directory, name.c_str(), W_OK, AT_EACCESS) != 0) {
     return refuse(planned, destinationOutcome(errno), Refusal::fileNotWritable,
                   pathOf(directory, name));
   }
-  return CopyOutcome::copied;
+  return CopyOutcome::ok;
 }
 
-/// copied when the directory takes a new entry, and, when `renamedOver`,
+/// ok when the directory takes a new entry, and, when `renamedOver`,
 /// lets it replace one: a directory that is append-only or immutable
 /// refuses the rename.
 CopyOutcome takesNewFile(int directory, bool renamedOver, PlannedDestination& planned) {
@@ -86,7 +86,7 @@ CopyOutcome takesNewFile(int directory, bool renamedOver, PlannedDestination& pl
     return refuse(planned, CopyOutcome::accessDenied, Refusal::directoryKeepsNames,
                   pathOf(directory));
   }
-  return CopyOutcome::copied;
+  return CopyOutcome::ok;
 }
 
 bool isAnySource(const DestinationQuery& query, const struct stat& status) {
@@ -102,17 +102,17 @@ CopyOutcome planDevice(const DestinationQuery& query, DosDevice device,
   switch (device) {
     case DosDevice::nul:
       planned.kind = DestinationKind::discard;
-      return CopyOutcome::copied;
+      return CopyOutcome::ok;
     case DosDevice::console:
       // Standard output may itself be the source.
       if (fstat(STDOUT_FILENO, &planned.existing) == 0 && isAnySource(query, planned.existing))
         return CopyOutcome::ontoItself;
       planned.kind = DestinationKind::console;
-      return CopyOutcome::copied;
+      return CopyOutcome::ok;
     case DosDevice::printer:
       if (!spoolerFound()) return CopyOutcome::notReady;
       planned.kind = DestinationKind::printer;
-      return CopyOutcome::copied;
+      return CopyOutcome::ok;
     case DosDevice::serial:
     case DosDevice::none:
       break;
@@ -129,7 +129,7 @@ CopyOutcome planDescriptor(const DestinationQuery& query, int fd, PlannedDestina
   if (isAnySource(query, planned.existing)) return CopyOutcome::ontoItself;
   planned.kind = DestinationKind::descriptor;
   planned.descriptor = fd;
-  return CopyOutcome::copied;
+  return CopyOutcome::ok;
 }
 
 /// A destination that makes a new entry `name` in `directory` (a new file,
@@ -137,12 +137,12 @@ CopyOutcome planDescriptor(const DestinationQuery& query, int fd, PlannedDestina
 CopyOutcome planNewEntry(DestinationKind kind, Descriptor directory, std::string name,
                          PlannedDestination& planned) {
   if (CopyOutcome allowed = takesNewFile(directory.get(), false, planned);
-      allowed != CopyOutcome::copied)
+      allowed != CopyOutcome::ok)
     return allowed;
   planned.kind = kind;
   planned.directory = std::move(directory);
   planned.name = std::move(name);
-  return CopyOutcome::copied;
+  return CopyOutcome::ok;
 }
 
 /// The destination `name` in `directory`, which exists under that name (as a
@@ -176,8 +176,7 @@ CopyOutcome planExisting(const DestinationQuery& query, Descriptor directory,
   if (fstat(file.get(), &planned.existing) != 0) return CopyOutcome::writeFault;
   const struct stat& status = planned.existing;
   if (!sameFile(status, reached)) return CopyOutcome::accessDenied;
-  if (CopyOutcome allowed = mayWrite(directory.get(), name, planned);
-      allowed != CopyOutcome::copied)
+  if (CopyOutcome allowed = mayWrite(directory.get(), name, planned); allowed != CopyOutcome::ok)
     return allowed;
   if (!S_ISREG(status.st_mode)) {
     if (stickyRuleRefuses(directoryStatus, status)) {
@@ -187,7 +186,7 @@ CopyOutcome planExisting(const DestinationQuery& query, Descriptor directory,
     planned.kind = S_ISFIFO(status.st_mode) ? DestinationKind::fifo : DestinationKind::device;
     planned.directory = std::move(directory);
     planned.name = name;
-    return CopyOutcome::copied;
+    return CopyOutcome::ok;
   }
   const std::uint64_t attributes = attributesOf(file.get());
   if ((attributes & (STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND)) != 0) {
@@ -215,7 +214,7 @@ CopyOutcome planExisting(const DestinationQuery& query, Descriptor directory,
   auto writeInPlace = [&] {
     if (isAnySource(query, status)) return CopyOutcome::ontoItself;
     planned.kind = DestinationKind::inPlace;
-    return CopyOutcome::copied;
+    return CopyOutcome::ok;
   };
   if ((attributes & STATX_ATTR_MOUNT_ROOT) != 0 || status.st_nlink > 1) return writeInPlace();
   if (replaceKeeps(file.get(), status) != KeptAttributes::all) return writeInPlace();
@@ -223,10 +222,10 @@ CopyOutcome planExisting(const DestinationQuery& query, Descriptor directory,
       (attributesOf(planned.directory.get()) & STATX_ATTR_APPEND) != 0)
     return writeInPlace();
   if (CopyOutcome allowed = takesNewFile(planned.directory.get(), true, planned);
-      allowed != CopyOutcome::copied)
+      allowed != CopyOutcome::ok)
     return allowed;
   planned.kind = DestinationKind::replace;
-  return CopyOutcome::copied;
+  return CopyOutcome::ok;
 }
 
 }  // namespace

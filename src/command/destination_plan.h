@@ -76,7 +76,7 @@ struct DestinationQuery {
 /// Finds the destination and judges it by the rights of the process, the
 /// kernel's rules for O_CREAT in sticky directories, the attributes of the
 /// file and its directory and what a replace can keep; opens nothing for
-/// writing. copied when the copy may go ahead as `planned` says.
+/// writing. ok when the copy may go ahead as `planned` says.
 CopyOutcome planDestination(const DestinationQuery& query, PlannedDestination& planned);
 
 }  // namespace kelvoma::command

@@ -49,7 +49,7 @@ int runCopy(CopyPlan& plan, std::ostream& out) {
   }
   CopyResult result = runPlan(plan, confirmReplace);
   switch (result.outcome) {
-    case CopyOutcome::copied:
+    case CopyOutcome::ok:
       out << kOneCopied << std::flush;
       return 0;
     case CopyOutcome::declined:

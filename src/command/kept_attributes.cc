@@ -83,7 +83,7 @@ CopyOutcome keepWhatItCarried(int oldFile, const struct stat& old, int fresh) {
       (now.st_mode & 07777 & ~(old.st_mode & 07777)) != 0) {
     return CopyOutcome::accessDenied;
   }
-  return CopyOutcome::copied;
+  return CopyOutcome::ok;
 }
 
 }  // namespace kelvoma::command

@@ -45,7 +45,7 @@ struct PumpedPart {
 
 /// Reads the file open as `written` from its start, past the system's cache
 /// where it can, and compares it with what `parts` give (and one Ctrl-Z after
-/// them when `endMark`): copied when they agree, verifyFailed when not.
+/// them when `endMark`): ok when they agree, verifyFailed when not.
 CopyOutcome compareWritten(const std::vector<PumpedPart>& parts, bool endMark, int written);
 
 }  // namespace kelvoma::command

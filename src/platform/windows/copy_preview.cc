@@ -201,7 +201,7 @@ CopyPreview WindowsCopyPreviewer::preview(std::string_view command) {
     return preview;
   }
   const CmdCopyLine line = readCmdCopyLine(command, variableValue);
-  if (line.refused != CopyOutcome::copied) {
+  if (line.refused != CopyOutcome::ok) {
     fault(CopyFault::Part::words, line.refused, line.word);
     return preview;
   }
