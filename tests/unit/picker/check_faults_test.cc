@@ -32,8 +32,8 @@ std::string toldOf(const CopyFault& fault, const std::string& interpreter = "kel
   return findings.text();
 }
 
-CopyFault faultOf(CopyFault::Part part, CopyOutcome kind, std::string name,
-                  std::string message = "") {
+CopyFault faultWith(CopyFault::Part part, CopyOutcome kind, std::string name,
+                    std::string message = "") {
   CopyFault fault;
   fault.part = part;
   fault.kind = kind;
@@ -68,7 +68,7 @@ TEST(CopyFaultWording, SaysEachReasonADestinationIsRefused) {
   for (const auto& c : kReasons) {
     SCOPED_TRACE(c.words);
     CopyFault fault =
-        faultOf(CopyFault::Part::destination, CopyOutcome::accessDenied, "DEST", "Access denied");
+        faultWith(CopyFault::Part::destination, CopyOutcome::accessDenied, "DEST", "Access denied");
     fault.reason = c.reason;
     fault.reasonPath = c.path;
     EXPECT_EQ(toldOf(fault), "problem: " + kEntry +
@@ -118,7 +118,7 @@ TEST(CopyFaultWording, SaysAFaultWithoutAMessageByItsKind) {
   };
   for (const auto& c : kKinds) {
     SCOPED_TRACE(c.said);
-    CopyFault fault = faultOf(c.part, c.kind, c.name);
+    CopyFault fault = faultWith(c.part, c.kind, c.name);
     fault.reason = c.reason;
     fault.reasonPath = "OUT";
     const std::string told = toldOf(fault, "cmd.exe");
@@ -130,14 +130,15 @@ TEST(CopyFaultWording, SaysAFaultWithoutAMessageByItsKind) {
 // The interpreter's own message is told as it stands; the wording of the
 // kind is for a fault that has none.
 TEST(CopyFaultWording, TellsTheInterpretersMessageWhereThereIsOne) {
-  EXPECT_EQ(toldOf(faultOf(CopyFault::Part::source, CopyOutcome::sourceNotFound, "A.SCR",
-                           "File not found - A.SCR")),
+  EXPECT_EQ(toldOf(faultWith(CopyFault::Part::source, CopyOutcome::sourceNotFound, "A.SCR",
+                             "File not found - A.SCR")),
             "problem: " + kEntry +
                 " names \"A.SCR\": kelvoma-command ends with \"File not found - A.SCR\"\n");
-  EXPECT_EQ(toldOf(faultOf(CopyFault::Part::words, CopyOutcome::lineEndInside, "", "Syntax error")),
-            "problem: " + kEntry +
-                " makes a command with a line end inside it, \"copy A.SCR DEST\"; kelvoma-command"
-                " refuses it (Syntax error) and copies nothing\n");
+  EXPECT_EQ(
+      toldOf(faultWith(CopyFault::Part::words, CopyOutcome::lineEndInside, "", "Syntax error")),
+      "problem: " + kEntry +
+          " makes a command with a line end inside it, \"copy A.SCR DEST\"; kelvoma-command"
+          " refuses it (Syntax error) and copies nothing\n");
 }
 
 // A destination no copy can write is the same fault for every entry that
@@ -146,7 +147,7 @@ TEST(CopyFaultWording, TellsADestinationEveryEntryMeetsOnce) {
   Findings findings;
   CopyFaultWording wording(findings, "cmd.exe", false);
   platform::CopyPreview preview;
-  preview.faults = {faultOf(CopyFault::Part::destination, CopyOutcome::accessDenied, "DEST")};
+  preview.faults = {faultWith(CopyFault::Part::destination, CopyOutcome::accessDenied, "DEST")};
   for (std::size_t entry = 1; entry <= 3; ++entry)
     wording.tell(entry, kEntry, 6, kCommand, preview);
   wording.close();

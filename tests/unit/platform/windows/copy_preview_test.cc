@@ -16,7 +16,7 @@ using Source = CopyOutcome;
 using Target = CopyOutcome;
 
 /// The kind of the preview's fault of `part`: ok when it has none.
-CopyOutcome faultOf(const CopyPreview& preview, CopyFault::Part part) {
+CopyOutcome kindOf(const CopyPreview& preview, CopyFault::Part part) {
   for (const CopyFault& fault : preview.faults)
     if (fault.part == part) return fault.kind;
   return CopyOutcome::ok;
@@ -29,12 +29,12 @@ std::string nameOf(const CopyPreview& preview, CopyFault::Part part) {
   return "";
 }
 
-CopyOutcome wordsOf(const CopyPreview& preview) { return faultOf(preview, CopyFault::Part::words); }
+CopyOutcome wordsOf(const CopyPreview& preview) { return kindOf(preview, CopyFault::Part::words); }
 CopyOutcome sourceOf(const CopyPreview& preview) {
-  return faultOf(preview, CopyFault::Part::source);
+  return kindOf(preview, CopyFault::Part::source);
 }
 CopyOutcome targetOf(const CopyPreview& preview) {
-  return faultOf(preview, CopyFault::Part::destination);
+  return kindOf(preview, CopyFault::Part::destination);
 }
 
 TEST(WindowsCopyPreviewer, ReadsTheWordsAsCmdsCopyDoes) {
