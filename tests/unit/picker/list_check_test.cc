@@ -227,6 +227,29 @@ TEST_F(ListCheckTest, UnreadableListGivesTheErrorOfARun) {
   }
 }
 
+// A previewer that follows the interpreter's own plan gives every fault with
+// its message; the run at a time ends with the first of them.
+TEST_F(ListCheckTest, PickAtATimeEndsWithTheFirstFault) {
+  struct Planned : platform::CopyPreviewer {
+    platform::CopyPreview preview(std::string_view) override {
+      platform::CopyPreview preview;
+      for (const char* message : {"File not found - A.SCR", "Invalid drive specification"}) {
+        CopyFault fault;
+        fault.part = CopyFault::Part::source;
+        fault.kind = CopyOutcome::sourceNotFound;
+        fault.message = message;
+        preview.faults.push_back(fault);
+      }
+      return preview;
+    }
+  } planned;
+  files.contents["kelvoma.cfg"] = "1\r\nA.SCR \r\nDEST\r\n";
+  ListCheckServices services{files, output, planned, true};
+  checkList(services, platform::TimeOfDay{12, 0, 0, 0});
+  EXPECT_THAT(output.bytes, HasSubstr("which kelvoma-command ends with \"File not found - A.SCR\","
+                                      " copying nothing: the run ends with status 3."));
+}
+
 // The pick that --at names is the pick of a run at that time: for lists that
 // copy, end quietly and end with error 62, at times spread over the day, the
 // check and a run of the main sequence on the same list agree.
