@@ -182,8 +182,8 @@ CopyPlan planCopy(std::vector<Word> words, PlanScope scope) {
   } else if (arguments.join) {
     plan.destinationWritten = arguments.sources.front().name;
   }
-  const std::string shownDestination =
-      plan.destinationWritten.value_or(arguments.sources.back().name);
+  plan.destinationInMessages = plan.destinationWritten.value_or(arguments.sources.back().name);
+  const std::string& shownDestination = plan.destinationInMessages;
   auto destinationFault = [&](CopyOutcome outcome) {
     const std::size_t index =
         arguments.destination ? arguments.destinationWord : arguments.sources.front().word;
@@ -262,7 +262,7 @@ CopyPlan planCopy(std::vector<Word> words, PlanScope scope) {
 CopyResult runPlan(CopyPlan& plan,
                    const std::function<Confirmation(const std::string&)>& confirmReplace) {
   const CopyArguments& arguments = plan.arguments;
-  const std::string shown = plan.destinationWritten.value_or(arguments.sources.back().name);
+  const std::string& shown = plan.destinationInMessages;
   auto failed = [&](CopyOutcome outcome, std::size_t source) {
     return CopyResult{outcome, outcomeMessage(outcome, arguments.sources[source].name, shown)};
   };

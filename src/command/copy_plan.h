@@ -39,6 +39,9 @@ struct CopyPlan {
   /// The destination as written, or the default: a join's first part; none
   /// for a copy into the current directory.
   std::optional<std::string> destinationWritten;
+  /// The destination as the messages of the copy name it: as written, or
+  /// the last source for a copy into the current directory.
+  std::string destinationInMessages;
   PlannedDestination destination;
   /// A join onto its first part: it adds to that file, which it does not
   /// replace, and so asks nothing even with /-Y.

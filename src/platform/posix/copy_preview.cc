@@ -48,6 +48,10 @@ CopyPreview PosixCopyPreviewer::preview(std::string_view commandText) {
   CopyPreview preview;
   preview.faults = std::move(plan.faults);
   preview.writes = writesOf(plan.destination.kind);
+  if (preview.faults.empty()) {
+    preview.notTakenMessage =
+        command::outcomeMessage(command::CopyOutcome::notReady, "", plan.destinationInMessages);
+  }
   for (const command::SourceFile& source : plan.sources) {
     if (!source.descriptor.valid()) continue;
     std::optional<std::string> path = command::pathOfOpenFile(source.descriptor.get());

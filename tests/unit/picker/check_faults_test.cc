@@ -141,6 +141,23 @@ TEST(CopyFaultWording, TellsTheInterpretersMessageWhereThereIsOne) {
           " refuses it (Syntax error) and copies nothing\n");
 }
 
+// A copy that runs onto a FIFO is made only while a reader has it open: the
+// check says what the interpreter ends with when none has.
+TEST(CopyFaultWording, TellsWhatACopyOntoAFifoEndsWithWithoutAReader) {
+  Findings findings;
+  CopyFaultWording wording(findings, "kelvoma-command", false);
+  platform::CopyPreview preview;
+  preview.writes = platform::CopyPreview::Writes::fifo;
+  preview.writesName = "/d/PIPE";
+  preview.notTakenMessage = "Not ready writing device - PIPE";
+  wording.tell(1, kEntry, 6, kCommand, preview);
+  wording.close();
+  EXPECT_EQ(findings.text(),
+            "problem: the destination \"/d/PIPE\" is a FIFO: the copy is made only while a reader"
+            " has it open; with none, kelvoma-command ends with \"Not ready writing device -"
+            " PIPE\"\n");
+}
+
 // A destination no copy can write is the same fault for every entry that
 // meets it: told once, with how many more entries do.
 TEST(CopyFaultWording, TellsADestinationEveryEntryMeetsOnce) {

@@ -118,6 +118,10 @@ TEST(CopyPreview, FindsNamesAsTheInterpreterDoes) {
     EXPECT_EQ(preview.writes, c.writes);
     EXPECT_TRUE(preview.writesName.ends_with(c.writesName)) << preview.writesName;
   }
+  // What the copy ends with should the FIFO have no reader, named as the
+  // interpreter names it.
+  EXPECT_EQ(previewer.preview("copy SCREENS\\NOON.SCR PIPE").notTakenMessage,
+            "Not ready writing device - PIPE");
   EXPECT_TRUE(std::filesystem::is_fifo("PIPE")) << "the preview opened nothing";
   EXPECT_FALSE(std::filesystem::exists("NOWHERE.DAT")) << "the preview made nothing";
   ::unsetenv("KELVOMA_DRIVE_Q");
