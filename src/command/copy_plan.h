@@ -1,10 +1,11 @@
 // The plan of a copy: everything a copy decides before its first write, in
 // one place. From the words after `copy` (switches, joins, the default
 // destination), the drives of the names, every source found and opened for
-// reading, and the destination found and judged (destination.h), the plan is
-// either ready to run or names the fault the copy ends with, with the message
-// kelvoma-command prints and its status. kelvoma-command runs the plan;
-// kelvoma --check asks for the plan of each entry and runs nothing.
+// reading, and the destination found and judged (destination_plan.h), the
+// plan is either ready to run or lists the faults (common/copy_fault.h), the
+// first of which the copy ends with, each with the message kelvoma-command
+// prints and its status. kelvoma-command runs nothing but plans, a line at a
+// time; kelvoma --check asks for the plan of each entry and runs nothing.
 #pragma once
 
 #include <cstddef>
