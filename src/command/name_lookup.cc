@@ -13,6 +13,7 @@
 
 #include "command/command_line.h"
 #include "command/drive_letters.h"
+#include "command/user_ids.h"
 #include "common/cp437_table.h"
 
 namespace kelvoma::command {
@@ -109,7 +110,7 @@ EntryMatch matchEntry(int directory, std::string_view name) {
     if (shared) {
       struct stat variant;
       trust = fstatat(listing, entry->d_name, &variant, AT_SYMLINK_NOFOLLOW) == 0 &&
-              (variant.st_uid == geteuid() || variant.st_uid == where.st_uid);
+              (isOwnUser(variant.st_uid) || sameUser(variant.st_uid, where.st_uid));
     }
     if (exactRead) {
       if (trust) readExactly = entry->d_name;

@@ -13,8 +13,9 @@
 // name that does not exist. In a sticky directory that others may write (the
 // kind of /tmp), a variant is taken only when it belongs to the user running
 // the copy or to the directory's owner, the same owners the kernel trusts for
-// links and for O_CREAT there; any other variant makes the lookup fail with
-// EACCES instead of serving the name.
+// links and for O_CREAT there (an owner the user namespace leaves unmapped is
+// neither, user_ids.h); any other variant makes the lookup fail with EACCES
+// instead of serving the name.
 //
 // A DOS list writes names in code page 437. In a UTF-8 locale a component
 // that does not exist as written is also looked for as its code page 437
