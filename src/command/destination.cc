@@ -235,7 +235,11 @@ CopyOutcome Destination::start() {
   if (state.overwrites && ftruncate(state.inPlace.get(), 0) != 0) return destinationOutcome(errno);
   if (!state.needsFresh) return CopyOutcome::copied;
   state.needsFresh = false;
-  return state.createFresh(state.freshMode);
+  CopyOutcome created = state.createFresh(state.freshMode);
+  if (created != CopyOutcome::copied || !state.hasOld) return created;
+  // Flags such as +C or +c act on what is written after them: the new file
+  // gets them while it is empty.
+  return keepInodeFlags(state.oldFile.get(), state.fresh.get());
 }
 
 CopyOutcome Destination::open() {

@@ -17,6 +17,7 @@
 #include "command/print_spooler.h"
 #include "command/source_copy.h"
 #include "command/statx_attributes.h"
+#include "command/user_ids.h"
 
 namespace kelvoma::command {
 
@@ -37,7 +38,9 @@ int protectionLevel(const char* setting) {
 /// `directory`, as for `cat > name`, because of the sticky rule.
 bool stickyRuleRefuses(const struct stat& directory, const struct stat& file) {
   if ((directory.st_mode & S_ISVTX) == 0) return false;
-  if (file.st_uid == geteuid() || file.st_uid == directory.st_uid) return false;
+  // An owner the user namespace leaves unmapped is held to the rule: it may
+  // be anyone.
+  if (isOwnUser(file.st_uid) || sameUser(file.st_uid, directory.st_uid)) return false;
   int level = 0;
   if (S_ISREG(file.st_mode)) {
     level = protectionLevel("/proc/sys/fs/protected_regular");

@@ -54,6 +54,7 @@ void prepareChild(const RunOptions& options) {
       _exit(126);
     }
   }
+  if (options.unmappedNamespace && unshare(CLONE_NEWUSER) != 0) _exit(126);
 }
 
 /// Starts kelvoma-command in a session of its own: without a controlling
