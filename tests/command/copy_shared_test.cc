@@ -393,7 +393,7 @@ TEST(UnmappedOwnerTest, IsNeverTakenForTheUser) {
       {"the user's own file", 0777, "copy new.scr SCREEN.DAT", kCopier, kOneCopied, true},
       {"another user's file in a sticky directory", 01777, "copy new.scr SCREEN.DAT", kOther,
        "Access denied\n        0 file(s) copied\n", false},
-      {"another user's source variant in a sticky directory", 01777, "copy NEW.SCR SCREEN.DAT",
+      {"another user's source variant in a sticky directory", 01777, "copy NEW.SCR OUT.DAT",
        kCopier, "Access denied\n        0 file(s) copied\n", false},
   };
   for (const Case& c : cases) {
