@@ -27,6 +27,14 @@ void syncDirectory(int directory) {
   }
 }
 
+/// True when the link to no file that was judged is still in its place.
+bool linkIsThere(const PlannedDestination& planned) {
+  struct stat now;
+  return fstatat(planned.linkDirectory.get(), planned.linkName.c_str(), &now,
+                 AT_SYMLINK_NOFOLLOW) == 0 &&
+         S_ISLNK(now.st_mode) && sameFile(now, planned.link);
+}
+
 }  // namespace
 
 struct Destination::State {
@@ -52,9 +60,8 @@ struct Destination::State {
   bool hasOld = false;
   Descriptor oldFile;
   struct stat old = {};
-  // A file the kernel created through a dangling link, removed if the copy fails.
-  bool createdThroughLink = false;
-  struct stat created = {};
+  // The link to no file through which the new file is made.
+  const PlannedDestination* link = nullptr;
   // The new file that start() makes, with this mode (less the umask).
   bool needsFresh = false;
   mode_t freshMode = 0;
@@ -76,14 +83,6 @@ struct Destination::State {
       SignalBlock block;
       unlinkat(directory.get(), temporary.c_str(), 0);
       forgetTemporary();
-    }
-    if (createdThroughLink) {
-      struct stat status;
-      if (fstatat(directory.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-          sameFile(status, created) && status.st_size == 0) {
-        unlinkat(directory.get(), name.c_str(), 0);
-      }
-      createdThroughLink = false;
     }
   }
 
@@ -188,9 +187,10 @@ struct Destination::State {
       if (kept != CopyOutcome::copied) return kept;
       if (fsync(fresh.get()) != 0 && errno != EINVAL) return destinationOutcome(errno);
     }
+    // Made through a link to no file: named only while that link is there.
+    if (link != nullptr && !linkIsThere(*link)) return CopyOutcome::accessDenied;
     CopyOutcome named = nameFresh();
     if (named != CopyOutcome::copied) return named;
-    createdThroughLink = false;
     syncDirectory(directory.get());
     return CopyOutcome::copied;
   }
@@ -209,12 +209,10 @@ int Destination::descriptor() const {
 
 CopyOutcome Destination::commit() { return state_->commit(); }
 
-bool Destination::replacesExisting() const {
-  return (state_->hasOld && !state_->createdThroughLink) || state_->overwrites;
-}
+bool Destination::replacesExisting() const { return state_->hasOld || state_->overwrites; }
 
 bool Destination::replacesFile(const struct stat& status) const {
-  return state_->hasOld && !state_->createdThroughLink && sameFile(state_->old, status);
+  return state_->hasOld && sameFile(state_->old, status);
 }
 
 bool Destination::readsBack() const {
@@ -252,7 +250,15 @@ CopyOutcome Destination::open() {
     case DestinationKind::descriptor:
       state.borrowed = planned.descriptor;
       return CopyOutcome::copied;
+    case DestinationKind::throughLink:
+      // Made where the link led when it was judged, and only while that link
+      // is still there: a link put in its place since is never followed.
+      if (!linkIsThere(planned)) return CopyOutcome::accessDenied;
+      state.link = &planned;
+      [[fallthrough]];
     case DestinationKind::newFile:
+      // Made so that it never takes the place of a file that came there
+      // since (createFresh, nameFresh).
       state.directory = std::move(planned.directory);
       state.name = planned.name;
       state.needsFresh = true;
@@ -261,7 +267,9 @@ CopyOutcome Destination::open() {
     case DestinationKind::fifo:
     case DestinationKind::device: {
       // Never waits: a FIFO without a reader fails with ENXIO.
-      Descriptor file(openWithoutDescriptorLinks(planned.directory.get(), planned.name, flags, 0));
+      Descriptor file(openWithoutDescriptorLinks(planned.directory.get(), planned.name,
+                                                 planned.nameIsLink ? flags : flags | O_NOFOLLOW,
+                                                 0));
       if (!file.valid()) return destinationOutcome(errno);
       struct stat status;
       if (fstat(file.get(), &status) != 0) return CopyOutcome::writeFault;
@@ -323,32 +331,8 @@ CopyOutcome Destination::open() {
       return CopyOutcome::copied;
     case DestinationKind::printer:
       return state.printJob.start() ? CopyOutcome::copied : CopyOutcome::notReady;
-    case DestinationKind::throughLink:
-      break;
   }
-  // A link to no file: the kernel's own open, as for `cat > name`, follows
-  // it by its rules for links and makes the file.
-  Descriptor file(openWithoutDescriptorLinks(planned.directory.get(), planned.name, flags | O_CREAT,
-                                             planned.newMode | 0600));
-  if (!file.valid()) return destinationOutcome(errno);
-  struct stat status;
-  if (fstat(file.get(), &status) != 0) return CopyOutcome::writeFault;
-  if (!S_ISREG(status.st_mode)) {
-    if (!clearNonBlocking(file.get())) return CopyOutcome::writeFault;
-    state.inPlace = std::move(file);
-    return CopyOutcome::copied;
-  }
-  if (!locateOpenFile(file.get(), status, state.directory, state.name))
-    return CopyOutcome::accessDenied;
-  state.createdThroughLink = true;
-  state.created = status;
-  if (isMountPoint(file.get())) return CopyOutcome::mountedFile;
-  state.hasOld = true;
-  state.old = status;
-  state.oldFile = std::move(file);
-  state.needsFresh = true;
-  state.freshMode = S_IRUSR | S_IWUSR;
-  return CopyOutcome::copied;
+  return CopyOutcome::writeFault;
 }
 
 }  // namespace kelvoma::command

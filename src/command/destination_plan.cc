@@ -164,9 +164,17 @@ CopyOutcome planExisting(const DestinationQuery& query, Descriptor directory,
   struct stat reached;
   if (fstatat(directory.get(), name.c_str(), &reached, 0) != 0) {
     if (errno != ENOENT) return destinationOutcome(errno);
-    // A link to no file: the kernel's open follows it or not, by its rules
-    // for links, and makes the file where it ends.
-    return planNewEntry(DestinationKind::throughLink, std::move(directory), name, planned);
+    // A link to no file, which the kernel follows (by its rules for links:
+    // one it does not follow fails with EACCES): a new file where it leads,
+    // as `cat > name` makes one, judged by the directory it is made in.
+    Location target = linkTarget(directory.get(), name);
+    if (target.failure != LookupFailure::none) return destinationOutcome(target.error);
+    planned.linkDirectory = std::move(directory);
+    planned.linkName = name;
+    planned.link = entry;
+    planned.newMode = query.sourceMode & 0777;
+    return planNewEntry(DestinationKind::throughLink, std::move(target.directory),
+                        std::move(target.entry), planned);
   }
   // A regular file may be a source of a join, which is read before the
   // destination is replaced; anything else is written while it is read.
@@ -196,6 +204,7 @@ CopyOutcome planExisting(const DestinationQuery& query, Descriptor directory,
     planned.kind = S_ISFIFO(status.st_mode) ? DestinationKind::fifo : DestinationKind::device;
     planned.directory = std::move(directory);
     planned.name = name;
+    planned.nameIsLink = S_ISLNK(entry.st_mode);
     return CopyOutcome::copied;
   }
   const std::uint64_t attributes = attributesOf(file.get());
