@@ -418,6 +418,54 @@ TEST(UnmappedOwnerTest, IsNeverTakenForTheUser) {
   }
 }
 
+// A link to no file makes its file where it leads, as `echo x > LINK` does:
+// the copy is judged by the directory the file is made in, not by the
+// link's own.
+TEST(LinkToNoFileTest, IsJudgedByTheDirectoryItLeadsTo) {
+  ScratchDir dir;
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  if (!canRunUnprivileged(dir.path())) GTEST_SKIP() << "cannot run as user 65534";
+  struct Case {
+    const char* what;
+    const char* target;  ///< of links/DANGLE, a directory 0755 of root's
+    const char* output;
+    const char* made;  ///< the file that then holds the copy, or nullptr
+  };
+  const Case cases[] = {
+      {"into a directory the user may write", "../open/NEW", kOneCopied, "open/NEW"},
+      {"through a second link", "CHAIN", kOneCopied, "open/CHAINED"},
+      {"into a directory the user may not write", "../closed/NEW",
+       "Access denied\n        0 file(s) copied\n", nullptr},
+      {"into a directory that is not there", "../open/missing/NEW",
+       "Path not found\n        0 file(s) copied\n", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir place;
+    ASSERT_EQ(mkdir((place / "links").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((place / "open").c_str(), 0777), 0);
+    ASSERT_EQ(chmod((place / "open").c_str(), 0777), 0);
+    ASSERT_EQ(mkdir((place / "closed").c_str(), 0755), 0);
+    ASSERT_EQ(symlink(c.target, (place / "links/DANGLE").c_str()), 0);
+    ASSERT_EQ(symlink("../open/CHAINED", (place / "links/CHAIN").c_str()), 0);
+    writeFile(place / "S.SCR", "new screen", 0640);
+    giveTo(place / "S.SCR", kCopier, kCopier);
+    const std::vector<std::string> before = treeOf(place.path());
+    RunResult result = runLine("copy S.SCR LINKS\\DANGLE",
+                               RunOptions(place.path()).asUnprivileged().withUmask(022));
+    EXPECT_EQ(result.output, c.output);
+    if (c.made == nullptr) {
+      EXPECT_EQ(treeOf(place.path()), before);
+      continue;
+    }
+    EXPECT_EQ(treeOf(place.path()), withName(before, c.made));
+    EXPECT_EQ(readFile(place / c.made), "new screen");
+    EXPECT_EQ(statOf(place / c.made).st_uid, kCopier);
+    EXPECT_EQ(statOf(place / c.made).st_mode & 07777, 0640u);
+    EXPECT_TRUE(S_ISLNK(statOf(place / "links/DANGLE").st_mode));
+  }
+}
+
 // The write open of a running program fails (ETXTBSY) after the kernel has
 // granted it; the file is replaced by a new one as any other.
 TEST(RunningProgramTest, IsReplaced) {
