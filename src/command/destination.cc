@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -46,6 +47,12 @@ struct Destination::State {
   // commit(); readable too when `readable`.
   bool overwrites = false;
   bool readable = false;
+  // A join's first part kept in place: the data goes from `keptEnd`; the
+  // bytes that were there from it on, put back if the copy fails.
+  bool keepsFirstPart = false;
+  off_t keptEnd = 0;
+  std::string droppedTail;
+  bool committed = false;
   // The print spooler's job, which takes what is written.
   PrintJob printJob;
 
@@ -78,6 +85,14 @@ struct Destination::State {
   void discard() {
     // A copy that failed is not printed in part.
     printJob.cancel();
+    if (keepsFirstPart && !committed && inPlace.valid()) {
+      // Best effort: the first part was never written, the rest is put back.
+      if (pwrite(inPlace.get(), droppedTail.data(), droppedTail.size(), keptEnd) ==
+          static_cast<ssize_t>(droppedTail.size())) {
+        if (ftruncate(inPlace.get(), keptEnd + static_cast<off_t>(droppedTail.size())) != 0) {
+        }
+      }
+    }
     fresh.reset();
     if (!temporary.empty()) {
       SignalBlock block;
@@ -178,6 +193,7 @@ struct Destination::State {
     if (overwrites && fsync(inPlace.get()) != 0 && errno != EINVAL) {
       return destinationOutcome(errno);
     }
+    committed = true;
     if (inPlace.valid()) {
       return inPlace.closeChecked() ? CopyOutcome::copied : destinationOutcome(errno);
     }
@@ -239,6 +255,38 @@ CopyOutcome Destination::start() {
   // gets them while it is empty.
   return keepInodeFlags(state.oldFile.get(), state.fresh.get());
 }
+
+CopyOutcome Destination::startAfterFirstPart(bool text) {
+  State& state = *state_;
+  const int fd = state.inPlace.get();
+  struct stat status;
+  if (!state.overwrites || fstat(fd, &status) != 0) return CopyOutcome::writeFault;
+  // A binary first part is kept whole; a text one is read for its Ctrl-Z.
+  std::string content;
+  content.resize(text ? static_cast<std::size_t>(status.st_size) : 0);
+  std::size_t done = 0;
+  while (done < content.size()) {
+    ssize_t count =
+        pread(fd, content.data() + done, content.size() - done, static_cast<off_t>(done));
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) return CopyOutcome::readFault;
+    if (count == 0) break;
+    done += static_cast<std::size_t>(count);
+  }
+  content.resize(done);
+  const std::size_t end = text ? std::min(content.find(kEndMark), content.size())
+                               : static_cast<std::size_t>(status.st_size);
+  state.keepsFirstPart = true;
+  state.keptEnd = static_cast<off_t>(end);
+  if (text) state.droppedTail = content.substr(end);
+  // What the join drops goes now, so that the file holds only what is written.
+  if (ftruncate(fd, state.keptEnd) != 0 || lseek(fd, state.keptEnd, SEEK_SET) < 0) {
+    return destinationOutcome(errno);
+  }
+  return CopyOutcome::copied;
+}
+
+off_t Destination::firstPartEnd() const { return state_->keptEnd; }
 
 CopyOutcome Destination::open() {
   State& state = *state_;

@@ -229,9 +229,16 @@ CopyOutcome planExisting(const DestinationQuery& query, Descriptor directory,
   // names (a new file would take this name only), one whose owner, group or
   // attributes a new file could not carry, one whose name no rename may
   // take (an append-only directory). Written in place, a source would be
-  // read while it is written.
+  // read while it is written, unless it is the join's first part and no
+  // other: the other parts are then added after it.
   auto overwrite = [&] {
-    if (isAnySource(query, status)) return CopyOutcome::ontoItself;
+    std::size_t asSource = 0;
+    for (const struct stat* source : query.sources) {
+      if (source != nullptr && sameFile(*source, status)) ++asSource;
+    }
+    planned.keepsFirstPart =
+        query.firstPart != nullptr && sameFile(*query.firstPart, status) && asSource == 1;
+    if (asSource > 0 && !planned.keepsFirstPart) return CopyOutcome::ontoItself;
     planned.kind = DestinationKind::overwrite;
     return CopyOutcome::copied;
   };

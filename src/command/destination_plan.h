@@ -66,6 +66,9 @@ struct PlannedDestination {
   /// For `fifo` and `device`: `name` is a link to it, which its open follows
   /// again; no other open of the destination follows a link.
   bool nameIsLink = false;
+  /// For `overwrite`: the file is the join's first part, which stays where
+  /// it is; the other parts are written after it.
+  bool keepsFirstPart = false;
 };
 
 /// What the destination is judged by: the name as written (none: the
@@ -79,6 +82,10 @@ struct DestinationQuery {
   mode_t sourceMode = 0644;
   std::vector<const struct stat*> sources;
   bool join = false;
+  /// A join's first part, when it was opened: written in place, the
+  /// destination may be that file (by any of its names) and have the other
+  /// parts added after it.
+  const struct stat* firstPart = nullptr;
 };
 
 /// Finds the destination and judges it by the rights of the process, the
