@@ -93,7 +93,7 @@ TEST(CopyPreview, FindsNamesAsTheInterpreterDoes) {
       {"copy SCREENS\\NOON.SCR SCREENS", "File cannot be copied onto itself", Writes::unknown, ""},
       {"copy SCREEN.DAT /dev/stdout", "", Writes::openDescriptor, "descriptor 1"},
       // The file a link to no file makes is where the link leads.
-      {"copy SCREEN.DAT DANGLING.DAT", "", Writes::linkToNoFile, "/NOWHERE.DAT"},
+      {"copy SCREEN.DAT DANGLING.DAT", "", Writes::newFile, "/NOWHERE.DAT"},
       {"copy ", "Required parameter missing", Writes::unknown, ""},
       {"copy A B C", "Too many parameters - C", Writes::unknown, ""},
       {"copy A B /Q", "Invalid switch - /Q", Writes::unknown, ""},
