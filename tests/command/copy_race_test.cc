@@ -3,7 +3,9 @@
 // never written through, and a file is written only when it is the very file
 // that was judged. The move is made by a preloaded library (swap_at_open.cc)
 // just before the copy's first open for writing.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -102,6 +104,35 @@ INSTANTIATE_TEST_SUITE_P(
                       RaceCase{"LinkToAFileThenALinkElsewhere", "link to file", "link",
                                kOneCopied}),
     [](const auto& info) { return std::string(info.param.what); });
+
+// A FIFO that was not reached through a link is opened without following
+// one: a link to another FIFO put in its place is never opened, so that
+// FIFO's reader never sees a writer come and go.
+TEST(CopyRaceFifoTest, LinkPutInAFifosPlaceIsNeverOpened) {
+#ifndef KELVOMA_SWAP_AT_OPEN
+  GTEST_SKIP() << "no library to move names in this build";
+#else
+  ScratchDir dir;
+  writeFile(dir / "S.SCR", "new screen");
+  ASSERT_EQ(mkfifo((dir / "DEST").c_str(), 0666), 0);
+  ASSERT_EQ(mkfifo((dir / "VICTIM").c_str(), 0666), 0);
+  const int destReader = open((dir / "DEST").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int victimReader = open((dir / "VICTIM").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(destReader, 0);
+  ASSERT_GE(victimReader, 0);
+  ASSERT_EQ(symlink("VICTIM", (dir / "SWAP").c_str()), 0);
+  RunResult result = runLine("copy S.SCR DEST", RunOptions(dir.path())
+                                                    .withEnv("LD_PRELOAD=" KELVOMA_SWAP_AT_OPEN)
+                                                    .withEnv("KELVOMA_SWAP_FROM=" + (dir / "SWAP"))
+                                                    .withEnv("KELVOMA_SWAP_TO=" + (dir / "DEST")));
+  EXPECT_EQ(result.output, kDenied);
+  // POLLHUP: a writer has opened the FIFO since the reader did, and gone.
+  struct pollfd victim = {victimReader, POLLIN, 0};
+  EXPECT_EQ(poll(&victim, 1, 0), 0) << "revents " << victim.revents;
+  close(destReader);
+  close(victimReader);
+#endif
+}
 
 }  // namespace
 }  // namespace kelvoma::command::testing

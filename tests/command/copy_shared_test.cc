@@ -385,16 +385,24 @@ TEST(UnmappedOwnerTest, IsNeverTakenForTheUser) {
     mode_t directoryMode;
     const char* line;
     uid_t owner;  ///< of SCREEN.DAT, mode 0666
+    gid_t group;
+    bool asRoot;  ///< the copying user is the namespace's root (`unshare -r`)
     const char* output;
     bool written;  ///< in place
   };
+  const char* denied = "Access denied\n        0 file(s) copied\n";
   const Case cases[] = {
-      {"another user's file", 0777, "copy new.scr SCREEN.DAT", kOther, kOneCopied, true},
-      {"the user's own file", 0777, "copy new.scr SCREEN.DAT", kCopier, kOneCopied, true},
+      {"another user's file", 0777, "copy new.scr SCREEN.DAT", kOther, kOther, false, kOneCopied,
+       true},
+      {"the user's own file", 0777, "copy new.scr SCREEN.DAT", kCopier, kCopier, false, kOneCopied,
+       true},
+      // Root there may give a file any owner the namespace maps, and no other.
+      {"another user's file of the user's group, copied as root", 0777, "copy new.scr SCREEN.DAT",
+       kOther, kCopier, true, kOneCopied, true},
       {"another user's file in a sticky directory", 01777, "copy new.scr SCREEN.DAT", kOther,
-       "Access denied\n        0 file(s) copied\n", false},
+       kOther, false, denied, false},
       {"another user's source variant in a sticky directory", 01777, "copy NEW.SCR OUT.DAT",
-       kCopier, "Access denied\n        0 file(s) copied\n", false},
+       kCopier, kCopier, false, denied, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -403,16 +411,18 @@ TEST(UnmappedOwnerTest, IsNeverTakenForTheUser) {
     writeFile(place / "new.scr", "new screen");
     giveTo(place / "new.scr", kOther, kOther);
     writeFile(place / "SCREEN.DAT", "old screen", 0666);
-    giveTo(place / "SCREEN.DAT", c.owner, c.owner);
+    giveTo(place / "SCREEN.DAT", c.owner, c.group);
     ASSERT_EQ(chmod((place / "SCREEN.DAT").c_str(), 0666), 0);
     const ino_t inode = statOf(place / "SCREEN.DAT").st_ino;
-    RunResult result =
-        runLine(c.line, RunOptions(place.path()).asUnprivileged().inUnmappedUserNamespace());
+    RunOptions options = RunOptions(place.path()).asUnprivileged().inUnmappedUserNamespace();
+    if (c.asRoot) options.asRootOfUserNamespace();
+    RunResult result = runLine(c.line, options);
     if (result.exitCode() == 126) GTEST_SKIP() << "no user namespace for user 65534";
     EXPECT_EQ(result.output, c.output);
     EXPECT_EQ(readFile(place / "SCREEN.DAT"), c.written ? "new screen" : "old screen");
     EXPECT_EQ(statOf(place / "SCREEN.DAT").st_ino, inode);
     EXPECT_EQ(statOf(place / "SCREEN.DAT").st_uid, c.owner);
+    EXPECT_EQ(statOf(place / "SCREEN.DAT").st_gid, c.group);
     EXPECT_EQ(statOf(place / "SCREEN.DAT").st_mode & 07777, 0666u);
     EXPECT_EQ(entriesOf(place.path()), (std::vector<std::string>{"SCREEN.DAT", "new.scr"}));
   }
