@@ -102,7 +102,9 @@ long syscall(long number, ...) {
   for (long& argument : a) argument = va_arg(arguments, long);
   va_end(arguments);
   if (number == SYS_openat2) {
-    const auto* how = reinterpret_cast<const struct open_how*>(a[2]);
+    // syscall() hands every argument over as a long: openat2's third is its struct.
+    const auto* how =
+        reinterpret_cast<const struct open_how*>(a[2]);  // NOLINT(performance-no-int-to-ptr)
     if (how != nullptr) swapBefore(static_cast<long long>(how->flags));
   }
   using Syscall = long (*)(long, ...);
