@@ -29,6 +29,9 @@ struct RaceCase {
   /// "file" (another file, "intruder").
   const char* after;
   const char* output;
+  /// On a file system without unnamed files: the new file has a name of its
+  /// own from the start.
+  bool namedTemporary = false;
 };
 
 void PrintTo(const RaceCase& c, std::ostream* out) { *out << c.what; }
@@ -61,8 +64,16 @@ TEST_P(CopyRaceTest, WritesOnlyTheFileThatWasJudged) {
     writeFile(dir / "SWAP", "intruder");
   }
 
+  std::string preload = KELVOMA_SWAP_AT_OPEN;
+  if (c.namedTemporary) {
+#ifndef KELVOMA_NO_UNNAMED_FILES
+    GTEST_SKIP() << "no library to take unnamed files away in this build";
+#else
+    preload += std::string(":") + KELVOMA_NO_UNNAMED_FILES;
+#endif
+  }
   RunResult result = runLine("copy S.SCR DEST", RunOptions(dir.path())
-                                                    .withEnv("LD_PRELOAD=" KELVOMA_SWAP_AT_OPEN)
+                                                    .withEnv("LD_PRELOAD=" + preload)
                                                     .withEnv("KELVOMA_SWAP_FROM=" + (dir / "SWAP"))
                                                     .withEnv("KELVOMA_SWAP_TO=" + (dir / "DEST")));
   struct stat status;
@@ -101,8 +112,12 @@ INSTANTIATE_TEST_SUITE_P(
                       RaceCase{"ReplacedFileThenAnotherFile", "file", "file", kDenied},
                       RaceCase{"FileWrittenInPlaceThenALink", "linked file", "link", kDenied},
                       RaceCase{"FileWrittenInPlaceThenAnotherFile", "linked file", "file", kDenied},
-                      RaceCase{"LinkToAFileThenALinkElsewhere", "link to file", "link",
-                               kOneCopied}),
+                      RaceCase{"LinkToAFileThenALinkElsewhere", "link to file", "link", kOneCopied},
+                      RaceCase{"NamedNewFileThenALink", "", "link", kDenied, true},
+                      RaceCase{"NamedNewFileThenAFile", "", "file", kDenied, true},
+                      RaceCase{"NamedFileThroughALinkToNoFileThenALinkToAFile", "link to no file",
+                               "link", kDenied, true},
+                      RaceCase{"NamedReplacementThenALink", "file", "link", kDenied, true}),
     [](const auto& info) { return std::string(info.param.what); });
 
 // A FIFO that was not reached through a link is opened without following
