@@ -8,6 +8,7 @@
 #include "picker/check_count.h"
 #include "picker/check_faults.h"
 #include "picker/check_findings.h"
+#include "picker/check_interpreter.h"
 #include "picker/check_lengths.h"
 #include "picker/check_pick.h"
 #include "picker/check_wording.h"
@@ -123,16 +124,8 @@ class Checker {
   /// The interpreter a run starts: COMSPEC, or kelvoma-command beside kelvoma.
   void lookAtInterpreter() {
     if (services_.processes == nullptr) return;
-    const std::string path = interpreterPathOf(*services_.processes);
-    std::optional<ErrorNumber> error = services_.processes->startError(path);
-    if (!error || *error == 0) return;
-    interpreterError_ = *error;
-    bool fromComspec = false;
-    for (const std::string& entry : services_.processes->environment())
-      if (entry.starts_with("COMSPEC=")) fromComspec = true;
-    findings_.problem("the interpreter " + shown(path) +
-                      (fromComspec ? ", which COMSPEC names," : ", beside kelvoma,") +
-                      " cannot be started: every run that copies ends with " + errorText(*error));
+    interpreterError_ = tellInterpreter(findings_, *services_.processes,
+                                        services_.copies.interpreterName(), services_.utf8);
   }
 
   /// The error number a run ends with before its copy, for an entry of

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e_support.h"
@@ -321,8 +322,29 @@ TEST(Check, FlagsWhatTheRunRefuses) {
        "1\r\nA.SCR \r\nSCREEN.DAT\r\n",
        {"COMSPEC=/nonexistent"},
        5,
-       "problem: the interpreter \"/nonexistent\", which COMSPEC names, cannot be started: every "
-       "run that copies ends with error 5 \"Illegal function call\"",
+       "problem: the interpreter \"/nonexistent\", which COMSPEC names, cannot be started: it "
+       "does not exist; every run that copies ends with error 5 \"Illegal function call\"",
+       5},
+      // The kernel, not the file's mode, decides whether an interpreter starts.
+      {"an interpreter with neither a #! line nor a program header",
+       "1\r\nA.SCR \r\nSCREEN.DAT\r\n",
+       {"COMSPEC=./NOHEADER"},
+       5,
+       "cannot be started: it starts with neither a #! line nor the header of a program the "
+       "system runs; every run that copies ends with error 5 \"Illegal function call\"",
+       5},
+      {"an interpreter whose #! line names no file",
+       "1\r\nA.SCR \r\nSCREEN.DAT\r\n",
+       {"COMSPEC=./NOSHELL"},
+       5,
+       "cannot be started: the interpreter its #! line names, \"/nonexistent/sh\", does not "
+       "exist; every run",
+       5},
+      {"an interpreter whose #! line ends with CR LF",
+       "1\r\nA.SCR \r\nSCREEN.DAT\r\n",
+       {"COMSPEC=./CRLF"},
+       5,
+       "the interpreter its #! line names, \"/bin/sh<CR>\", does not exist",
        5},
       {"a drive that is set but not absolute",
        "1\r\nC:\\A.SCR \r\nSCREEN.DAT\r\n",
@@ -339,6 +361,12 @@ TEST(Check, FlagsWhatTheRunRefuses) {
     ASSERT_EQ(::mkdir(scratch.file("SUB").c_str(), 0755), 0);
     scratch.write("SUB/X.SCR", "x");
     ASSERT_EQ(::mkfifo(scratch.file("PIPE").c_str(), 0644), 0);
+    for (const auto& [name, text] :
+         {std::pair{"NOHEADER", "exit 0\n"}, std::pair{"NOSHELL", "#!/nonexistent/sh\nexit 0\n"},
+          std::pair{"CRLF", "#!/bin/sh\r\nexit 0\r\n"}}) {
+      scratch.write(name, text);
+      ASSERT_EQ(::chmod(scratch.file(name).c_str(), 0755), 0);
+    }
     Ran check = runBundled(scratch, {"--check", "--at", "12:00:00"}, c.env);
     EXPECT_EQ(check.status, c.checkStatus) << check.out;
     EXPECT_THAT(check.out, HasSubstr(c.said));

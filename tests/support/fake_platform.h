@@ -216,8 +216,12 @@ class FakeProcesses : public platform::Processes {
   /// When set, every start is counted and may be failed.
   FaultInjector* faults = nullptr;
 
+  /// What the check is told of a start; none: the backend cannot tell.
+  std::optional<platform::StartJudgement> judged;
+
   std::vector<std::string> environment() override { return env; }
   std::string bundledInterpreterPath() override { return bundled; }
+  std::optional<platform::StartJudgement> judgeStart(const std::string&) override { return judged; }
   platform::RunResult runAndWait(const std::string& path,
                                  const std::vector<std::string>& arguments) override;
 };

@@ -265,6 +265,66 @@ TEST_F(ListCheckTest, PickAtATimeIsThePickOfARunAtThatTime) {
   EXPECT_GT(pastEndSeen, 0);
 }
 
+// The interpreter a run starts, as the system judges it: a refusal in words
+// and the run's error as the check's status; a COMSPEC of another
+// interpreter, which the check cannot speak for, is a note.
+TEST_F(ListCheckTest, TheInterpreterAsTheSystemJudgesIt) {
+  using Why = platform::StartJudgement::Why;
+  const struct {
+    const char* name;
+    std::vector<std::string> env;
+    std::optional<platform::StartJudgement> judged;
+    int status;
+    std::string said;  ///< empty: neither a problem nor a note about it
+  } cases[] = {
+      {"the bundled one starts", {}, platform::StartJudgement{}, 0, ""},
+      {"COMSPEC names kelvoma-command",
+       {"COMSPEC=/usr/local/bin/kelvoma-command"},
+       platform::StartJudgement{},
+       0,
+       ""},
+      {"COMSPEC names another interpreter",
+       {"COMSPEC=/bin/sh"},
+       platform::StartJudgement{},
+       0,
+       "note: COMSPEC names the interpreter \"/bin/sh\", not kelvoma-command: what it does with "
+       "a copy command is its own; the copies are judged here as kelvoma-command makes them\n"},
+      {"a script whose interpreter is missing",
+       {"COMSPEC=/opt/shell\x1b"},
+       platform::StartJudgement{5, Why::scriptInterpreterMissing, "/bin/sh\r"},
+       5,
+       "problem: the interpreter \"/opt/shell<ESC>\", which COMSPEC names, cannot be started: "
+       "the interpreter its #! line names, \"/bin/sh<CR>\", does not exist; every run that "
+       "copies ends with error 5 \"Illegal function call\"\n"},
+      {"the bundled one is no program",
+       {},
+       platform::StartJudgement{5, Why::noHeader, ""},
+       5,
+       "problem: the interpreter \"/opt/kelvoma/kelvoma-command\", beside kelvoma, cannot be "
+       "started: it starts with neither a #! line nor the header of a program the system runs;"},
+      {"no memory to start it",
+       {},
+       platform::StartJudgement{7, Why::noMemory, ""},
+       7,
+       "the system has not the memory to start it; every run that copies ends with error 7"},
+      {"the backend cannot tell", {"COMSPEC=/bin/sh"}, std::nullopt, 0, "note: COMSPEC names"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::FakeProcesses processes;
+    processes.env = c.env;
+    processes.judged = c.judged;
+    files.contents["kelvoma.cfg"] = kGoodList;
+    output.bytes.clear();
+    ListCheckServices services{files, output, copies, true, &processes};
+    EXPECT_EQ(checkList(services, std::nullopt), c.status) << output.bytes;
+    if (c.said.empty())
+      EXPECT_THAT(output.bytes, Not(HasSubstr("interpreter"))) << output.bytes;
+    else
+      EXPECT_THAT(output.bytes, HasSubstr(c.said));
+  }
+}
+
 TEST(ShownBytes, ControlBytesByNameHighBytesAsTheReportDrawsThem) {
   const struct {
     std::string bytes;
