@@ -149,6 +149,11 @@ class Checker {
     const std::string_view destination = list.lastLine;
     ProblemGroup joined(findings_), overflow(findings_), tooLong(findings_);
     CopyFaultWording faults(findings_, services_.copies.interpreterName(), services_.utf8);
+    if (at_ && list.entryCount != 0) {
+      const float pick = pickAt(*at_, list.entryCount);
+      if (runEndFor(pick, list.lines) == RunEnd::copies)
+        faults.pickedAt(static_cast<std::size_t>(pick), "the run at " + timeText(*at_));
+    }
     for (std::size_t k = 1; k <= list.entries.size(); ++k) {
       if (!day.picked[k]) continue;  // no run ever copies it
       const Text& entry = list.entries[k - 1];

@@ -427,6 +427,37 @@ TEST(Check, SaysHowTheChosenCopyWrites) {
   }
 }
 
+// A fault of the destination line is told with an entry whose run meets it
+// first: not entry 1, whose source is missing, and with --at, the entry the
+// run at that time picks when its run meets it first.
+TEST(Check, ADestinationProblemNamesTheFaultTheRunMeetsFirst) {
+  Scratch scratch;
+  writeScreens(scratch, "3\r\nGONE.SCR \r\nA.SCR \r\nB.SCR \r\nNODIR\\MOTD\r\n");
+  const std::string problem =
+      "problem: the destination line gives the name \"NODIR\\MOTD\": kelvoma-command ends "
+      "with \"Path not found\" ";
+  const struct {
+    std::vector<std::string> arguments;
+    std::string said;
+  } kCases[] = {
+      {{"--check"}, problem + "(first with entry 2) (and for 2 more entries)\n"},
+      {{"--check", "--at", "01:00:00"},
+       problem + "(first with entry 2) (and for 2 more entries)\n"},
+      {{"--check", "--at", "00:00:01"},
+       problem + "(the first fault of the run at 00:00:01.00, which picks entry 3) (and for 2 "
+                 "more entries)\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.arguments.back());
+    Ran check = runBundled(scratch, c.arguments);
+    EXPECT_EQ(check.status, 4) << check.out;
+    EXPECT_THAT(check.out, HasSubstr(c.said));
+  }
+  Ran at = runBundled(scratch, {"--check", "--at", "01:00:00"});
+  EXPECT_THAT(at.out, HasSubstr("picks entry 1, \"GONE.SCR \""));
+  EXPECT_THAT(at.out, HasSubstr("which kelvoma-command ends with \"File not found - GONE.SCR\""));
+}
+
 /// The pick --check --at names at `clock` ("HH:MM:SS[.cc]"), against the
 /// command a real run hands the interpreter with its clock frozen at
 /// `runClock` (by default the same time); the check's words.
