@@ -38,6 +38,7 @@ class Checker {
 
     std::size_t entries = list.lines > 0 ? list.lines - 1 : 0;
     describe(list, entries);
+    lookAtOwners();
     lookAtBytes(watch, list);
     if (unreadLine_)
       findings_.problem(
@@ -105,6 +106,35 @@ class Checker {
     findings_.say(format("  entry lines  %zu", entries));
     findings_.say("  destination  " +
                   (list.lines > 0 ? shown(list.lastLine) : "none: no line follows the count"));
+  }
+
+  /// Whose list it is: another user, or any user who may write the list or
+  /// its directory, decides what runs copy and which file they write.
+  void lookAtOwners() {
+    const std::string list(kListFileName);
+    const std::optional<platform::OtherWriters> file = services_.files.otherWritersOf(list);
+    const std::optional<platform::OtherWriters> directory = services_.files.otherWritersOf("");
+    const std::string decides = ", who decides what a run copies and which file it writes";
+    // A user's name as it stands, its odd bytes in the check's notation.
+    const auto user = [this](const std::string& name) {
+      const std::string quoted = shown(name);
+      return quoted.substr(1, quoted.size() - 2);
+    };
+    if (file && !file->owner.empty())
+      findings_.note(list + " belongs to " + user(file->owner) + decides);
+    if (file && file->othersMayWrite)
+      findings_.note(list +
+                     " may be written by other users, who decide what a run copies and"
+                     " which file it writes");
+    if (!directory) return;
+    // In a sticky directory others cannot replace the user's own list.
+    const bool replaceable = !directory->sticky || (file && !file->owner.empty());
+    if (!directory->owner.empty())
+      findings_.note("the directory holding " + list + " belongs to " + user(directory->owner) +
+                     ", who may replace the list");
+    if (directory->othersMayWrite && replaceable)
+      findings_.note("the directory holding " + list +
+                     " may be written by other users, who may replace the list");
   }
 
   void lookAtBytes(const ByteWatch& watch, const ReadList& list) {

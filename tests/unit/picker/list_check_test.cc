@@ -331,6 +331,68 @@ TEST_F(ListCheckTest, TheInterpreterAsTheSystemJudgesIt) {
   }
 }
 
+// Whose list it is: a list or a directory that another user owns, or that
+// others may write, is a note (a run copies as the list says all the same).
+TEST_F(ListCheckTest, AListOthersMayChangeIsANote) {
+  using platform::OtherWriters;
+  const std::string owned = "note: kelvoma.cfg belongs to mallory, who decides what a run copies";
+  const std::string written = "note: kelvoma.cfg may be written by other users";
+  const std::string directoryOwned =
+      "note: the directory holding kelvoma.cfg belongs to mallory, who may replace the list\n";
+  const std::string directoryWritten =
+      "note: the directory holding kelvoma.cfg may be written by other users";
+  const struct {
+    const char* name;
+    std::optional<OtherWriters> file, directory;
+    std::vector<std::string> said, unsaid;
+  } cases[] = {
+      {"the user's own", OtherWriters{}, OtherWriters{}, {}, {owned, written, directoryOwned}},
+      {"another user's list",
+       OtherWriters{"mallory", false, false},
+       OtherWriters{},
+       {owned},
+       {written}},
+      {"a list everyone may write",
+       OtherWriters{"", true, false},
+       OtherWriters{},
+       {written},
+       {owned}},
+      {"another user's directory",
+       OtherWriters{},
+       OtherWriters{"mallory", false, false},
+       {directoryOwned},
+       {owned}},
+      {"a shared directory", OtherWriters{}, OtherWriters{"", true, false}, {directoryWritten}, {}},
+      // Others cannot replace the user's own list in a sticky directory.
+      {"the user's list in /tmp",
+       OtherWriters{},
+       OtherWriters{"", true, true},
+       {},
+       {directoryWritten}},
+      {"another's list in /tmp",
+       OtherWriters{"mallory", false, false},
+       OtherWriters{"", true, true},
+       {owned, directoryWritten},
+       {}},
+      {"odd bytes in a name",
+       OtherWriters{"mal\x1b[2J", false, false},
+       std::nullopt,
+       {"belongs to mal<ESC>[2J, who"},
+       {}},
+      {"the backend cannot tell", std::nullopt, std::nullopt, {}, {owned, directoryWritten}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    files.otherWriters.clear();
+    if (c.file) files.otherWriters["kelvoma.cfg"] = *c.file;
+    if (c.directory) files.otherWriters[""] = *c.directory;
+    output.bytes.clear();
+    EXPECT_EQ(check(kGoodList), 0) << output.bytes;
+    for (const std::string& said : c.said) EXPECT_THAT(output.bytes, HasSubstr(said));
+    for (const std::string& unsaid : c.unsaid) EXPECT_THAT(output.bytes, Not(HasSubstr(unsaid)));
+  }
+}
+
 TEST(ShownBytes, ControlBytesByNameHighBytesAsTheReportDrawsThem) {
   const struct {
     std::string bytes;
