@@ -8,8 +8,12 @@
 namespace kelvoma {
 
 void ProblemGroup::close(const std::string& kind) {
-  if (count_ > kListedPerKind)
-    findings_.problem(format("%zu more entries ", count_ - kListedPerKind) + kind);
+  if (count_ <= kListedPerKind) return;
+  const std::string line = format("%zu more entries ", count_ - kListedPerKind) + kind;
+  if (notes_)
+    findings_.note(line);
+  else
+    findings_.problem(line);
 }
 
 void SharedFaults::pickedAt(std::size_t entry, std::string run) {

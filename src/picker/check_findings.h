@@ -33,13 +33,18 @@ class Findings {
   std::size_t problems_ = 0;
 };
 
-/// Problems of one kind, found entry by entry: the first few are written,
-/// the rest counted.
+/// Problems (or notes) of one kind, found entry by entry: the first few are
+/// written, the rest counted.
 class ProblemGroup {
  public:
-  explicit ProblemGroup(Findings& findings) : findings_(findings) {}
+  explicit ProblemGroup(Findings& findings, bool notes = false)
+      : findings_(findings), notes_(notes) {}
   void add(const std::string& line) {
-    if (++count_ <= kListedPerKind) findings_.problem(line);
+    if (++count_ > kListedPerKind) return;
+    if (notes_)
+      findings_.note(line);
+    else
+      findings_.problem(line);
   }
   /// Writes how many more entries `kind` ("make copies ... refuses"), when
   /// some were not listed.
@@ -47,6 +52,7 @@ class ProblemGroup {
 
  private:
   Findings& findings_;
+  bool notes_;
   std::size_t count_ = 0;
 };
 

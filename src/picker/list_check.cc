@@ -4,7 +4,9 @@
 #include <optional>
 #include <string>
 
+#include "common/cmd_operators.h"
 #include "picker/byte_watch.h"
+#include "picker/check_cmd_operators.h"
 #include "picker/check_count.h"
 #include "picker/check_faults.h"
 #include "picker/check_findings.h"
@@ -184,19 +186,19 @@ class Checker {
       if (runEndFor(pick, list.lines) == RunEnd::copies)
         faults.pickedAt(static_cast<std::size_t>(pick), "the run at " + timeText(*at_));
     }
-    for (std::size_t k = 1; k <= list.entries.size(); ++k) {
-      if (!day.picked[k]) continue;  // no run ever copies it
+    CmdOperatorWording operators(findings_, services_.copies.readsCmdOperators(), services_.utf8);
+    // Looks at entry k; returns the error number its run ends with before
+    // the copy (0: the interpreter runs the command).
+    const auto lookAtEntry = [&](std::size_t k) -> ErrorNumber {
       const Text& entry = list.entries[k - 1];
       std::string name = format("entry %zu, ", k) + shown(entry) + ",";
       const ErrorNumber runError = runErrorFor(entry.size(), destination.size());
-      if (!everyRunEndsWith_ || *everyRunEndsWith_ != runError)
-        everyRunEndsWith_ = everyRunEndsWith_ ? 0 : runError;
       const CommandLength length = commandLengthOf(entry.size(), destination.size());
       if (length == CommandLength::passesText) {
         // The join itself fails, before the report is written.
         overflow.add(passesTextProblem(name, entry.size(), destination.size(),
                                        shown(overflowReport(entry.size()))));
-        continue;
+        return runError;
       }
       Text command = copyCommandText(entry, destination);
       if (!entry.empty() && !destination.empty() && !isBlankOrTab(entry.back()) &&
@@ -208,13 +210,27 @@ class Checker {
       if (length == CommandLength::passesCommand) {
         // The interpreter never sees it.
         tooLong.add(passesCommandProblem(name, command.size()));
-        continue;
+        return runError;
       }
-      faults.tell(k, name, entry.size(), command, services_.copies.preview(command));
+      const platform::CopyPreview preview = services_.copies.preview(command);
+      const bool cmd = services_.copies.readsCmdOperators();
+      // A second command is never handed to cmd.exe: the copy does not run.
+      if (operators.tell(name, entry.size(), cmd ? preview.operators : cmdOperatorsOf(command),
+                         preview.writesName))
+        return kIllegalFunctionCall;
+      faults.tell(k, name, entry.size(), command, preview);
+      return runError;
+    };
+    for (std::size_t k = 1; k <= list.entries.size(); ++k) {
+      if (!day.picked[k]) continue;  // no run ever copies it
+      const ErrorNumber runError = lookAtEntry(k);
+      if (!everyRunEndsWith_ || *everyRunEndsWith_ != runError)
+        everyRunEndsWith_ = everyRunEndsWith_ ? 0 : runError;
     }
     joined.close("join the destination without a blank");
     overflow.close("make commands longer than 32,767 bytes");
     tooLong.close(format("make commands longer than %zu bytes", kMaxCommandLength));
+    operators.close();
     faults.close();
   }
 

@@ -393,6 +393,75 @@ TEST_F(ListCheckTest, AListOthersMayChangeIsANote) {
   }
 }
 
+// cmd.exe's operators: where cmd.exe is the interpreter, a second command
+// ends every run that picks it with error 5 (kelvoma.exe does not hand it
+// over), a second program or another file written is a problem, output to
+// NUL is told; under kelvoma-command the same bytes are notes in the same
+// words.
+TEST_F(ListCheckTest, CmdOperatorsInWords) {
+  const struct {
+    const char* name;
+    bool cmd;
+    std::string list;
+    int status;
+    std::vector<std::string> said;
+  } cases[] = {
+      {"a second command under cmd.exe",
+       true,
+       "1\r\nA.SCR DEST & echo INJECTED> PWNED.TXT & rem \r\n\r\n",
+       5,
+       {"problem: entry 1, \"A.SCR DEST & echo INJECTED> PWNED.TXT & rem \", holds \"&\" outside "
+        "quotes: what follows, \"echo INJECTED\", runs after the copy as a second command; "
+        "kelvoma.exe hands no command of more than one to cmd.exe: a run that picks it ends with "
+        "error 5 \"Illegal function call\"\n",
+        "the next command's output goes to \"PWNED.TXT\""}},
+      {"a second command from the destination line",
+       true,
+       "1\r\nA.SCR \r\nDEST && del A.SCR\r\n",
+       5,
+       {"problem: the destination line holds \"&&\" outside quotes: what follows, \"del A.SCR\", "
+        "runs after the copy when the copy succeeds as a second command; kelvoma.exe hands no "
+        "command of more than one to cmd.exe: a run that picks any entry ends with error 5"}},
+      {"a pipe",
+       true,
+       "1\r\nA.SCR |echo\r\n\r\n",
+       kCheckProblemsStatus,
+       {"problem: entry 1, \"A.SCR |echo\", holds \"|\" outside quotes: a second program, ECHO, "
+        "reads the copy's output\n"}},
+      {"output to NUL",
+       true,
+       "1\r\nA.SCR \r\nDEST >NUL\r\n",
+       0,
+       {"note: the destination line holds \">\" outside quotes: the copy's output goes to NUL\n",
+        "No problems found.\n"}},
+      {"output to another file",
+       true,
+       "1\r\nA.SCR \r\nDEST >>LOG.TXT\r\n",
+       kCheckProblemsStatus,
+       {"problem: the destination line holds \">>\" outside quotes: the copy's output is added to "
+        "the end of \"LOG.TXT\", a file other than the destination\n"}},
+      {"the same bytes under kelvoma-command",
+       false,
+       "1\r\nA.SCR \r\nDEST >NUL\r\n",
+       kCheckProblemsStatus,
+       {"note: the destination line holds \">\" outside quotes: under cmd.exe the copy's output "
+        "goes to NUL; kelvoma-command takes it as part of the names\n"}},
+      {"quoted and escaped, nothing",
+       true,
+       "1\r\nA^&B.SCR \r\n\"D&E|F\"\r\n",
+       0,
+       {"No problems found.\n"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    copies.cmd = c.cmd;
+    copies.sources.insert("A^&B.SCR");
+    output.bytes.clear();
+    EXPECT_EQ(check(c.list), c.status) << output.bytes;
+    for (const std::string& said : c.said) EXPECT_THAT(output.bytes, HasSubstr(said));
+  }
+}
+
 TEST(ShownBytes, ControlBytesByNameHighBytesAsTheReportDrawsThem) {
   const struct {
     std::string bytes;
