@@ -473,6 +473,11 @@ TEST(ShownBytes, ControlBytesByNameHighBytesAsTheReportDrawsThem) {
       {"\xCD\x82", true, "\"\u2550\u00e9\""},
       {"\xCD\x82\x9b", false, "\"<CD><82><9B>\""},
       {"C:\\BBS\\", false, "\"C:\\BBS\\\""},
+      // UTF-8 text as the system names the file it finds, its bytes beside.
+      {"caf\xc3\xa9.txt", true, "\"caf\u00e9.txt\" (bytes \"caf<C3><A9>.txt\")"},
+      {"caf\xc3\xa9.txt", false, "\"caf<C3><A9>.txt\""},
+      {"\xc2\x9b[2J", true, "\"<C2><9B>[2J\" (bytes \"<C2><9B>[2J\")"},  // a C1 control
+      {"caf\xc3\xa9\x82", true, "\"caf\u251c\u2310\u00e9\""},            // not UTF-8: code page 437
   };
   for (const auto& c : kCases) EXPECT_EQ(shownBytes(c.bytes, c.utf8), c.shown) << c.shown;
 }
