@@ -427,6 +427,24 @@ TEST(Check, SaysHowTheChosenCopyWrites) {
   }
 }
 
+// Another user's list in a directory all may write, naming the checking
+// user's own file as the destination: the copy is what the list asks, and
+// the check says whose list it is.
+TEST(Check, SaysWhoseListItIs) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving the list to another user needs root";
+  Scratch scratch;
+  writeScreens(scratch, "1\r\nA.SCR \r\nSCREEN.DAT\r\n");
+  ASSERT_EQ(::chmod(scratch.path().c_str(), 01777), 0);
+  ASSERT_EQ(::chown(scratch.file("kelvoma.cfg").c_str(), 65534, 65534), 0);
+  Ran check = runBundled(scratch, {"--check"});
+  EXPECT_EQ(check.status, 0) << check.out;
+  EXPECT_THAT(check.out, HasSubstr("note: kelvoma.cfg belongs to "));
+  EXPECT_THAT(check.out, HasSubstr(", who decides what a run copies and which file it writes\n"));
+  EXPECT_THAT(check.out, HasSubstr("note: the directory holding kelvoma.cfg may be written by "
+                                   "other users, who may replace the list\n"));
+  EXPECT_THAT(check.out, HasSubstr("No problems found.\n"));
+}
+
 // A fault of the destination line is told with an entry whose run meets it
 // first: not entry 1, whose source is missing, and with --at, the entry the
 // run at that time picks when its run meets it first.
