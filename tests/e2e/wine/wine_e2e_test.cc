@@ -286,7 +286,8 @@ TEST_F(WineE2eTest, TheEntryReachesCmdAsTheListWritesIt) {
     int status;
     std::string copied;
   } cases[] = {
-      {"\"A&B.SCR\" ", 0, "amp\r\n"},   {"A&B.SCR ", 3, "old\r\n"},
+      // A second command after '&' is never handed to cmd.exe: error 5.
+      {"\"A&B.SCR\" ", 0, "amp\r\n"},   {"A&B.SCR ", 5, "old\r\n"},
       {"A^&B.SCR ", 0, "amp\r\n"},      {"\"100%.SCR\" ", 0, "percent\r\n"},
       {"\"A^B.SCR\" ", 0, "caret\r\n"},
   };
