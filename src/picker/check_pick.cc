@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/cmd_operators.h"
+#include "picker/check_cmd_operators.h"
 #include "picker/check_lengths.h"
 #include "picker/check_wording.h"
 #include "picker/copy_command.h"
@@ -72,6 +73,12 @@ ErrorNumber tellPick(Findings& findings, PickServices services, const platform::
                    ": it holds a second command, after " + shown(found.text) +
                    "; the run ends with " + errorText(kIllegalFunctionCall) + ".");
       return kIllegalFunctionCall;
+    }
+    // Pipes and redirections are handed over, and do what they do.
+    for (const CmdOperator& found : preview.operators) {
+      bool problem = false;
+      findings.say("where " + cmdOperatorWords(found, preview.writesName, services.utf8, problem) +
+                   ".");
     }
   }
   // A backend that cannot say the interpreter's words, or what the copy

@@ -460,6 +460,13 @@ TEST_F(ListCheckTest, CmdOperatorsInWords) {
     EXPECT_EQ(check(c.list), c.status) << output.bytes;
     for (const std::string& said : c.said) EXPECT_THAT(output.bytes, HasSubstr(said));
   }
+  // The run at a time of day: what its command's operators do.
+  copies.cmd = true;
+  output.bytes.clear();
+  EXPECT_EQ(check("1\r\nA.SCR \r\nDEST >NUL | more\r\n", platform::TimeOfDay{12, 0, 0, 0}),
+            kCheckProblemsStatus);
+  EXPECT_THAT(output.bytes, HasSubstr("\nwhere the copy's output goes to NUL.\nwhere a second "
+                                      "program, MORE, reads the copy's output.\n"));
 }
 
 TEST(ShownBytes, ControlBytesByNameHighBytesAsTheReportDrawsThem) {
