@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "picker/check_faults.h"
+#include "picker/check_findings.h"
 #include "picker/main_sequence.h"
 #include "support/fake_copy_preview.h"
 #include "support/fake_platform.h"
@@ -467,6 +469,54 @@ TEST_F(ListCheckTest, CmdOperatorsInWords) {
             kCheckProblemsStatus);
   EXPECT_THAT(output.bytes, HasSubstr("\nwhere the copy's output goes to NUL.\nwhere a second "
                                       "program, MORE, reads the copy's output.\n"));
+}
+
+// Each reason a destination is refused, in its own words after the
+// interpreter's message: a swapped reason would name the wrong cause.
+TEST(CopyFaultWordingTest, EachRefusalWithItsWords) {
+  const struct {
+    Refusal reason;
+    std::string words;
+  } cases[] = {
+      {Refusal::none, ": kelvoma-command ends with \"Access denied\"\n"},
+      {Refusal::directoryNotWritable,
+       "; the copy makes a new file in the directory \"/d\", which it may not write\n"},
+      {Refusal::directoryKeepsNames,
+       "; the directory \"/d\" is append-only or immutable: no new file can take the old one's "
+       "name\n"},
+      {Refusal::fileNotWritable, "; \"/d\" may not be written\n"},
+      {Refusal::fileLocked, "; \"/d\" is append-only or immutable\n"},
+      {Refusal::stickyDirectory,
+       "; \"/d\" belongs to another user, in a sticky directory others may write, where the "
+       "system refuses it\n"},
+      {Refusal::ownerNotKept,
+       "; a new file in place of \"/d\" could not keep its owner and group\n"},
+      {Refusal::attributesNotKept,
+       "; a new file in place of \"/d\" could not keep its extended attributes\n"},
+      {Refusal::isDirectory, "; \"/d\" is a directory\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.words);
+    Findings findings;
+    CopyFaultWording wording(findings, "kelvoma-command", true);
+    platform::CopyPreview preview;
+    CopyFault& fault = preview.faults.emplace_back();
+    fault.part = CopyFault::Part::destination;
+    fault.kind = CopyOutcome::accessDenied;
+    fault.message = "Access denied";
+    fault.name = "DEST";
+    fault.reason = c.reason;
+    fault.reasonPath = "/d";
+    // The destination's word inside the entry's part of "copy A DEST".
+    fault.start = 5;
+    fault.end = 11;
+    wording.tell(1, "entry 1, \"A DEST\",", 6, "copy A DEST", preview);
+    wording.close();
+    EXPECT_THAT(findings.text(),
+                HasSubstr("problem: entry 1, \"A DEST\", with the destination \"DEST\": "
+                          "kelvoma-command ends with \"Access denied\""));
+    EXPECT_THAT(findings.text(), HasSubstr(c.words));
+  }
 }
 
 TEST(ShownBytes, ControlBytesByNameHighBytesAsTheReportDrawsThem) {
