@@ -68,7 +68,6 @@
 #include <unistd.h>
 
 #include <atomic>
-
 #include <cerrno>
 #include <cstdarg>
 #include <cstdint>
@@ -187,25 +186,58 @@ struct ErrorName {
   int value;
 };
 constexpr ErrorName kErrorNames[] = {
-    {"EPERM", EPERM},     {"ENOENT", ENOENT},   {"ESRCH", ESRCH},       {"EINTR", EINTR},
-    {"EIO", EIO},         {"ENXIO", ENXIO},     {"E2BIG", E2BIG},       {"ENOEXEC", ENOEXEC},
-    {"EBADF", EBADF},     {"ECHILD", ECHILD},   {"EAGAIN", EAGAIN},     {"ENOMEM", ENOMEM},
-    {"EACCES", EACCES},   {"EFAULT", EFAULT},   {"EBUSY", EBUSY},       {"EEXIST", EEXIST},
-    {"EXDEV", EXDEV},     {"ENODEV", ENODEV},   {"ENOTDIR", ENOTDIR},   {"EISDIR", EISDIR},
-    {"EINVAL", EINVAL},   {"ENFILE", ENFILE},   {"EMFILE", EMFILE},     {"ENOTTY", ENOTTY},
-    {"ETXTBSY", ETXTBSY}, {"EFBIG", EFBIG},     {"ENOSPC", ENOSPC},     {"ESPIPE", ESPIPE},
-    {"EROFS", EROFS},     {"EMLINK", EMLINK},   {"EPIPE", EPIPE},       {"ERANGE", ERANGE},
-    {"ELOOP", ELOOP},     {"ENAMETOOLONG", ENAMETOOLONG}, {"ENOSYS", ENOSYS},
-    {"ENOTSUP", ENOTSUP}, {"EOPNOTSUPP", EOPNOTSUPP},     {"ENODATA", ENODATA},
-    {"EOVERFLOW", EOVERFLOW}, {"EDQUOT", EDQUOT}, {"ESTALE", ESTALE}, {"ENOTEMPTY", ENOTEMPTY},
-    {"ENOLCK", ENOLCK},   {"ENOTCONN", ENOTCONN}, {"ECONNRESET", ECONNRESET},
+    {"EPERM", EPERM},
+    {"ENOENT", ENOENT},
+    {"ESRCH", ESRCH},
+    {"EINTR", EINTR},
+    {"EIO", EIO},
+    {"ENXIO", ENXIO},
+    {"E2BIG", E2BIG},
+    {"ENOEXEC", ENOEXEC},
+    {"EBADF", EBADF},
+    {"ECHILD", ECHILD},
+    {"EAGAIN", EAGAIN},
+    {"ENOMEM", ENOMEM},
+    {"EACCES", EACCES},
+    {"EFAULT", EFAULT},
+    {"EBUSY", EBUSY},
+    {"EEXIST", EEXIST},
+    {"EXDEV", EXDEV},
+    {"ENODEV", ENODEV},
+    {"ENOTDIR", ENOTDIR},
+    {"EISDIR", EISDIR},
+    {"EINVAL", EINVAL},
+    {"ENFILE", ENFILE},
+    {"EMFILE", EMFILE},
+    {"ENOTTY", ENOTTY},
+    {"ETXTBSY", ETXTBSY},
+    {"EFBIG", EFBIG},
+    {"ENOSPC", ENOSPC},
+    {"ESPIPE", ESPIPE},
+    {"EROFS", EROFS},
+    {"EMLINK", EMLINK},
+    {"EPIPE", EPIPE},
+    {"ERANGE", ERANGE},
+    {"ELOOP", ELOOP},
+    {"ENAMETOOLONG", ENAMETOOLONG},
+    {"ENOSYS", ENOSYS},
+    {"ENOTSUP", ENOTSUP},
+    {"EOPNOTSUPP", EOPNOTSUPP},
+    {"ENODATA", ENODATA},
+    {"EOVERFLOW", EOVERFLOW},
+    {"EDQUOT", EDQUOT},
+    {"ESTALE", ESTALE},
+    {"ENOTEMPTY", ENOTEMPTY},
+    {"ENOLCK", ENOLCK},
+    {"ENOTCONN", ENOTCONN},
+    {"ECONNRESET", ECONNRESET},
 };
 
 /// What KELVOMA_FAIL asks for.
 struct FailureRequest {
   std::string program;  ///< "*" for every program
   std::string call;
-  long ordinal = 0;     ///< 0: no failure asked for
+  long ordinal = 0;  ///< 0: no failure asked for
   bool lasting = false;
   bool shortened = false;
   int error = 0;
@@ -261,17 +293,17 @@ struct CallCount {
   std::atomic<long> made;
 };
 CallCount kCounts[] = {
-    {"open", {0}},      {"read", {0}},      {"write", {0}},     {"fstat", {0}},
-    {"fstatat", {0}},   {"statx", {0}},     {"access", {0}},    {"fsync", {0}},
-    {"fdatasync", {0}}, {"close", {0}},     {"ftruncate", {0}}, {"fallocate", {0}},
-    {"fchmod", {0}},    {"fchown", {0}},    {"fcntl", {0}},     {"lseek", {0}},
-    {"readlink", {0}},  {"link", {0}},      {"rename", {0}},    {"unlink", {0}},
+    {"open", {0}},      {"read", {0}},      {"write", {0}},        {"fstat", {0}},
+    {"fstatat", {0}},   {"statx", {0}},     {"access", {0}},       {"fsync", {0}},
+    {"fdatasync", {0}}, {"close", {0}},     {"ftruncate", {0}},    {"fallocate", {0}},
+    {"fchmod", {0}},    {"fchown", {0}},    {"fcntl", {0}},        {"lseek", {0}},
+    {"readlink", {0}},  {"link", {0}},      {"rename", {0}},       {"unlink", {0}},
     {"xattr", {0}},     {"fsetxattr", {0}}, {"fremovexattr", {0}}, {"fstatfs", {0}},
-    {"fadvise", {0}},   {"opendir", {0}},   {"readdir", {0}},   {"getcwd", {0}},
-    {"pipe", {0}},      {"spawn", {0}},     {"wait", {0}},      {"kill", {0}},
-    {"dup2", {0}},      {"setpgid", {0}},   {"poll", {0}},      {"ioctl", {0}},
-    {"tcgetattr", {0}}, {"tcsetattr", {0}}, {"tcflush", {0}},   {"tcgetpgrp", {0}},
-    {"tcsetpgrp", {0}}, {"fwrite", {0}},    {"fflush", {0}},    {"syncfs", {0}},
+    {"fadvise", {0}},   {"opendir", {0}},   {"readdir", {0}},      {"getcwd", {0}},
+    {"pipe", {0}},      {"spawn", {0}},     {"wait", {0}},         {"kill", {0}},
+    {"dup2", {0}},      {"setpgid", {0}},   {"poll", {0}},         {"ioctl", {0}},
+    {"tcgetattr", {0}}, {"tcsetattr", {0}}, {"tcflush", {0}},      {"tcgetpgrp", {0}},
+    {"tcsetpgrp", {0}}, {"fwrite", {0}},    {"fflush", {0}},       {"syncfs", {0}},
 };
 
 /// What becomes of one call.
@@ -297,8 +329,7 @@ Injection injected(const char* call) {
   const FailureRequest& request = failureRequest();
   Injection injection;
   if (request.ordinal == 0 || request.call != call) return injection;
-  if (request.program != "*" && request.program != program_invocation_short_name)
-    return injection;
+  if (request.program != "*" && request.program != program_invocation_short_name) return injection;
   if (ordinal != request.ordinal && !(request.lasting && ordinal > request.ordinal))
     return injection;
   injection.error = request.error;
@@ -725,8 +756,7 @@ int renameat(int fromDirectory, const char* from, int toDirectory, const char* t
 int renameat2(int fromDirectory, const char* from, int toDirectory, const char* to,
               unsigned int flags) {
   std::string file = fileOfEntry(fromDirectory, from, AT_SYMLINK_NOFOLLOW);
-  int result =
-      passOn<int>("rename", "renameat2", -1, fromDirectory, from, toDirectory, to, flags);
+  int result = passOn<int>("rename", "renameat2", -1, fromDirectory, from, toDirectory, to, flags);
   int error = errno;
   Line("rename", result == 0, error, file).entry(toDirectory, to);
   errno = error;
@@ -795,8 +825,8 @@ ssize_t pread64(int fd, void* data, size_t size, off_t offset) {
     errno = fault.error;
     return -1;
   }
-  return nextOf<ssize_t (*)(int, void*, size_t, off_t)>("pread64")(
-      fd, data, shortSize(size, fault), offset);
+  return nextOf<ssize_t (*)(int, void*, size_t, off_t)>("pread64")(fd, data, shortSize(size, fault),
+                                                                   offset);
 }
 
 int fstat(int fd, struct stat* status) { return passOn<int>("fstat", "fstat", -1, fd, status); }
@@ -903,8 +933,7 @@ int setpgid(pid_t pid, pid_t group) { return passOn<int>("setpgid", "setpgid", -
 int poll(struct pollfd* fds, nfds_t count, int timeout) {
   return passOn<int>("poll", "poll", -1, fds, count, timeout);
 }
-int ppoll(struct pollfd* fds, nfds_t count, const struct timespec* timeout,
-          const sigset_t* mask) {
+int ppoll(struct pollfd* fds, nfds_t count, const struct timespec* timeout, const sigset_t* mask) {
   return passOn<int>("poll", "ppoll", -1, fds, count, timeout, mask);
 }
 int ioctl(int fd, unsigned long request, ...) {
@@ -922,8 +951,6 @@ int tcsetattr(int fd, int when, const struct termios* settings) {
 }
 int tcflush(int fd, int queue) { return passOn<int>("tcflush", "tcflush", -1, fd, queue); }
 pid_t tcgetpgrp(int fd) { return passOn<pid_t>("tcgetpgrp", "tcgetpgrp", -1, fd); }
-int tcsetpgrp(int fd, pid_t group) {
-  return passOn<int>("tcsetpgrp", "tcsetpgrp", -1, fd, group);
-}
+int tcsetpgrp(int fd, pid_t group) { return passOn<int>("tcsetpgrp", "tcsetpgrp", -1, fd, group); }
 
 }  // extern "C"
