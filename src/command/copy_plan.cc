@@ -241,6 +241,8 @@ CopyResult runPlan(CopyPlan& plan, const std::function<bool(const std::string&)>
   if (arguments.destinationText && !writeAll(destination.descriptor(), &kEndMark, 1)) {
     return failed(destinationOutcome(errno), 0);
   }
+  CopyOutcome finished = destination.finish();
+  if (finished != CopyOutcome::copied) return failed(finished, 0);
   // A device, a FIFO or an open descriptor cannot be read back.
   if (arguments.verify && destination.readsBack()) {
     CopyOutcome verified =
