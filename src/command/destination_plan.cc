@@ -95,6 +95,16 @@ CopyOutcome takesNewFile(int directory, bool renamedOver, PlannedDestination& pl
   return CopyOutcome::copied;
 }
 
+/// True when standard output or standard error is the file `status`, by
+/// whatever name: the copy's messages would be written into its data.
+bool isStandardStream(const struct stat& status) {
+  for (int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+    struct stat stream;
+    if (fstat(fd, &stream) == 0 && sameFile(stream, status)) return true;
+  }
+  return false;
+}
+
 bool isAnySource(const DestinationQuery& query, const struct stat& status) {
   for (const struct stat* source : query.sources) {
     if (source != nullptr && sameFile(*source, status)) return true;
@@ -182,6 +192,7 @@ CopyOutcome planExisting(const DestinationQuery& query, Descriptor directory,
   if (fstat(file.get(), &planned.existing) != 0) return CopyOutcome::writeFault;
   const struct stat& status = planned.existing;
   if (!sameFile(status, reached)) return CopyOutcome::accessDenied;
+  if (S_ISREG(status.st_mode) && isStandardStream(status)) return CopyOutcome::ontoItself;
   if (CopyOutcome allowed = mayWrite(directory.get(), name, planned);
       allowed != CopyOutcome::copied)
     return allowed;
