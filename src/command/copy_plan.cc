@@ -184,7 +184,13 @@ CopyPlan planCopy(std::vector<Word> words, PlanScope scope) {
     if (source.descriptor.valid()) query.sources.push_back(&source.status);
   }
   query.join = arguments.join;
+  for (std::size_t i = 0; i < plan.sources.size(); ++i) {
+    if (plan.sources[i].descriptor.valid() && !arguments.sources[i].text)
+      query.leastLength += plan.sources[i].status.st_size;
+  }
   CopyOutcome planned = planDestination(query, plan.destination);
+  // A copy that cannot fit is refused before anything is written.
+  if (planned == CopyOutcome::copied) planned = judgeRoom(query, plan.destination);
   if (planned != CopyOutcome::copied) {
     CopyFault fault = destinationFault(planned);
     fault.refusal = plan.destination.refusal;

@@ -1,7 +1,9 @@
 #include "command/destination_plan.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -317,6 +319,26 @@ CopyOutcome planDestination(const DestinationQuery& query, PlannedDestination& p
   // A new file takes the source's permissions less the umask, which open applies.
   planned.newMode = query.sourceMode & 0777;
   return planNewEntry(DestinationKind::newFile, std::move(directory), std::move(name), planned);
+}
+
+CopyOutcome judgeRoom(const DestinationQuery& query, const PlannedDestination& planned) {
+  const bool inPlace = planned.kind == DestinationKind::overwrite;
+  if (!inPlace && planned.kind != DestinationKind::replace &&
+      planned.kind != DestinationKind::newFile)
+    return CopyOutcome::copied;
+  const auto length = static_cast<unsigned long long>(query.leastLength);
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      length > limit.rlim_cur)
+    return CopyOutcome::diskFull;
+  struct statvfs system;
+  if (fstatvfs(planned.directory.get(), &system) != 0) return CopyOutcome::copied;
+  // Root may use the blocks kept back for it.
+  unsigned long long room =
+      static_cast<unsigned long long>(geteuid() == 0 ? system.f_bfree : system.f_bavail) *
+      system.f_frsize;
+  if (inPlace) room += static_cast<unsigned long long>(planned.existing.st_blocks) * 512;
+  return length > room ? CopyOutcome::diskFull : CopyOutcome::copied;
 }
 
 }  // namespace kelvoma::command

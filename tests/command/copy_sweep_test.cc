@@ -330,6 +330,10 @@ class Sweep {
     const bool outputFails = call == "fwrite" || call == "fflush" || call == "write";
     // What a copy to the console wrote stands before the message, on its line.
     const bool console = std::string(c_.line).find("CON") != std::string::npos;
+    // A reservation refused for want of room is a full disk, never a copy made.
+    const bool roomRefused = call == "fallocate" && (std::strcmp(failure.what, "ENOSPC") == 0 ||
+                                                     std::strcmp(failure.what, "EFBIG") == 0);
+    if (status == 0 && roomRefused) problem("a copy made where its room was refused");
     if (status == 0) {
       if (result.output != (console ? "new screen" + std::string(kOneCopied) : kOneCopied) &&
           !outputFails)

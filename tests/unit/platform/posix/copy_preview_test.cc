@@ -5,12 +5,15 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "scratch_directory.h"
 
@@ -117,6 +120,78 @@ TEST(CopyPreview, FindsNamesAsTheInterpreterDoes) {
   EXPECT_TRUE(std::filesystem::is_fifo("PIPE")) << "the preview opened nothing";
   EXPECT_FALSE(std::filesystem::exists("NOWHERE.DAT")) << "the preview made nothing";
   ::unsetenv("KELVOMA_DRIVE_Q");
+}
+
+// `kelvoma > D1`: the interpreter the run starts has kelvoma's standard
+// output and error, so the check, which has them too, says what the copy
+// says of a destination that is one of them, by any of its names.
+TEST(CopyPreview, StandardStreamThatIsTheDestinationIsTheCopyOntoItself) {
+  ScratchDirectory scratch("kelvoma-preview-streams");
+  writeFile("SOURCE.SCR");
+  writeFile("D1");
+  ASSERT_EQ(::link("D1", "D1L"), 0);
+  PosixCopyPreviewer previewer;
+  for (int stream : {STDOUT_FILENO, STDERR_FILENO}) {
+    SCOPED_TRACE(stream);
+    std::fflush(nullptr);
+    const int saved = ::dup(stream);
+    const int file = ::open("D1L", O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(saved, 0);
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(::dup2(file, stream), stream);
+    CopyPreview preview = previewer.preview("copy SOURCE.SCR d1");
+    ASSERT_EQ(::dup2(saved, stream), stream);
+    ::close(saved);
+    ::close(file);
+    ASSERT_TRUE(preview.planned);
+    EXPECT_EQ(preview.faults.empty() ? "" : preview.faults.front().message,
+              "File cannot be copied onto itself");
+  }
+  CopyPreview elsewhere = previewer.preview("copy SOURCE.SCR d1");
+  EXPECT_TRUE(elsewhere.faults.empty());
+}
+
+// A copy that cannot fit is foretold: the process's file size limit below
+// the sources' binary length is "Insufficient disk space" for a file
+// replaced, written in place or made, and a text part (which may end early)
+// does not count.
+TEST(CopyPreview, CopyPastTheFileSizeLimitIsInsufficientDiskSpace) {
+  ScratchDirectory scratch("kelvoma-preview-room");
+  {
+    const std::string big(4096, 'b');
+    int fd = ::open("BIG.SCR", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, big.data(), big.size()), static_cast<ssize_t>(big.size()));
+    ::close(fd);
+  }
+  writeFile("D1");
+  writeFile("D2");
+  ASSERT_EQ(::link("D2", "D2L"), 0);
+  struct rlimit saved;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  struct rlimit lowered = saved;
+  lowered.rlim_cur = 1024;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &lowered), 0);
+  PosixCopyPreviewer previewer;
+  const struct {
+    const char* command;
+    const char* message;
+  } kCases[] = {
+      {"copy BIG.SCR D1", "Insufficient disk space"},
+      {"copy BIG.SCR D2", "Insufficient disk space"},
+      {"copy BIG.SCR NEW.DAT", "Insufficient disk space"},
+      {"copy /A BIG.SCR D1", ""},
+      {"copy BIG.SCR NUL", ""},
+  };
+  std::vector<std::string> seen;
+  for (const auto& c : kCases) {
+    CopyPreview preview = previewer.preview(c.command);
+    seen.push_back(preview.faults.empty() ? "" : preview.faults.front().message);
+  }
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+  for (std::size_t i = 0; i < std::size(kCases); ++i) {
+    EXPECT_EQ(seen[i], kCases[i].message) << kCases[i].command;
+  }
 }
 
 TEST(CopyPreview, TellsEveryFaultWithTheBytesItComesFrom) {
