@@ -668,7 +668,7 @@ int fallocate(int fd, int mode, off_t offset, off_t length) {
   int error = errno;
   Line("fallocate", result == 0, error, fileOfDescriptor(fd))
       .field("fd", fd)
-      .field("len", static_cast<long long>(offset + length));
+      .field("len", static_cast<long long>(offset) + static_cast<long long>(length));
   errno = error;
   return result;
 }
@@ -678,7 +678,7 @@ int fallocate64(int fd, int mode, off_t offset, off_t length) {
   int error = errno;
   Line("fallocate", result == 0, error, fileOfDescriptor(fd))
       .field("fd", fd)
-      .field("len", static_cast<long long>(offset + length));
+      .field("len", static_cast<long long>(offset) + static_cast<long long>(length));
   errno = error;
   return result;
 }
@@ -687,7 +687,7 @@ int posix_fallocate(int fd, off_t offset, off_t length) {
   int result = passOnError("fallocate", "posix_fallocate", fd, offset, length);
   Line("fallocate", result == 0, result, fileOfDescriptor(fd))
       .field("fd", fd)
-      .field("len", static_cast<long long>(offset + length));
+      .field("len", static_cast<long long>(offset) + static_cast<long long>(length));
   return result;
 }
 
@@ -695,7 +695,7 @@ int posix_fallocate64(int fd, off_t offset, off_t length) {
   int result = passOnError("fallocate", "posix_fallocate64", fd, offset, length);
   Line("fallocate", result == 0, result, fileOfDescriptor(fd))
       .field("fd", fd)
-      .field("len", static_cast<long long>(offset + length));
+      .field("len", static_cast<long long>(offset) + static_cast<long long>(length));
   return result;
 }
 

@@ -33,6 +33,16 @@ namespace {
 
 constexpr const char* kOld = "old screen, longer than the new one";
 
+// The preloaded libraries; none in the sanitized builds, whose runtime must
+// be loaded first.
+#if defined(KELVOMA_CALL_SHIM) && defined(KELVOMA_NO_UNNAMED_FILES)
+constexpr const char* kCallShim = KELVOMA_CALL_SHIM;
+constexpr const char* kNoUnnamedFiles = KELVOMA_NO_UNNAMED_FILES;
+#else
+constexpr const char* kCallShim = nullptr;
+constexpr const char* kNoUnnamedFiles = nullptr;
+#endif
+
 /// What a case needs besides its files.
 enum class Setting {
   plain,
@@ -268,8 +278,8 @@ class Sweep {
     prepare(c_, run);
     before_ = snapshot(run);
     RunOptions options(run);
-    std::string preload = std::string("LD_PRELOAD=") + KELVOMA_CALL_SHIM;
-    if (c_.named) preload += std::string(":") + KELVOMA_NO_UNNAMED_FILES;
+    std::string preload = std::string("LD_PRELOAD=") + kCallShim;
+    if (c_.named) preload += std::string(":") + kNoUnnamedFiles;
     options.withEnv(preload).withEnv("KELVOMA_CALL_TRACE=" + run + ".trace");
     if (!spec.empty()) options.withEnv("KELVOMA_FAIL=" + spec);
     if (c_.printer) options.withEnv("PATH=" + run + "/bin:/usr/bin:/bin");
@@ -377,9 +387,8 @@ class Sweep {
 class CopySweepTest : public ::testing::TestWithParam<SweepCase> {};
 
 TEST_P(CopySweepTest, EveryFailedCallLeavesOldOrNewWholeAndSaysSo) {
-#if !defined(KELVOMA_CALL_SHIM) || !defined(KELVOMA_NO_UNNAMED_FILES)
-  GTEST_SKIP() << "no call shim in this build (a sanitized runtime must be loaded first)";
-#else
+  if (kCallShim == nullptr)
+    GTEST_SKIP() << "no call shim in this build (a sanitized runtime must be loaded first)";
   const SweepCase& c = GetParam();
   if (std::string(c.name) == "ThroughDanglingLink")
     GTEST_SKIP() << "known gap: a call failing between the create through the link and the look "
@@ -405,7 +414,6 @@ TEST_P(CopySweepTest, EveryFailedCallLeavesOldOrNewWholeAndSaysSo) {
   });
   if (report.rfind("skip: ", 0) == 0) GTEST_SKIP() << report;
   EXPECT_EQ(report, "");
-#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(Copies, CopySweepTest, ::testing::ValuesIn(kCases),

@@ -29,6 +29,13 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr const char* kOld = "old screen, longer than the new one";
+
+// None in the sanitized builds, whose runtime must be loaded first.
+#ifdef KELVOMA_CALL_SHIM
+constexpr const char* kCallShim = KELVOMA_CALL_SHIM;
+#else
+constexpr const char* kCallShim = nullptr;
+#endif
 constexpr const char* kNew = "new screen";
 
 /// The errors each kind of call can give kelvoma's run, a few of each.
@@ -83,7 +90,7 @@ class SweptRun {
     scratch_.write("S.SCR", kNew);
     scratch_.write("D1", kOld);
     before_ = snapshot(scratch_.path());
-    std::vector<std::string> env = {std::string("LD_PRELOAD=") + KELVOMA_CALL_SHIM,
+    std::vector<std::string> env = {std::string("LD_PRELOAD=") + kCallShim,
                                     "KELVOMA_CALL_TRACE=" + trace};
     if (!fail.empty()) env.push_back("KELVOMA_FAIL=" + fail);
     Options options = kelvomaOptions(scratch_, env);
@@ -161,9 +168,8 @@ std::map<std::string, long> countsOf(const std::string& trace) {
 class RunSweepTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(RunSweepTest, EveryFailedCallEndsTheRunSoundly) {
-#ifndef KELVOMA_CALL_SHIM
-  GTEST_SKIP() << "no call shim in this build (a sanitized runtime must be loaded first)";
-#else
+  if (kCallShim == nullptr)
+    GTEST_SKIP() << "no call shim in this build (a sanitized runtime must be loaded first)";
   const std::string call = GetParam();
   Scratch traces;
   std::map<std::string, long> counts;
@@ -191,7 +197,6 @@ TEST_P(RunSweepTest, EveryFailedCallEndsTheRunSoundly) {
     }
   }
   EXPECT_EQ(problems, "");
-#endif
 }
 
 std::vector<const char*> sweptCalls() {
