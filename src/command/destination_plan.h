@@ -24,6 +24,7 @@
 
 #include "command/copy_outcome.h"
 #include "command/descriptor.h"
+#include "common/copy_fault.h"
 
 namespace kelvoma::command {
 
@@ -42,18 +43,7 @@ enum class DestinationKind : std::uint8_t {
   printer,      ///< PRN, LPT1 to LPT3: the print spooler
 };
 
-/// Why the destination is refused, where the outcome alone does not say.
-enum class Refusal : std::uint8_t {
-  none,
-  directoryNotWritable,  ///< the directory `refusedAt` takes no new file from this process
-  directoryKeepsNames,   ///< the directory is append-only or immutable: no rename over a name
-  fileNotWritable,       ///< the file may not be written by this process
-  fileLocked,            ///< the file is append-only or immutable
-  stickyDirectory,       ///< a file of another owner in a sticky directory others may write
-  ownerNotKept,          ///< a new file could not be given the file's owner or group
-  attributesNotKept,     ///< ... or its extended attributes
-  isDirectory,           ///< a directory where a file is named
-};
+using kelvoma::Refusal;
 
 /// The destination as found before anything is written.
 struct PlannedDestination {
