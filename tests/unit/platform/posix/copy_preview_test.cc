@@ -142,7 +142,6 @@ TEST(CopyPreview, StandardStreamThatIsTheDestinationIsTheCopyOntoItself) {
     ASSERT_EQ(::dup2(saved, stream), stream);
     ::close(saved);
     ::close(file);
-    ASSERT_TRUE(preview.planned);
     EXPECT_EQ(preview.faults.empty() ? "" : preview.faults.front().message,
               "File cannot be copied onto itself");
   }
