@@ -5,8 +5,11 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -190,6 +193,52 @@ TEST(CopyPreview, CopyPastTheFileSizeLimitIsInsufficientDiskSpace) {
   for (std::size_t i = 0; i < std::size(kCases); ++i) {
     EXPECT_EQ(seen[i], kCases[i].message) << kCases[i].command;
   }
+}
+
+/// Writes `size` bytes to `name`; false when it cannot.
+bool writeBytes(const char* name, std::size_t size) {
+  const std::string bytes(size, 'b');
+  int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  const bool written = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(size);
+  return ::close(fd) == 0 && written;
+}
+
+// On a small file system of a mount namespace of its own: a copy larger
+// than its free room is foretold as "Insufficient disk space" for a file
+// made or replaced (the old file stays until the new one is whole), and not
+// for one written in place whose old blocks make the room.
+TEST(CopyPreview, CopyLargerThanTheFreeRoomIsInsufficientDiskSpace) {
+  ScratchDirectory scratch("kelvoma-preview-full");
+  ASSERT_EQ(::mkdir("small", 0755), 0);
+  ASSERT_TRUE(writeBytes("BIG.SCR", 40 * 1024));
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // 77: no mount namespace here; 1: a preview not as foretold.
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("kelvoma-full", "small", "tmpfs", 0, "size=64k") != 0)
+      ::_exit(77);
+    if (!writeBytes("small/LINKED.DAT", 36 * 1024) ||
+        ::link("small/LINKED.DAT", "small/TWIN.DAT") != 0 ||
+        !writeBytes("small/ALONE.DAT", 8 * 1024))
+      ::_exit(77);
+    PosixCopyPreviewer previewer;
+    auto says = [&](const char* command) {
+      CopyPreview preview = previewer.preview(command);
+      return preview.faults.empty() ? std::string() : preview.faults.front().message;
+    };
+    const bool foretold = says("copy BIG.SCR SMALL\\NEW.DAT") == "Insufficient disk space" &&
+                          says("copy BIG.SCR SMALL\\ALONE.DAT") == "Insufficient disk space" &&
+                          says("copy BIG.SCR SMALL\\LINKED.DAT").empty();
+    ::_exit(foretold ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no small tmpfs in a mount namespace of its own";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "a preview on the small file system is not as foretold";
 }
 
 TEST(CopyPreview, TellsEveryFaultWithTheBytesItComesFrom) {
