@@ -64,8 +64,10 @@ CopyOutcome reserveRoom(int fd, off_t length) {
   struct statvfs system;
   if (fstat(fd, &status) != 0 || fstatvfs(fd, &system) != 0) return CopyOutcome::copied;
   const unsigned long long held = static_cast<unsigned long long>(status.st_blocks) * 512;
+  // Root may use the blocks kept back for it.
   const unsigned long long free =
-      static_cast<unsigned long long>(system.f_bavail) * system.f_frsize;
+      static_cast<unsigned long long>(geteuid() == 0 ? system.f_bfree : system.f_bavail) *
+      system.f_frsize;
   return held + free < static_cast<unsigned long long>(length) ? CopyOutcome::diskFull
                                                                : CopyOutcome::copied;
 }

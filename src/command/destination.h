@@ -8,8 +8,9 @@
 // place receives the data in an unnamed file first; once that is whole and
 // the room for it is reserved (or, where the file system reserves none,
 // free), it is written over the old content, cut to its length and flushed:
-// only an end of the process on the way (SIGKILL) leaves it part written. An open descriptor, a
-// device, a FIFO and a DOS device receive the data where they are.
+// only an end of the process on the way (SIGKILL) leaves it part written.
+// An open descriptor, a device, a FIFO and a DOS device receive the data
+// where they are.
 #pragma once
 
 #include <sys/stat.h>

@@ -331,8 +331,19 @@ CopyOutcome judgeRoom(const DestinationQuery& query, const PlannedDestination& p
   if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
       length > limit.rlim_cur)
     return CopyOutcome::diskFull;
+  // The file system of the file itself for one written in place: a file
+  // mounted over its name lives on another one than its directory.
+  Descriptor file;
+  if (inPlace) {
+    file = Descriptor(
+        openat(planned.directory.get(), planned.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat status;
+    if (!file.valid() || fstat(file.get(), &status) != 0 || !sameFile(status, planned.existing))
+      return CopyOutcome::copied;
+  }
   struct statvfs system;
-  if (fstatvfs(planned.directory.get(), &system) != 0) return CopyOutcome::copied;
+  if (fstatvfs(inPlace ? file.get() : planned.directory.get(), &system) != 0)
+    return CopyOutcome::copied;
   // Root may use the blocks kept back for it.
   unsigned long long room =
       static_cast<unsigned long long>(geteuid() == 0 ? system.f_bfree : system.f_bavail) *
