@@ -48,6 +48,7 @@ enum class Setting {
   plain,
   appendOnlyDirectory,  ///< `ao/`, chattr +a, on a tmpfs of a mount namespace of its own
   otherOwner,           ///< the destination is root's, mode 666, the run an unprivileged user's
+  bindMounted,          ///< BOUND.DAT mounted over the destination, in a mount namespace of its own
 };
 
 struct SweepCase {
@@ -74,6 +75,7 @@ const SweepCase kCases[] = {
   {"ThroughDanglingLink","copy new.scr LINK.DAT",            "made.dat", "", false, Setting::plain, false, false},
   {"InPlaceHardLink",    "copy new.scr SCREEN.DAT",          "SCREEN.DAT", "OTHER.DAT", true, Setting::plain, false, false},
   {"InPlaceOtherOwner",  "copy new.scr SCREEN.DAT",          "SCREEN.DAT", "", true, Setting::otherOwner, false, false},
+  {"InPlaceBindMounted", "copy new.scr SCREEN.DAT",          "SCREEN.DAT", "BOUND.DAT", true, Setting::bindMounted, false, false},
   {"InPlaceAppendOnly",  "copy new.scr AO\\SCREEN.DAT",      "ao/SCREEN.DAT", "", true, Setting::appendOnlyDirectory, false, false},
   {"NewInAppendOnly",    "copy new.scr AO\\NEW.DAT",         "ao/NEW.DAT", "", false, Setting::appendOnlyDirectory, false, false},
   {"Join",               "copy new.scr+more.scr SCREEN.DAT", "SCREEN.DAT", "", true, Setting::plain, false, false},
@@ -216,8 +218,15 @@ void prepare(const SweepCase& c, const std::string& run) {
   if (c.old) writeFile(destination, kOld, c.setting == Setting::otherOwner ? 0666 : 0640);
   if (c.setting == Setting::otherOwner && chmod(destination.c_str(), 0666) != 0)
     throw std::runtime_error("chmod");
-  if (*c.linkedAs != '\0' && link(destination.c_str(), (run + "/" + c.linkedAs).c_str()) != 0)
+  if (c.setting == Setting::bindMounted) {
+    writeFile(run + "/" + c.linkedAs, kOld, 0640);
+    if (mount((run + "/" + c.linkedAs).c_str(), destination.c_str(), nullptr, MS_BIND, nullptr) !=
+        0)
+      throw std::runtime_error("skip: no bind mount here");
+  } else if (*c.linkedAs != '\0' &&
+             link(destination.c_str(), (run + "/" + c.linkedAs).c_str()) != 0) {
     throw std::runtime_error("no hard link");
+  }
   if (c.setting == Setting::appendOnlyDirectory && !makeAppendOnly(run + "/ao"))
     throw std::runtime_error("skip: no append-only directory here");
   if (c.printer) {
@@ -400,6 +409,8 @@ TEST_P(CopySweepTest, EveryFailedCallLeavesOldOrNewWholeAndSaysSo) {
   ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
   const std::string report = reportOfChild([&] {
     std::string base = dir.path();
+    if (c.setting == Setting::bindMounted && !enterOwnMountNamespace())
+      return std::string("skip: no mount namespace of its own");
     if (c.setting == Setting::appendOnlyDirectory) {
       base = dir / "tmpfs";
       if (mkdir(base.c_str(), 0777) != 0 || !enterOwnMountNamespace() ||
