@@ -6,9 +6,10 @@
 //   KELVOMA_CALL_LOG=PATH    appends one line a call to PATH (call_log.h reads it)
 //   KELVOMA_CORRUPT_AT=N     the byte at offset N of a regular file is written
 //                            changed (its lowest bit flipped)
-//   KELVOMA_CALL_TRACE=PATH  appends `PROGRAM CALL N` to PATH for every call
-//                            the shim knows, N counting the calls of that
-//                            kind the program made, from 1: what a sweep fails
+//   KELVOMA_CALL_TRACE=PATH  appends `PROGRAM CALL N [KIND]` to PATH for every
+//                            call the shim knows, N counting the calls of that
+//                            kind the program made, from 1 (what a sweep
+//                            fails), KIND the file a read or write is on
 //   KELVOMA_FAIL=PROGRAM:CALL:N:WHAT
 //                            the Nth call CALL of PROGRAM (`N+`: that one and
 //                            every later one, a fault that lasts) fails: WHAT
@@ -313,17 +314,24 @@ struct Injection {
   bool fails() const { return error != 0; }
 };
 
-/// Counts a call of the kind `call`, traces it, and says what becomes of it.
-Injection injected(const char* call) {
+/// Counts a call of the kind `call`, traces it (with the kind of file `fd`
+/// is, for a call on a descriptor), and says what becomes of it.
+Injection injected(const char* call, int fd = -1) {
   long ordinal = 0;
   for (CallCount& count : kCounts) {
     if (std::strcmp(count.call, call) == 0) ordinal = ++count.made;
   }
   const int saved = errno;
-  if (int fd = traceFile(); fd >= 0) {
-    std::string line = std::string(program_invocation_short_name) + " " + call + " " +
-                       std::to_string(ordinal) + "\n";
-    syscall(SYS_write, fd, line.data(), line.size());
+  if (int trace = traceFile(); trace >= 0) {
+    std::string line =
+        std::string(program_invocation_short_name) + " " + call + " " + std::to_string(ordinal);
+    struct stat status;
+    if (fd >= 0) {
+      line += " ";
+      line += rawStatAt(fd, "", &status, AT_EMPTY_PATH) == 0 ? kindOf(status.st_mode) : "none";
+    }
+    line += "\n";
+    syscall(SYS_write, trace, line.data(), line.size());
   }
   errno = saved;
   const FailureRequest& request = failureRequest();
@@ -481,7 +489,7 @@ long syscall(long number, ...) {
 }
 
 ssize_t write(int fd, const void* data, size_t size) {
-  const Injection fault = injected("write");
+  const Injection fault = injected("write", fd);
   const int entryError = errno;
   const long long offset = rawOffset(fd);
   if (fault.fails()) {
@@ -501,7 +509,7 @@ ssize_t write(int fd, const void* data, size_t size) {
 }
 
 ssize_t pwrite(int fd, const void* data, size_t size, off_t offset) {
-  const Injection fault = injected("write");
+  const Injection fault = injected("write", fd);
   if (fault.fails()) {
     logWrite("write", -1, fault.error, fd, size, offset, data);
     errno = fault.error;
@@ -521,7 +529,7 @@ ssize_t pwrite(int fd, const void* data, size_t size, off_t offset) {
 }
 
 ssize_t pwrite64(int fd, const void* data, size_t size, off_t offset) {
-  const Injection fault = injected("write");
+  const Injection fault = injected("write", fd);
   if (fault.fails()) {
     logWrite("write", -1, fault.error, fd, size, offset, data);
     errno = fault.error;
@@ -544,7 +552,7 @@ ssize_t writev(int fd, const struct iovec* parts, int count) {
   // Recorded, not damaged or shortened: the copy writes through write().
   std::size_t size = 0;
   for (int i = 0; i < count; ++i) size += parts[i].iov_len;
-  const Injection fault = injected("write");
+  const Injection fault = injected("write", fd);
   const int entryError = errno;
   const long long offset = rawOffset(fd);
   if (fault.fails()) {
@@ -801,7 +809,7 @@ int close(int fd) {
 // ------------------------------------------------ failed, not recorded
 
 ssize_t read(int fd, void* data, size_t size) {
-  const Injection fault = injected("read");
+  const Injection fault = injected("read", fd);
   if (fault.fails()) {
     errno = fault.error;
     return -1;
@@ -810,7 +818,7 @@ ssize_t read(int fd, void* data, size_t size) {
 }
 
 ssize_t pread(int fd, void* data, size_t size, off_t offset) {
-  const Injection fault = injected("read");
+  const Injection fault = injected("read", fd);
   if (fault.fails()) {
     errno = fault.error;
     return -1;
@@ -820,7 +828,7 @@ ssize_t pread(int fd, void* data, size_t size, off_t offset) {
 }
 
 ssize_t pread64(int fd, void* data, size_t size, off_t offset) {
-  const Injection fault = injected("read");
+  const Injection fault = injected("read", fd);
   if (fault.fails()) {
     errno = fault.error;
     return -1;

@@ -252,8 +252,10 @@ class Sweep {
     std::set<long> reservedWrites;
     bool reserved = false;
     std::istringstream trace(readFile(clean + ".trace"));
-    for (std::string program, call, ordinal; trace >> program >> call >> ordinal;) {
-      if (program != "kelvoma-command") continue;
+    for (std::string line; std::getline(trace, line);) {
+      std::istringstream fields(line);
+      std::string program, call, ordinal;
+      if (!(fields >> program >> call >> ordinal) || program != "kelvoma-command") continue;
       counts[call] = std::max(counts[call], std::stol(ordinal));
       if (call == "fallocate") reserved = true;
       if (call == "write" && reserved) reservedWrites.insert(std::stol(ordinal));

@@ -8,6 +8,7 @@
 // the terminal is as the shell had it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e_support.h"
@@ -155,13 +157,32 @@ class SweptRun {
   bool hungUp_ = false;
 };
 
+/// One call kelvoma itself made, as the trace has it.
+struct TracedCall {
+  std::string call;
+  long ordinal = 0;
+  std::string file;  ///< the kind of file a read or write is on
+};
+
+std::vector<TracedCall> callsOf(const std::string& trace) {
+  std::vector<TracedCall> calls;
+  std::istringstream lines(readFile(trace));
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    std::string program;
+    TracedCall call;
+    if (!(fields >> program >> call.call >> call.ordinal) || program != "kelvoma") continue;
+    fields >> call.file;
+    calls.push_back(call);
+  }
+  return calls;
+}
+
 /// The number of calls of each kind kelvoma itself made, from a trace.
 std::map<std::string, long> countsOf(const std::string& trace) {
   std::map<std::string, long> counts;
-  std::istringstream lines(readFile(trace));
-  for (std::string program, call, ordinal; lines >> program >> call >> ordinal;) {
-    if (program == "kelvoma") counts[call] = std::max(counts[call], std::stol(ordinal));
-  }
+  for (const TracedCall& call : callsOf(trace))
+    counts[call.call] = std::max(counts[call.call], call.ordinal);
   return counts;
 }
 
@@ -198,6 +219,142 @@ TEST_P(RunSweepTest, EveryFailedCallEndsTheRunSoundly) {
   }
   EXPECT_EQ(problems, "");
 }
+
+// The print echo: the quit key switches it on while the list is read, and
+// what the screen shows goes to a stand-in `lp` that keeps it. Failed here:
+// the calls that start, feed and end the spooler.
+constexpr char kQuit[] = "\x1c";
+constexpr char kSuspend[] = "\x1a";
+
+/// One run of kelvoma with the print echo on, the recorder as interpreter.
+class EchoSweptRun {
+ public:
+  EchoSweptRun(const std::string& fail, const std::string& trace) {
+    ::mkdir(scratch_.file("bin").c_str(), 0755);
+    scratch_.write("bin/lp", "#!/bin/sh\nexec cat >> '" + scratch_.file("printed") + "'\n", true);
+    std::vector<std::string> env = {std::string("LD_PRELOAD=") + kCallShim,
+                                    "KELVOMA_CALL_TRACE=" + trace, "COMSPEC=" + scratch_.recorder(),
+                                    "HOME=" + scratch_.path(),
+                                    "PATH=" + scratch_.file("bin") + ":/usr/bin:/bin"};
+    if (!fail.empty()) env.push_back("KELVOMA_FAIL=" + fail);
+    Options options = kelvomaOptions(scratch_, env);
+    options.unsetEnv.insert(options.unsetEnv.end(), {"LPDEST", "PRINTER"});
+    options.fakeTime.clear();
+    before_ = snapshot(scratch_.path());
+    session_.start(options);
+    list_.feed("1\r\nB.SCR\r\n");
+    if (list_.drained(20s)) echoOn_ = switchEchoOn();
+    if (session_.running()) {
+      list_.feed(" DEST\r\n");
+      list_.close();
+    }
+    if (session_.waitUntil([&] { return !session_.running() || keyPromptShown(); }, 20s) &&
+        session_.running() && waitForKeyWait(session_)) {
+      session_.send(" ");
+    }
+    status_ = session_.waitExit(20s);
+  }
+
+  bool echoOn() const { return echoOn_; }
+  int status() const { return status_; }
+
+  std::string problems(const std::string& spec) const {
+    std::string found;
+    auto problem = [&](const std::string& what) {
+      found += spec + ": " + what + " (status " + std::to_string(status_) + ")\n";
+    };
+    if (status_ == kStillRunning) return spec + ": the run did not end\n";
+    if (status_ != 0 && status_ != 3 && status_ > 128) problem("the run ended by a signal");
+    for (const auto& [name, content] : snapshot(scratch_.path())) {
+      if (name == "printed" || name == "args") continue;
+      auto was = before_.find(name);
+      if (was == before_.end()) {
+        problem("a file is left: " + name);
+      } else if (content != was->second) {
+        problem(name + " changed");
+      }
+    }
+    if (testing::AssertionResult back = terminalIsBack(session_); !back)
+      problem(std::string("the terminal is not put back: ") + back.message());
+    return found;
+  }
+
+ private:
+  bool readsKeys() const { return (session_.terminalSettings().c_lflag & ICANON) == 0; }
+  bool keyPromptShown() const { return session_.findRow("Hit any key to return to system") != 0; }
+
+  /// The quit key, then the suspend key: once kelvoma pauses, the echo
+  /// request has been taken too; the suspend key again ends the pause. The
+  /// list is fed a line at a time meanwhile, as the keys reach kelvoma in
+  /// the kernel's own time; the bound only detects a failure.
+  bool switchEchoOn() {
+    session_.send(kQuit);
+    session_.send(kSuspend);
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (!readsKeys()) {
+      if (std::chrono::steady_clock::now() > deadline || !session_.running()) return false;
+      std::this_thread::sleep_for(1ms);
+      list_.feed("FILLER\r\n");
+      const auto fed = std::chrono::steady_clock::now() + 5s;
+      while (list_.pending() != 0 && !readsKeys() && session_.running() &&
+             std::chrono::steady_clock::now() < fed)
+        std::this_thread::sleep_for(1ms);
+    }
+    session_.send(kSuspend);
+    return true;
+  }
+
+  Scratch scratch_;
+  SlowList list_{scratch_};
+  Session session_;
+  std::map<std::string, std::string> before_;
+  bool echoOn_ = false;
+  int status_ = 0;
+};
+
+class PrintSweepTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(PrintSweepTest, EveryFailedCallOfTheSpoolerEndsTheRunSoundly) {
+  if (kCallShim == nullptr)
+    GTEST_SKIP() << "no call shim in this build (a sanitized runtime must be loaded first)";
+  const std::string call = GetParam();
+  Scratch traces;
+  std::vector<TracedCall> calls;
+  {
+    EchoSweptRun clean("", traces.file("clean"));
+    ASSERT_TRUE(clean.echoOn()) << "the print echo was not switched on";
+    ASSERT_EQ(clean.status(), 0);
+    ASSERT_EQ(clean.problems("clean"), "");
+    calls = callsOf(traces.file("clean"));
+  }
+  std::string problems;
+  std::set<long> ordinals;
+  for (const TracedCall& traced : calls) {
+    // The writes to the terminal are the run sweep's; here, those to the spooler's pipe.
+    if (traced.call == call && (call != "write" || traced.file == "fifo"))
+      ordinals.insert(traced.ordinal);
+  }
+  // The echo feeds the pipe a piece at a time, hundreds of alike writes:
+  // the first few, every sixteenth and the last are tried.
+  std::set<long> tried;
+  long index = 0;
+  for (long ordinal : ordinals) {
+    if (index < 3 || index % 16 == 0 || ordinal == *ordinals.rbegin()) tried.insert(ordinal);
+    ++index;
+  }
+  for (long ordinal : tried) {
+    for (const std::string& what : failuresByCall().at(call)) {
+      const std::string spec = "kelvoma:" + call + ":" + std::to_string(ordinal) + ":" + what;
+      problems += EchoSweptRun(spec, traces.file("run")).problems(spec);
+    }
+  }
+  EXPECT_EQ(problems, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(SpoolerCalls, PrintSweepTest,
+                         ::testing::Values("spawn", "pipe", "write", "close", "wait", "kill",
+                                           "fcntl", "dup2"),
+                         [](const auto& info) { return std::string(info.param); });
 
 std::vector<const char*> sweptCalls() {
   std::vector<const char*> calls = {"*"};
