@@ -80,13 +80,17 @@ namespace {
 
 // ------------------------------------------------ the log
 
+/// The file the environment variable `variable` names, opened to append
+/// to, or -1.
+int appendedFile(const char* variable) {
+  const char* path = std::getenv(variable);
+  if (path == nullptr || *path == '\0') return -1;
+  return static_cast<int>(
+      syscall(SYS_openat, AT_FDCWD, path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
+}
+
 int logFile() {
-  static int fd = [] {
-    const char* path = std::getenv("KELVOMA_CALL_LOG");
-    if (path == nullptr || *path == '\0') return -1;
-    return static_cast<int>(
-        syscall(SYS_openat, AT_FDCWD, path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
-  }();
+  static int fd = appendedFile("KELVOMA_CALL_LOG");
   return fd;
 }
 
@@ -279,12 +283,7 @@ const FailureRequest& failureRequest() {
 }
 
 int traceFile() {
-  static int fd = [] {
-    const char* path = std::getenv("KELVOMA_CALL_TRACE");
-    if (path == nullptr || *path == '\0') return -1;
-    return static_cast<int>(
-        syscall(SYS_openat, AT_FDCWD, path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
-  }();
+  static int fd = appendedFile("KELVOMA_CALL_TRACE");
   return fd;
 }
 
@@ -423,6 +422,14 @@ int logOpen(const char* call, int fd, int error, int flags) {
 mode_t modeOf(int flags, va_list arguments) {
   const bool hasMode = (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
   return hasMode ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
+}
+
+/// The line of a reservation of room in `fd` up to `offset` + `length`;
+/// errno stays as it was.
+void recordReservation(bool ok, int error, int fd, off_t offset, off_t length) {
+  Line("fallocate", ok, error, fileOfDescriptor(fd))
+      .field("fd", fd)
+      .field("len", static_cast<long long>(offset) + static_cast<long long>(length));
 }
 
 using OpenAt = int (*)(int, const char*, int, ...);
@@ -673,37 +680,25 @@ int ftruncate64(int fd, off_t length) {
 
 int fallocate(int fd, int mode, off_t offset, off_t length) {
   int result = passOn<int>("fallocate", "fallocate", -1, fd, mode, offset, length);
-  int error = errno;
-  Line("fallocate", result == 0, error, fileOfDescriptor(fd))
-      .field("fd", fd)
-      .field("len", static_cast<long long>(offset) + static_cast<long long>(length));
-  errno = error;
+  recordReservation(result == 0, errno, fd, offset, length);
   return result;
 }
 
 int fallocate64(int fd, int mode, off_t offset, off_t length) {
   int result = passOn<int>("fallocate", "fallocate64", -1, fd, mode, offset, length);
-  int error = errno;
-  Line("fallocate", result == 0, error, fileOfDescriptor(fd))
-      .field("fd", fd)
-      .field("len", static_cast<long long>(offset) + static_cast<long long>(length));
-  errno = error;
+  recordReservation(result == 0, errno, fd, offset, length);
   return result;
 }
 
 int posix_fallocate(int fd, off_t offset, off_t length) {
   int result = passOnError("fallocate", "posix_fallocate", fd, offset, length);
-  Line("fallocate", result == 0, result, fileOfDescriptor(fd))
-      .field("fd", fd)
-      .field("len", static_cast<long long>(offset) + static_cast<long long>(length));
+  recordReservation(result == 0, result, fd, offset, length);
   return result;
 }
 
 int posix_fallocate64(int fd, off_t offset, off_t length) {
   int result = passOnError("fallocate", "posix_fallocate64", fd, offset, length);
-  Line("fallocate", result == 0, result, fileOfDescriptor(fd))
-      .field("fd", fd)
-      .field("len", static_cast<long long>(offset) + static_cast<long long>(length));
+  recordReservation(result == 0, result, fd, offset, length);
   return result;
 }
 

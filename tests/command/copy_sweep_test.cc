@@ -9,8 +9,6 @@
 // says "1 file(s) copied" has written the new content whole.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -189,17 +187,6 @@ std::map<std::string, std::string> snapshot(const std::string& directory) {
     }
   }
   return files;
-}
-
-bool makeAppendOnly(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  int flags = 0;
-  bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-  flags |= FS_APPEND_FL;
-  done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-  close(fd);
-  return done;
 }
 
 /// Makes a case's files in `run`, a new directory of `base`.
