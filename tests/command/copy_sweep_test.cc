@@ -388,9 +388,6 @@ TEST_P(CopySweepTest, EveryFailedCallLeavesOldOrNewWholeAndSaysSo) {
   if (kCallShim == nullptr)
     GTEST_SKIP() << "no call shim in this build (a sanitized runtime must be loaded first)";
   const SweepCase& c = GetParam();
-  if (std::string(c.name) == "ThroughDanglingLink")
-    GTEST_SKIP() << "known gap: a call failing between the create through the link and the look "
-                    "at what it made leaves the made file, empty";
   ScratchDir dir;
   if (c.setting == Setting::otherOwner && !canRunUnprivileged(dir.path()))
     GTEST_SKIP() << "runs as another user need root";
