@@ -27,6 +27,8 @@ struct Console {
   std::ostream& out;
   /// The destination that /-Y asked about with no terminal to ask on.
   std::optional<std::string> unasked;
+  /// The message of the last command that failed.
+  std::string failure;
 };
 
 bool askOverwrite(Console& console, const std::string& name) {
@@ -42,15 +44,16 @@ bool askOverwrite(Console& console, const std::string& name) {
   return answer->answer != Answer::no;
 }
 
-int noneCopied(std::ostream& out, const std::string& message) {
-  out << message << '\n' << kNoneCopied << std::flush;
+int noneCopied(Console& console, const std::string& message) {
+  console.failure = message;
+  console.out << message << '\n' << kNoneCopied << std::flush;
   return 1;
 }
 
 int runCopy(const std::vector<Word>& words, Console& console) {
   std::ostream& out = console.out;
   CopyPlan plan = planCopy(words);
-  if (!plan.ready()) return noneCopied(out, plan.faults.front().message);
+  if (!plan.ready()) return noneCopied(console, plan.faults.front().message);
   std::function<bool(const std::string&)> confirmReplace;
   console.unasked.reset();
   if (plan.arguments.overwrite == Overwrite::ask) {
@@ -62,14 +65,14 @@ int runCopy(const std::vector<Word>& words, Console& console) {
     return 0;
   }
   if (result.outcome == CopyOutcome::declined && console.unasked) {
-    return noneCopied(out, "Cannot ask to overwrite - " + visibleText(*console.unasked));
+    return noneCopied(console, "Cannot ask to overwrite - " + visibleText(*console.unasked));
   }
   if (result.outcome == CopyOutcome::declined) {
     // The user's own choice: nothing failed.
     out << kNoneCopied << std::flush;
     return 0;
   }
-  return noneCopied(out, result.message);
+  return noneCopied(console, result.message);
 }
 
 std::string currentDirectory() {
@@ -87,14 +90,15 @@ LineResult runCommand(const CommandLine& command, Console& console) {
     case Verb::none:
       return {};
     case Verb::exit:
-      return {0, true};
+      return {0, true, {}};
     case Verb::copy:
-      return {runCopy(command.arguments, console), false};
+      return {runCopy(command.arguments, console), false, {}};
     case Verb::unknown:
       break;
   }
-  out << "Bad command or file name\n" << std::flush;
-  return {1, false};
+  console.failure = "Bad command or file name";
+  out << console.failure << '\n' << std::flush;
+  return {1, false, {}};
 }
 
 bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
@@ -120,14 +124,16 @@ LineResult runLine(std::string_view line, std::ostream& out) {
   // words do. It is refused whole.
   if (line.find_first_of("\r\n") != std::string_view::npos) {
     out << "Syntax error\n" << std::flush;
-    return {1, false};
+    return {1, false, "Syntax error"};
   }
-  Console console{out, std::nullopt};
-  return runCommand(parseCommandLine(line), console);
+  Console console{out, std::nullopt, {}};
+  LineResult result = runCommand(parseCommandLine(line), console);
+  if (result.status != 0) result.message = console.failure;
+  return result;
 }
 
 int runSession(std::istream& in, std::ostream& out, bool prompt) {
-  Console console{out, std::nullopt};
+  Console console{out, std::nullopt, {}};
   int status = 0;
   std::string line;
   for (;;) {

@@ -62,7 +62,7 @@ TEST(CommandLine, AnswersMakeNoRun) {
     std::string out;  ///< how standard output starts
     std::string err;  ///< all of standard error
   } kCases[] = {
-      {{"--help"}, 0, "Usage: kelvoma [--check [--at HH:MM:SS[.cc]]]\n", ""},
+      {{"--help"}, 0, "Usage: kelvoma [-C DIR] [--check [--at HH:MM[:SS[.cc]]]]\n", ""},
       {{"-h"}, 0, "Usage: kelvoma ", ""},
       {{"--version"}, 0, "kelvoma " KELVOMA_VERSION "\n", ""},
       {{"-V"}, 0, "kelvoma " KELVOMA_VERSION "\n", ""},
@@ -71,7 +71,7 @@ TEST(CommandLine, AnswersMakeNoRun) {
       {{"--check", "--at", "noon"},
        2,
        "",
-       "kelvoma: invalid time 'noon' for '--at': give HH:MM:SS[.cc], 00:00:00 to "
+       "kelvoma: invalid time 'noon' for '--at': give HH:MM[:SS[.cc]], 00:00 to "
        "23:59:59.99\nTry 'kelvoma --help'.\n"},
   };
   for (const auto& c : kCases) {

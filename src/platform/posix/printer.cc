@@ -17,17 +17,30 @@
 extern char** environ;  // NOLINT(readability-redundant-declaration)
 
 namespace kelvoma::platform {
+namespace {
+
+/// The most of the spooler's words that is kept.
+constexpr std::size_t kMaxWords = 4096;
+
+}  // namespace
 
 ErrorNumber PosixPrinter::write(std::string_view bytes) {
   if (pipeFd_ < 0) {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) return printerErrorNumber(errno);
+    // Its errors are kept, to be told once the terminal is put back.
+    int words[2];
+    if (::pipe2(words, O_CLOEXEC) != 0) {
+      ::close(ends[0]);
+      ::close(ends[1]);
+      return printerErrorNumber(errno);
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, ends[0], 0);
     // The spooler's own words ("request id is ...") would land on the screen.
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, words[1], 2);
     // A process group of its own: the interrupt, suspend and quit keys are
     // kelvoma's requests and must not end or stop the print job.
     posix_spawnattr_t attributes;
@@ -47,12 +60,15 @@ ErrorNumber PosixPrinter::write(std::string_view bytes) {
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     ::close(ends[0]);
+    ::close(words[1]);
     if (failure != 0) {
       ::close(ends[1]);
+      ::close(words[0]);
       spooler_ = -1;
       return printerErrorNumber(failure);
     }
     pipeFd_ = ends[1];
+    wordsFd_ = words[0];
   }
   std::string text;
   appendPrinterText(text, bytes, glyphs_);
@@ -66,6 +82,17 @@ ErrorNumber PosixPrinter::write(std::string_view bytes) {
 ErrorNumber PosixPrinter::close() {
   if (pipeFd_ >= 0) ::close(pipeFd_);
   pipeFd_ = -1;
+  // Read to its end before the wait: a spooler with much to say would
+  // otherwise wait on a full pipe. Only the start of it is kept.
+  std::string words;
+  if (wordsFd_ >= 0) {
+    char buffer[1024];
+    ssize_t got;
+    while ((got = ::read(wordsFd_, buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR))
+      if (got > 0 && words.size() < kMaxWords) words.append(buffer, static_cast<std::size_t>(got));
+    ::close(wordsFd_);
+    wordsFd_ = -1;
+  }
   ErrorNumber error = 0;
   if (spooler_ > 0) {
     int status = 0;
@@ -74,6 +101,7 @@ ErrorNumber PosixPrinter::close() {
       error = kDeviceIoError;
   }
   spooler_ = -1;
+  if (error != 0) refusal_ = words.substr(0, kMaxWords);
   return error;
 }
 
