@@ -80,12 +80,16 @@ demo: build-deps
 # built first; the Windows unit tests then run under wine. Each tree's tests
 # make their scratch directories in its tmp/ (tests/run-suite.sh), and at the
 # end no process of the suite may still run there.
-test: deps windows build
+test: deps windows build guarantees
 	./tests/run-suite.sh $(BUILD) --output-on-failure -j $(JOBS)
 	./tests/run-suite.sh $(WINDOWS_BUILD) --output-on-failure -j $(JOBS)
 	$(MAKE) fuzz FUZZ_SECONDS=$(FUZZ_SMOKE_SECONDS)
 	$(MAKE) asan
 	./tests/leftover-processes $(BUILD) $(WINDOWS_BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+
+# Every test that README.md's guarantees name exists in $(BUILD)'s suite.
+guarantees: build
+	./.ci/guarantee-tests $(BUILD)
 
 # The wine tests check the Windows build, which the sanitizers do not reach.
 asan: deps
