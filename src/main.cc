@@ -91,7 +91,8 @@ int answer(const kelvoma::Invocation& invocation, const char* programPath) {
 #else
       SystemProcesses processes(programPath);
 #endif
-      kelvoma::ListCheckServices services{files, output, copies, outputTakesUtf8(), &processes};
+      kelvoma::ListCheckServices services{files, output, copies, outputTakesUtf8(), &processes,
+                                          invocation.directory.value_or("")};
       status = kelvoma::checkList(services, invocation.at);
       break;
     }
