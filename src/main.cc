@@ -91,8 +91,8 @@ int answer(const kelvoma::Invocation& invocation, const char* programPath) {
 #else
       SystemProcesses processes(programPath);
 #endif
-      kelvoma::ListCheckServices services{files, output, copies, outputTakesUtf8(), &processes,
-                                          invocation.directory.value_or("")};
+      kelvoma::ListCheckServices services{
+          files, output, copies, outputTakesUtf8(), &processes, invocation.directory.value_or("")};
       status = kelvoma::checkList(services, invocation.at);
       break;
     }

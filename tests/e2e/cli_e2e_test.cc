@@ -104,7 +104,8 @@ TEST(CommandLine, DirectoryOptionRunsAndChecksThere) {
   Scratch scratch;
   std::filesystem::create_directories(scratch.file("sub/dir"));
   for (const char* name : {"kelvoma.cfg", "A.SCR", "B.SCR", "C.SCR", "SCREEN.DAT"})
-    scratch.write(std::string("sub/dir/") + name, name == std::string("kelvoma.cfg") ? kList : name);
+    scratch.write(std::string("sub/dir/") + name,
+                  name == std::string("kelvoma.cfg") ? kList : name);
   scratch.write("B.SCR", "the wrong B");
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{"-C", "sub/dir", "--check", "--at", "12:00"},
