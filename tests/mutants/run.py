@@ -134,6 +134,15 @@ def end_group_now(process):
     except ProcessLookupError:
         pass
     process.wait()
+    # The rest of the group dies in the kernel's own time, and is reaped by
+    # whoever inherited it: waited for, within a bound.
+    deadline = time.monotonic() + GRACE_SECONDS
+    while time.monotonic() < deadline:
+        try:
+            os.killpg(process.pid, 0)
+        except ProcessLookupError:
+            return
+        time.sleep(0.01)
 
 
 def run(command, log, cwd=None, timeout=None):

@@ -91,9 +91,9 @@ def check_timeout(scratch):
     code = run.run(sleepers(scratch), os.path.join(scratch, "log"), timeout=2)
     if code is not None:
         sys.exit(f"FAIL: a command past its time gave {code}")
+    # SIGKILL has been sent; the kernel ends the processes in its own time.
     for pid in pids(scratch):
-        if alive(pid):
-            sys.exit(f"FAIL: process {pid} still runs after the timeout")
+        eventually(lambda pid=pid: not alive(pid), f"process {pid} still runs after the timeout")
 
 
 def main():
