@@ -3,7 +3,9 @@
 # the paths of the prefix installed to, compresses the pages, and installs
 # them; file(INSTALL) adds them to the install manifest and honours DESTDIR.
 #
-# Given: KELVOMA_SOURCE_DIR, KELVOMA_WORK_DIR (where they are made),
+# Given: KELVOMA_SOURCE_DIR, KELVOMA_WORK_DIR (where they are made, as files
+# named installed-*: an install as root makes no directory there that the
+# build tree's owner could not remove),
 # KELVOMA_VERSION, KELVOMA_GZIP (empty: no compression) and the directories
 # relative to the prefix, KELVOMA_BINDIR, KELVOMA_MANDIR, KELVOMA_DOCDIR,
 # KELVOMA_COMPLETIONDIR.
@@ -27,9 +29,8 @@ if(KELVOMA_GZIP)
   set(KELVOMA_MAN_SUFFIX .gz)
 endif()
 
-file(MAKE_DIRECTORY "${KELVOMA_WORK_DIR}")
 foreach(page kelvoma kelvoma-command)
-  set(made "${KELVOMA_WORK_DIR}/${page}.1")
+  set(made "${KELVOMA_WORK_DIR}/installed-${page}.1")
   configure_file("${KELVOMA_SOURCE_DIR}/docs/${page}.1" "${made}" @ONLY)
   if(KELVOMA_GZIP)
     # -n: no name, no time stamp: the same bytes on every install.
@@ -39,9 +40,10 @@ foreach(page kelvoma kelvoma-command)
     endif()
     set(made "${made}.gz")
   endif()
-  file(INSTALL DESTINATION "${KELVOMA_MAN_DIR}/man1" TYPE FILE FILES "${made}")
+  file(INSTALL DESTINATION "${KELVOMA_MAN_DIR}/man1" TYPE FILE FILES "${made}"
+       RENAME "${page}.1${KELVOMA_MAN_SUFFIX}")
 endforeach()
 
-configure_file("${KELVOMA_SOURCE_DIR}/docs/README.installed.md" "${KELVOMA_WORK_DIR}/README.md"
-               @ONLY)
-file(INSTALL DESTINATION "${KELVOMA_DOC_DIR}" TYPE FILE FILES "${KELVOMA_WORK_DIR}/README.md")
+set(made "${KELVOMA_WORK_DIR}/installed-README.md")
+configure_file("${KELVOMA_SOURCE_DIR}/docs/README.installed.md" "${made}" @ONLY)
+file(INSTALL DESTINATION "${KELVOMA_DOC_DIR}" TYPE FILE FILES "${made}" RENAME README.md)

@@ -105,7 +105,7 @@ foreach(page kelvoma kelvoma-command)
 endforeach()
 install(CODE "
 set(KELVOMA_SOURCE_DIR \"${PROJECT_SOURCE_DIR}\")
-set(KELVOMA_WORK_DIR \"${KELVOMA_GENERATED_DIR}/installed\")
+set(KELVOMA_WORK_DIR \"${KELVOMA_GENERATED_DIR}\")
 set(KELVOMA_VERSION \"${PROJECT_VERSION}\")
 set(KELVOMA_GZIP \"${KELVOMA_GZIP}\")
 set(KELVOMA_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
