@@ -114,8 +114,12 @@ void chooseAndCopy(Runtime& runtime, ListChannelTable& channels, RandomGenerator
 /// the run then says on standard error where to learn why.
 class ListStartWatch final : public platform::Files {
  public:
-  ListStartWatch(platform::Files& files, Runtime& runtime, std::string_view listName)
-      : files_(files), runtime_(runtime), listName_(listName) {}
+  /// `directory`: the -C DIR the run works in, for the hint's command.
+  ListStartWatch(platform::Files& files, Runtime& runtime, std::string_view directory)
+      : files_(files),
+        runtime_(runtime),
+        listName_(listFileShownAs(directory)),
+        directory_(directory) {}
 
   platform::OpenResult openForReading(std::string_view name) override {
     return files_.openForReading(name);
@@ -148,13 +152,16 @@ class ListStartWatch final : public platform::Files {
     }
   }
   void hint(std::string_view what) {
+    const std::string check =
+        directory_.empty() ? "kelvoma --check" : "kelvoma -C " + directory_ + " --check";
     runtime_.hintAtListReading("kelvoma: " + visibleBytes(listName_, false) + ": " +
-                               std::string(what) + "; see kelvoma --check\n");
+                               std::string(what) + "; see " + visibleBytes(check, false) + "\n");
   }
 
   platform::Files& files_;
   Runtime& runtime_;
   std::string listName_;
+  std::string directory_;
   bool looked_ = false;
 };
 
@@ -193,7 +200,7 @@ int runKelvoma(platform::Platform& platform, std::string_view directory) {
   Runtime runtime(platform);
   runtime.workIn(directory);
   const std::string listName = listFileShownAs(directory);
-  ListStartWatch files(runtime.files(), runtime, listName);
+  ListStartWatch files(runtime.files(), runtime, directory);
   ListChannelTable channels(files);
   RandomGenerator generator;
   ProgramVariables variables;

@@ -463,7 +463,7 @@ TEST_F(MainSequenceTest, StandardErrorNamesTheListAndHintsAtUnixLists) {
        true,
        {3, 0, 0, 0},
        false,
-       "kelvoma: srv/d/kelvoma.cfg: lines end in LF, not CR LF; see kelvoma --check\n"},
+       "kelvoma: srv/d/kelvoma.cfg: lines end in LF, not CR LF; see kelvoma -C srv/d/ --check\n"},
       {"an LF first, input past end",
        "3\nX\r\nA \r\nB \r\nC\r\n",
        "",
