@@ -309,6 +309,26 @@ TEST(PrintE2eTest, ASpoolerThatCannotStartIsADeviceError) {
   EXPECT_FALSE(run.scratch.exists("args"));
 }
 
+// A spooler that refuses the job and leaves a program running that holds
+// its standard error: kelvoma takes its words up to its own end, does not
+// wait for the program left behind, and tells them, visibly, once the
+// terminal is put back.
+TEST(PrintE2eTest, ASpoolerThatLeavesAProgramBehindHoldsNothingUp) {
+  Scratch bin;
+  bin.write("lp",
+            "#!/bin/sh\ncat >/dev/null\nsleep 120 &\necho $! >'" + bin.file("left") +
+                "'\nprintf 'lp: no \\033 way\\n' >&2\nexit 1\n",
+            true);
+  EchoRun run({"PATH=" + bin.path() + ":/usr/bin:/bin"}, true);
+  ASSERT_TRUE(run.printWithEcho("B.SCR", " DEST"));
+  ASSERT_TRUE(waitForKeyWait(run.session));
+  run.session.send("x");
+  EXPECT_EQ(run.session.waitExit(), 57) << run.session.dump();
+  EXPECT_EQ(run.scratch.read("err"), "lp: no <ESC> way\n");
+  const std::string left = bin.read("left");
+  if (!left.empty()) ::kill(std::stoi(left), SIGKILL);
+}
+
 // A print job the spooler refuses is no success: with no default
 // destination, a queue that takes no jobs, or no scheduler at all, `lp`
 // ends with a status other than 0 and the run ends with error 57 at the
