@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstddef>
 #include <csignal>
+#include <cstddef>
 
 #include "platform/posix/ansi_display.h"
 #include "platform/posix/foreground.h"
