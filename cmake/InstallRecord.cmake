@@ -27,5 +27,8 @@ if(NOT "$ENV{DESTDIR}" MATCHES "/_CPack_Packages/")
   endforeach()
   list(REMOVE_DUPLICATES lines)
   string(REPLACE ";" "\n" text "${lines}")
-  file(WRITE "${KELVOMA_RECORD}" "${text}\n")
+  # Written anew and renamed over the old record, which an install as root
+  # may have left owned by root in the build tree of another user.
+  file(WRITE "${KELVOMA_RECORD}.new" "${text}\n")
+  file(RENAME "${KELVOMA_RECORD}.new" "${KELVOMA_RECORD}")
 endif()
