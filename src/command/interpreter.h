@@ -16,7 +16,7 @@ struct LineResult {
   int status = 0;              ///< 0 when the command succeeded, 1 otherwise
   bool exitRequested = false;  ///< the line was `exit`
   /// When the command failed: its message, as printed (without the line end).
-  std::string message;
+  std::string message = {};
 };
 
 /// Runs one command line; a line that holds a CR or an LF is a syntax error.

@@ -22,7 +22,7 @@ struct RunResult {
   /// (kelvoma-command writes the message of its failed command to the
   /// descriptor that common/interpreter_reason.h names), else how it ended.
   /// The interpreter's bytes, not yet made safe to show.
-  std::string reason;
+  std::string reason = {};
 };
 
 /// Whether the system starts a program, and why not.
