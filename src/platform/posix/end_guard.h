@@ -35,6 +35,11 @@ void endGuardDisplayInUse(bool inUse);
 /// terminal back and dies.
 void endGuardChildRunning(pid_t child);
 inline constexpr int kEndGuardChildWaitMs = 2000;
+/// Whether a sudden end also writes one line on standard error, after the
+/// terminal is put back ("kelvoma: ended by SIGTERM", "kelvoma: crashed
+/// (SIGSEGV)"): where the report is not on the screen, as every end but the
+/// normal one does.
+void endGuardTellEnds(bool tell);
 /// The terminal (`ttyFd`) whose foreground kelvoma took over from `group`,
 /// and gives back as the last thing before it dies; -1, -1 for none.
 void endGuardHandBackForeground(int ttyFd, pid_t group);
