@@ -3,6 +3,7 @@
 // argument it reads command lines from standard input.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -49,6 +50,11 @@ int takeReasonDescriptor() {
   unsetenv(kelvoma::kReasonDescriptorVariable);
   if (!valid) return -1;
   const int descriptor = static_cast<int>(number);
+  // Only a pipe is written: a name left in the environment by someone else
+  // may be the number of any descriptor this process holds, a file among
+  // them, and a copy writes no file but the one its command names.
+  struct stat status {};
+  if (fstat(descriptor, &status) != 0 || !S_ISFIFO(status.st_mode)) return -1;
   const int flags = fcntl(descriptor, F_GETFD);
   if (flags < 0 || fcntl(descriptor, F_SETFD, flags | FD_CLOEXEC) != 0) return -1;
   return descriptor;

@@ -280,6 +280,23 @@ TEST_F(CopyCommandTest, AFailedCommandTellsItsReasonOnTheDescriptorKelvomaNames)
   unsetenv("KELVOMA_REASON_FD");
 }
 
+// A descriptor named in the environment that is not a pipe (one a caller left
+// open on a file) is never written: the copy writes only its destination.
+TEST_F(CopyCommandTest, AReasonDescriptorThatIsNoPipeIsNotWritten) {
+  const std::string log = dir_.path() + "/log.txt";
+  const int file = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(file, 0);
+  ASSERT_EQ(setenv("KELVOMA_REASON_FD", "7", 1), 0);
+  const int status = runWithDescriptors("copy nothere.scr new.dat", dir_.path(), {{7, file}});
+  unsetenv("KELVOMA_REASON_FD");
+  close(file);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  struct stat written {};
+  ASSERT_EQ(stat(log.c_str(), &written), 0);
+  EXPECT_EQ(written.st_size, 0);
+}
+
 // A faulty copy would replace the device itself; as root that would break the
 // system's /dev/null, so these runs go as an unprivileged user where possible.
 class CopyToDeviceTest : public CopyCommandTest {
