@@ -191,10 +191,10 @@ class QuestionTerminal {
     if (!owned_ && isatty(STDIN_FILENO) == 1 &&
         (fcntl(STDIN_FILENO, F_GETFL) & O_ACCMODE) == O_RDWR)
       fd_ = STDIN_FILENO;
-    // The foreground of another process group is not this program's to ask
-    // on. A terminal that is not the controlling one has no foreground.
-    const pid_t foreground = fd_ >= 0 ? tcgetpgrp(fd_) : -1;
-    if (foreground >= 0 && foreground != getpgrp()) release();
+    // Only the controlling terminal while this process group holds its
+    // foreground is this program's to ask on. tcgetpgrp fails (ENOTTY) on a
+    // terminal of another session: its foreground belongs to someone else.
+    if (fd_ >= 0 && tcgetpgrp(fd_) != getpgrp()) release();
   }
   ~QuestionTerminal() { release(); }
   QuestionTerminal(const QuestionTerminal&) = delete;

@@ -45,7 +45,7 @@ AnswerKey readAnswer(int fd, const std::function<void()>& ask = {});
 
 /// Shows `question` on the terminal to ask on, reads the answer there and
 /// shows it after the question (the key, then a line end). Nothing when
-/// there is no terminal to ask on: none at all, or one whose foreground
+/// there is no terminal to ask on: none at all, another session's, or one whose foreground
 /// another process group holds.
 std::optional<AnswerKey> askOnTerminal(std::string_view question);
 

@@ -193,5 +193,45 @@ TEST_F(JobControlTest, AnOrphanedGroupLeavesTheTerminalAlone) {
   }
 }
 
+// A run started with setsid has no controlling terminal: the terminal its
+// descriptors are open on belongs to the shell's session, whose foreground
+// is not the run's. Nothing is drawn, queried, asked or read there; the
+// report goes out as text and a question is not asked.
+TEST_F(JobControlTest, ARunInASessionOfItsOwnLeavesTheTerminalAlone) {
+  const std::string command = KELVOMA_COMMAND_BIN;
+  const struct {
+    const char* name;
+    std::string line;
+    const char* status;
+    const char* shown;    // on the screen, from the program's standard output
+    bool interpreterRan;  // the recorder standing in for the interpreter
+  } cases[] = {
+      {"kelvoma", std::string("setsid -w ") + KELVOMA_BIN + " 2>err", "0", "It contains:A.SCR",
+       true},
+      {"the question", "setsid -w " + command + " /C 'copy A.SCR DEST.SCR /-Y' 2>err", "1",
+       "Cannot ask to overwrite - DEST.SCR", false},
+  };
+  scratch.write("A.SCR", "screen A");
+  scratch.write("kelvoma.cfg", "1\r\nA.SCR \r\nDEST.SCR\r\n");
+  startShell();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    scratch.write("DEST.SCR", "old");
+    std::filesystem::remove(scratch.file("status"));
+    std::filesystem::remove(scratch.file("args"));
+    const std::size_t before = session.rawOutput().size();
+    ASSERT_TRUE(type("stty -g > before; " + c.line + "; echo $? > status; stty -g > after"));
+    EXPECT_EQ(scratch.read("status"), std::string(c.status) + "\n");
+    EXPECT_EQ(scratch.read("after"), scratch.read("before"));
+    const std::string after = session.rawOutput().substr(before);
+    for (const char* drawn : {"\x1b[2J", "\x1b[6n", "\x1b[?25l", "\x1b[1;24r", "\x1b[0;35"})
+      EXPECT_EQ(after.find(drawn), std::string::npos) << escapeBytes(after);
+    EXPECT_NE(session.findRow(c.shown), 0) << session.dump();
+    EXPECT_EQ(session.findRow("R$"), 0) << session.dump();  // no cursor answer typed
+    EXPECT_EQ(scratch.exists("args"), c.interpreterRan);
+    EXPECT_EQ(scratch.read("DEST.SCR"), "old");
+  }
+}
+
 }  // namespace
 }  // namespace kelvoma::e2e
