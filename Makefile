@@ -17,10 +17,10 @@ DESTDIR    ?=
 
 # Debian packages the build needs (`make demo` installs them when missing), and
 # those the build and the test suite need.
-BUILD_PACKAGES = cmake g++ make libncurses-dev
+BUILD_PACKAGES = cmake g++ make
 TEST_PACKAGES = cmake g++ make pkg-config googletest libgtest-dev libgmock-dev \
                 libvterm-dev faketime libfaketime clang libclang-rt-14-dev groff-base acl \
-                libncurses-dev cups cups-client
+                cups cups-client
 # The Windows build: the mingw-w64 cross compiler (its posix thread model)
 # and wine64 to run what it builds; GoogleTest's sources come with googletest.
 WINDOWS_PACKAGES = g++-mingw-w64-x86-64-posix wine64 googletest
