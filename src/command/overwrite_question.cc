@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+#include "common/key_framing.h"
+
 namespace kelvoma::command {
 
 namespace {
@@ -170,8 +172,6 @@ std::optional<Answer> answerOf(std::string_view key) {
   }
 }
 
-bool isContinuation(unsigned char byte) { return byte >= 0x80 && byte <= 0xBF; }
-
 void writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t put = write(fd, bytes.data(), bytes.size());
@@ -213,41 +213,6 @@ class QuestionTerminal {
 };
 
 }  // namespace
-
-std::size_t keyLength(std::string_view bytes) {
-  if (bytes.empty()) return 0;
-  const auto first = static_cast<unsigned char>(bytes[0]);
-  if (first == 0x1B) {
-    if (bytes.size() < 2) return 0;
-    switch (bytes[1]) {
-      case '[':
-        // A control sequence: parameter and intermediate bytes, then one final byte.
-        for (std::size_t i = 2; i < bytes.size(); ++i) {
-          const auto byte = static_cast<unsigned char>(bytes[i]);
-          if (byte >= 0x40 && byte <= 0x7E) return i + 1;
-          if (byte < 0x20 || byte > 0x3F) return i;
-        }
-        return 0;
-      case 'O':
-        // A function or keypad key: one more byte.
-        if (bytes.size() < 3) return 0;
-        return static_cast<unsigned char>(bytes[2]) >= 0x20 ? 3 : 2;
-      case '\x1b':
-        return 1;  // Esc alone; the second starts the next key
-      default:
-        return 2;  // Alt with a key
-    }
-  }
-  std::size_t length = first >= 0xF0 && first <= 0xF4   ? 4
-                       : first >= 0xE0 && first <= 0xEF ? 3
-                       : first >= 0xC2 && first <= 0xDF ? 2
-                                                        : 1;
-  for (std::size_t i = 1; i < length; ++i) {
-    if (i == bytes.size()) return 0;
-    if (!isContinuation(static_cast<unsigned char>(bytes[i]))) return i;
-  }
-  return length;
-}
 
 AnswerKey readAnswer(int fd, const std::function<void()>& ask) {
   KeyMode mode(fd);

@@ -33,11 +33,6 @@ struct AnswerKey {
   char key = 0;  ///< the key as typed; 0 at the end of input and for Ctrl-D or Ctrl-Z
 };
 
-/// How many of `bytes` the first key takes: 1 for a plain byte, the whole
-/// escape sequence or UTF-8 character it starts, never a byte that cannot
-/// belong to it; 0 when `bytes` is empty or the key may go on.
-std::size_t keyLength(std::string_view bytes);
-
 /// Reads keys from `fd` until one answers. On a terminal, input pending on
 /// it is discarded once it takes single keys, and only then is `ask` called
 /// to show the question.
