@@ -26,6 +26,35 @@ struct termios keySettings;
 volatile sig_atomic_t terminalFd = -1;
 struct sigaction previousActions[kWatchedCount];
 bool replaced[kWatchedCount];
+struct sigaction previousContinue;
+bool continueReplaced = false;
+// The question on the terminal while its answer is awaited, shown again
+// when the program is continued after a stop.
+const char* volatile shownQuestion = nullptr;
+volatile std::size_t shownQuestionSize = 0;
+
+void writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t put = write(fd, bytes.data(), bytes.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+}
+
+/// Continued after a stop (the suspend key, then `fg`): back to single keys
+/// and the question shown again, as a shell shows its prompt again, but only
+/// once this process group holds the terminal again (a `bg` leaves it to the
+/// read's own stop).
+void showAgain(int) {
+  const int saved = errno;
+  const int fd = terminalFd;
+  if (fd >= 0 && tcgetpgrp(fd) == getpgrp()) {
+    tcsetattr(fd, TCSANOW, &keySettings);
+    if (shownQuestion != nullptr) writeAll(fd, {shownQuestion, shownQuestionSize});
+  }
+  errno = saved;
+}
 
 void putBackAndPass(int signal) {
   const int saved = errno;
@@ -41,10 +70,9 @@ void putBackAndPass(int signal) {
   sigaddset(&only, signal);
   raise(signal);
   sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  // Only a stop returns here, once the program is continued: wait for the
-  // key again as before.
+  // Only a stop returns here, once the program is continued; showAgain,
+  // held off until now, sets the keys up again.
   sigaction(signal, &mine, nullptr);
-  if (terminalFd >= 0) tcsetattr(terminalFd, TCSANOW, &keySettings);
   errno = saved;
 }
 
@@ -62,6 +90,10 @@ class KeyMode {
     handler.sa_handler = putBackAndPass;
     sigemptyset(&handler.sa_mask);
     for (int signal : kWatchedSignals) sigaddset(&handler.sa_mask, signal);
+    sigaddset(&handler.sa_mask, SIGCONT);
+    struct sigaction continued = handler;
+    continued.sa_handler = showAgain;
+    continueReplaced = sigaction(SIGCONT, &continued, &previousContinue) == 0;
     for (int i = 0; i < kWatchedCount; ++i) {
       struct sigaction current;
       replaced[i] = false;
@@ -93,6 +125,8 @@ class KeyMode {
       if (replaced[i]) sigaction(kWatchedSignals[i], &previousActions[i], nullptr);
       replaced[i] = false;
     }
+    if (continueReplaced) sigaction(SIGCONT, &previousContinue, nullptr);
+    continueReplaced = false;
   }
   bool active_ = false;
 };
@@ -172,15 +206,6 @@ std::optional<Answer> answerOf(std::string_view key) {
   }
 }
 
-void writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t put = write(fd, bytes.data(), bytes.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(put));
-  }
-}
-
 /// The terminal a question is asked on, as the header says; closed when it
 /// goes.
 class QuestionTerminal {
@@ -234,7 +259,12 @@ AnswerKey readAnswer(int fd, const std::function<void()>& ask) {
 std::optional<AnswerKey> askOnTerminal(std::string_view question) {
   QuestionTerminal terminal;
   if (terminal.fd() < 0) return std::nullopt;
-  AnswerKey answer = readAnswer(terminal.fd(), [&] { writeAll(terminal.fd(), question); });
+  AnswerKey answer = readAnswer(terminal.fd(), [&] {
+    writeAll(terminal.fd(), question);
+    shownQuestionSize = question.size();
+    shownQuestion = question.data();
+  });
+  shownQuestion = nullptr;
   std::string shown;
   if (answer.key != 0) shown += answer.key;
   writeAll(terminal.fd(), shown + "\n");

@@ -16,6 +16,7 @@
 // (the answer is shown afterwards); the terminal's settings are put back
 // before the answer is returned, and before the program stops or ends by a
 // signal while it waits (the interrupt and quit keys keep their meaning).
+// Continued after a stop, it shows the question again.
 #pragma once
 
 #include <cstddef>
