@@ -16,6 +16,7 @@
 #include "platform/posix/end_guard.h"
 #include "platform/posix/errno_table.h"
 #include "platform/posix/foreground.h"
+#include "platform/posix/terminal_settings.h"
 
 // Not every C library declares it in <unistd.h>.
 extern char** environ;  // NOLINT(readability-redundant-declaration)
@@ -126,6 +127,7 @@ RunResult PosixProcesses::runAndWait(const std::string& path,
   sigaddset(&ends, SIGTERM);
   sigaddset(&ends, SIGHUP);
   sigprocmask(SIG_BLOCK, &ends, &previous);
+  SettingsAcrossInterpreter settings;
   pid_t child = -1;
   int failure = ::posix_spawn(&child, path.c_str(), nullptr, &attributes, argv.data(), environ);
   posix_spawnattr_destroy(&attributes);
@@ -146,6 +148,7 @@ RunResult PosixProcesses::runAndWait(const std::string& path,
     const bool waited = waitForChild(child, &status) == child;
     sigprocmask(SIG_SETMASK, &previous, nullptr);
     result.failed = !waited || !WIFEXITED(status) || WEXITSTATUS(status) != 0;
+    if (waited && WIFSIGNALED(status)) settings.interpreterKilled();
   } else {
     sigprocmask(SIG_SETMASK, &previous, nullptr);
     result.startError = startErrorNumber(failure);
