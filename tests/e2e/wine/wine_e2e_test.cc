@@ -337,9 +337,9 @@ TEST_F(WineE2eTest, MissingListReportsAndWaitsForAKeyNotCtrlCAsOnPosix) {
     Session& session = run == 0 ? windows : posix;
     session.start(run == 0 ? wineOptions(scratch) : kelvomaOptions(scratch));
     ASSERT_TRUE(session.waitForText(4, "Hit any key to return to system", kWineTimeout));
-    if (run == 1) {
-      ASSERT_TRUE(waitForKeyWait(session));
-    }
+    // Wine's console too takes single keys without echo only some time after
+    // the prompt shows; a key typed before would be echoed by the terminal.
+    ASSERT_TRUE(waitForKeyWait(session, kWineTimeout));
     // The key prompt waits for a key typed after it; Ctrl+C, the break,
     // does not end it (the status is the error's, not the break's).
     session.send("\x03");
