@@ -237,34 +237,48 @@ TEST_F(JobControlTest, ARunInASessionOfItsOwnLeavesTheTerminalAlone) {
 // kelvoma-command shows the question again, as a shell shows its prompt,
 // and takes its answer in single keys as before.
 TEST_F(JobControlTest, ContinuedAfterAStopTheQuestionIsShownAgain) {
-  scratch.write("A.SCR", "screen A");
-  scratch.write("DEST.SCR", "old");
-  startShell();
-  ASSERT_TRUE(type("stty -g > before"));
-  const std::string question = "Overwrite DEST.SCR (Yes/No/All)?";
-  const auto asked = [&] {
-    std::size_t count = 0;
-    const std::string raw = session.rawOutput();
-    for (std::size_t at = raw.find(question); at != std::string::npos;
-         at = raw.find(question, at + 1))
-      ++count;
-    return count;
+  const std::string command = KELVOMA_COMMAND_BIN;
+  const struct {
+    const char* name;
+    std::string line;
+  } cases[] = {
+      {"kelvoma-command", command + " /C 'copy A.SCR DEST.SCR /-Y'"},
+      {"kelvoma's interpreter", "COMSPEC=" + command + " " + KELVOMA_BIN},
   };
-  session.send(std::string(KELVOMA_COMMAND_BIN) + " /C 'copy A.SCR DEST.SCR /-Y'\r");
-  ASSERT_TRUE(session.waitUntil([&] { return asked() == 1; })) << session.dump();
-  session.send("\x1a");  // the suspend key
-  ASSERT_TRUE(session.waitForScreenText("Stopped"));
-  ASSERT_TRUE(type("stty -g > stopped"));
-  EXPECT_EQ(scratch.read("stopped"), scratch.read("before"));  // put back while it is stopped
-  session.send("fg\r");
-  ASSERT_TRUE(session.waitUntil([&] { return asked() == 2; })) << session.dump();
-  session.send("y");
-  ASSERT_TRUE(session.waitForScreenText("1 file(s) copied"));
-  ASSERT_TRUE(type("echo \"STATUS=$?\""));
-  EXPECT_NE(session.findRow("STATUS=0"), 0) << session.dump();
-  EXPECT_EQ(scratch.read("DEST.SCR"), "screen A");
-  ASSERT_TRUE(type("stty -g > after"));
-  EXPECT_EQ(scratch.read("after"), scratch.read("before"));
+  scratch.write("A.SCR", "screen A");
+  scratch.write("kelvoma.cfg", "1\r\n/-Y A.SCR \r\nDEST.SCR\r\n");
+  startShell();
+  const std::string question = "Overwrite DEST.SCR (Yes/No/All)?";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    scratch.write("DEST.SCR", "old");
+    ASSERT_TRUE(type("clear; stty -g > before"));
+    const std::size_t start = session.rawOutput().size();
+    const auto asked = [&] {
+      std::size_t count = 0;
+      const std::string raw = session.rawOutput().substr(start);
+      for (std::size_t at = raw.find(question); at != std::string::npos;
+           at = raw.find(question, at + 1))
+        ++count;
+      return count;
+    };
+    session.send(c.line + "\r");
+    ASSERT_TRUE(session.waitUntil([&] { return asked() == 1; })) << session.dump();
+    session.send("\x1a");  // the suspend key
+    ASSERT_TRUE(session.waitForScreenText("Stopped"));
+    ASSERT_TRUE(type("stty -g > stopped"));
+    EXPECT_EQ(scratch.read("stopped"), scratch.read("before"));  // put back while it is stopped
+    session.send("fg\r");
+    ASSERT_TRUE(session.waitUntil([&] { return asked() == 2; })) << session.dump();
+    session.send("y");
+    ASSERT_TRUE(session.waitForScreenText("1 file(s) copied"));
+    ASSERT_TRUE(type("echo \"STATUS=$?\""));
+    EXPECT_NE(session.findRow("STATUS=0"), 0) << session.dump();
+    EXPECT_EQ(asked(), 2u) << escapeBytes(session.rawOutput().substr(start));
+    EXPECT_EQ(scratch.read("DEST.SCR"), "screen A");
+    ASSERT_TRUE(type("stty -g > after"));
+    EXPECT_EQ(scratch.read("after"), scratch.read("before"));
+  }
 }
 
 }  // namespace
