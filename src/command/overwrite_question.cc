@@ -33,6 +33,9 @@ bool continueReplaced = false;
 const char* volatile shownQuestion = nullptr;
 volatile std::size_t shownQuestionSize = 0;
 
+/// Whether this process group holds the foreground of the terminal asked on.
+bool holdsTerminal(int fd) { return fd >= 0 && tcgetpgrp(fd) == getpgrp(); }
+
 void writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t put = write(fd, bytes.data(), bytes.size());
@@ -49,7 +52,7 @@ void writeAll(int fd, std::string_view bytes) {
 void showAgain(int) {
   const int saved = errno;
   const int fd = terminalFd;
-  if (fd >= 0 && tcgetpgrp(fd) == getpgrp()) {
+  if (holdsTerminal(fd)) {
     tcsetattr(fd, TCSANOW, &keySettings);
     if (shownQuestion != nullptr) writeAll(fd, {shownQuestion, shownQuestionSize});
   }
@@ -58,7 +61,11 @@ void showAgain(int) {
 
 void putBackAndPass(int signal) {
   const int saved = errno;
-  if (terminalFd >= 0) tcsetattr(terminalFd, TCSANOW, &savedSettings);
+  // Once the shell has taken the terminal back (the suspend key stops the
+  // whole job, and the shell may see another process of it stop first), it
+  // puts back its own settings; a change from the background would stop
+  // this program inside the handler, SIGTTOU being held off here.
+  if (holdsTerminal(terminalFd)) tcsetattr(terminalFd, TCSANOW, &savedSettings);
   struct sigaction standard;
   std::memset(&standard, 0, sizeof standard);
   standard.sa_handler = SIG_DFL;
@@ -91,6 +98,7 @@ class KeyMode {
     sigemptyset(&handler.sa_mask);
     for (int signal : kWatchedSignals) sigaddset(&handler.sa_mask, signal);
     sigaddset(&handler.sa_mask, SIGCONT);
+    sigaddset(&handler.sa_mask, SIGTTOU);
     struct sigaction continued = handler;
     continued.sa_handler = showAgain;
     continueReplaced = sigaction(SIGCONT, &continued, &previousContinue) == 0;
