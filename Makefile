@@ -19,10 +19,10 @@ DESTDIR    ?=
 
 # Debian packages the build needs (`make demo` installs them when missing), and
 # those the build and the test suite need.
-BUILD_PACKAGES = cmake g++ make libncurses-dev
+BUILD_PACKAGES = cmake g++ make
 TEST_PACKAGES = cmake g++ make pkg-config googletest libgtest-dev libgmock-dev \
                 libvterm-dev faketime libfaketime clang libclang-rt-14-dev groff-base acl \
-                libncurses-dev cups cups-client python3 bash-completion
+                cups cups-client python3 bash-completion
 # The Windows build: the mingw-w64 cross compiler (its posix thread model)
 # and wine64 to run what it builds; GoogleTest's sources come with googletest.
 WINDOWS_PACKAGES = g++-mingw-w64-x86-64-posix wine64 googletest
@@ -79,9 +79,13 @@ demo: build-deps
 # The wine tests of $(BUILD) run the kelvoma.exe of $(WINDOWS_BUILD), which is
 # built first; the Windows unit tests then run under wine. Each tree's tests
 # make their scratch directories in its tmp/ (tests/run-suite.sh), and at the
-# end no process of the suite may still run there.
+# end no process of the suite may still run there. The tests that start the
+# programs (label pty) run inside a pseudo-terminal that is their controlling
+# terminal, as from a user's shell: the run fails when any of them touched it.
 test: deps windows build guarantees
-	./tests/run-suite.sh $(BUILD) --output-on-failure -j $(JOBS)
+	./tests/run-suite.sh $(BUILD) --output-on-failure -j $(JOBS) -LE '^pty$$'
+	python3 tests/in-terminal.py ./tests/run-suite.sh $(BUILD) --output-on-failure -j $(JOBS) \
+	  -L '^pty$$'
 	./tests/run-suite.sh $(WINDOWS_BUILD) --output-on-failure -j $(JOBS)
 	$(MAKE) fuzz FUZZ_SECONDS=$(FUZZ_SMOKE_SECONDS)
 	$(MAKE) asan

@@ -79,9 +79,9 @@ void guarded(Update update) {
   sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
-/// Whether writing to `fd` or setting it cannot stop kelvoma: kelvoma's
-/// group is in the terminal's foreground, or `fd` is not its controlling
-/// terminal at all.
+/// Whether writing to `fd` or setting it cannot stop kelvoma and lands on
+/// kelvoma's own terminal: kelvoma's group is in the foreground of its
+/// controlling terminal.
 bool mayTouch(int fd) { return holdsForeground(fd); }
 
 /// Whether `child` ended within `milliseconds`; it is waited for then.

@@ -7,8 +7,8 @@
 // handler may read.
 //
 // The handlers touch the terminal only when that cannot stop kelvoma: when
-// its process group is the terminal's foreground group (or the descriptor is
-// not its controlling terminal). In the background (`kelvoma &`, stopped,
+// its process group is the foreground group of its controlling terminal
+// (never on another session's terminal). In the background (`kelvoma &`, stopped,
 // then `kill %1`) they leave the terminal alone and still end the program.
 #pragma once
 

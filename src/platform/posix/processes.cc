@@ -19,6 +19,7 @@
 #include "platform/posix/errno_table.h"
 #include "platform/posix/foreground.h"
 #include "platform/posix/start_judgement.h"
+#include "platform/posix/terminal_settings.h"
 
 // Not every C library declares it in <unistd.h>.
 extern char** environ;  // NOLINT(readability-redundant-declaration)
@@ -204,6 +205,7 @@ RunResult PosixProcesses::runAndWait(const std::string& path,
     reasonEntry =
         std::string(kReasonDescriptorVariable) + "=" + std::to_string(reasonPipe.childEnd);
   std::vector<char*> environment = childEnvironment(reasonEntry);
+  SettingsAcrossInterpreter settings;
   pid_t child = -1;
   int failure =
       ::posix_spawn(&child, path.c_str(), nullptr, &attributes, argv.data(), environment.data());
@@ -230,6 +232,7 @@ RunResult PosixProcesses::runAndWait(const std::string& path,
       result.reason = reasonPipe.reason();
       if (result.reason.empty()) result.reason = waited ? endOf(status) : "the interpreter failed";
     }
+    if (waited && WIFSIGNALED(status)) settings.interpreterKilled();
   } else {
     sigprocmask(SIG_SETMASK, &previous, nullptr);
     result.startError = startErrorNumber(failure);
