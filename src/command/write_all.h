@@ -8,7 +8,8 @@ namespace kelvoma::command {
 
 /// Writes all of `bytes` to `fd`, again after an interrupted write and,
 /// for a descriptor shared in non-blocking mode, once it takes more; false
-/// with errno set (ENOSPC for a write that took nothing).
+/// with errno set (ENOSPC for a write that took nothing). It calls only
+/// write() and poll(): a signal handler may call it too.
 bool writeAll(int fd, std::string_view bytes);
 
 }  // namespace kelvoma::command
