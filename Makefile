@@ -12,6 +12,10 @@ BENCH_BUILD ?= build-bench
 # Seconds each fuzz target runs: FUZZ_SECONDS for `make fuzz`, FUZZ_SMOKE_SECONDS in `make test`.
 FUZZ_SECONDS       ?= 60
 FUZZ_SMOKE_SECONDS ?= 3
+# `make fuzz-campaign`: HOURS in all, shared evenly by the nine targets, each
+# run by WORKERS processes.
+HOURS   ?= 8
+WORKERS ?= 6
 PREFIX     ?= /usr/local
 DESTDIR    ?=
 
@@ -32,7 +36,7 @@ PACKAGE_PACKAGES = dpkg-dev file
 # its configure needs the cross compiler and GoogleTest's sources.
 LINT_PACKAGES = cmake g++ make clang-tidy clang-format g++-mingw-w64-x86-64-posix googletest
 
-.PHONY: all build demo test unit asan deps build-deps bench-deps bench fuzz install package clean format \
+.PHONY: all build demo test unit asan deps build-deps bench-deps bench fuzz fuzz-campaign install package clean format \
         windows windows-deps windows-test lint lint-deps mutants
 
 all: build
@@ -102,6 +106,16 @@ fuzz: deps
 	cmake --preset fuzz -B $(FUZZ_BUILD)
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
 	./tests/fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+# A long campaign: every target in turn for HOURS / 9 hours with WORKERS
+# processes (libFuzzer's fork mode), from the corpus the last campaign left in
+# $(FUZZ_BUILD)/fuzz-campaign/<target>/, which grows; failing inputs are kept
+# there as <target>-crash-* (tests/fuzz/README.md).
+fuzz-campaign: deps
+	cmake --preset fuzz -B $(FUZZ_BUILD)
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
+	FUZZ_WORK=$(FUZZ_BUILD)/fuzz-campaign FUZZ_WORKERS=$(WORKERS) ./tests/fuzz/run.sh $(FUZZ_BUILD) \
+	  $$(awk -v h='$(HOURS)' 'BEGIN { s = int(h * 3600 / 9); print (s < 1 ? 1 : s) }')
 
 # Plants each slip of $(MUTANTS) in turn in a copy of the sources
 # ($(MUTANTS_BUILD)/src), rebuilds, runs the suite without the wine, cups

@@ -126,22 +126,47 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string bytes(reinterpret_cast<const char*>(data), size);
   Trace large = readAll(bytes, 1 << 20);
   kelvoma::reference::requireSameAsReference(bytes, large);
-  Trace single = readAll(bytes, 1);
-  check(large == single, "one byte per read gives what large blocks give");
-  Trace odd = readAll(bytes, 3);
-  check(large == odd, "three bytes per read give what large blocks give");
-  for (std::size_t skipEvery : {1, 3, 1000000}) {
-    check(sameLines(readAll(bytes, 1 << 20, skipEvery), large), "skipLines takes plain lines only");
-    check(sameLines(readAll(bytes, 67, skipEvery), large), "skipLines takes plain lines only");
-  }
-  const InstructionSetVariant best = kelvoma::scanVariant();
-  for (InstructionSetVariant variant : {InstructionSetVariant::portable,
-                                        InstructionSetVariant::sse2, InstructionSetVariant::avx2}) {
-    if (variant == best || !kelvoma::scanVariantAvailable(variant)) continue;
-    kelvoma::chooseScanVariant(variant);
-    bool same = readAll(bytes, 1 << 20) == large && sameLines(readAll(bytes, 1 << 20, 3), large);
-    kelvoma::chooseScanVariant(best);
-    check(same, "every instruction-set variant gives the same");
+
+  // One other way of reading the same bytes, chosen from a hash of them:
+  // each way meets about one input in nine, of every kind the campaign
+  // makes, and an input costs two or three readings (four with an end mark)
+  // instead of fourteen.
+  std::uint32_t hash = 2166136261u;
+  for (std::uint8_t byte : bytes) hash = (hash ^ byte) * 16777619u;
+  constexpr std::size_t kSkipRuns[] = {1, 3, 1000000};
+  switch (hash % 9) {
+    case 0:
+      check(large == readAll(bytes, 1), "one byte per read gives what large blocks give");
+      break;
+    case 1:
+      check(large == readAll(bytes, 3), "three bytes per read give what large blocks give");
+      break;
+    case 2:
+    case 3:
+    case 4:
+      check(sameLines(readAll(bytes, 1 << 20, kSkipRuns[hash % 9 - 2]), large),
+            "skipLines takes plain lines only");
+      break;
+    case 5:
+    case 6:
+    case 7:
+      check(sameLines(readAll(bytes, 67, kSkipRuns[hash % 9 - 5]), large),
+            "skipLines takes plain lines only");
+      break;
+    case 8: {
+      const InstructionSetVariant best = kelvoma::scanVariant();
+      for (InstructionSetVariant variant :
+           {InstructionSetVariant::portable, InstructionSetVariant::sse2,
+            InstructionSetVariant::avx2}) {
+        if (variant == best || !kelvoma::scanVariantAvailable(variant)) continue;
+        kelvoma::chooseScanVariant(variant);
+        bool same =
+            readAll(bytes, 1 << 20) == large && sameLines(readAll(bytes, 1 << 20, 3), large);
+        kelvoma::chooseScanVariant(best);
+        check(same, "every instruction-set variant gives the same");
+      }
+      break;
+    }
   }
 
   // Nothing at or after the first end mark is ever read.
