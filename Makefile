@@ -9,6 +9,7 @@ MUTANTS_BUILD ?= build-mutants
 MUTANTS ?= tests/mutants/slips.txt
 WINDOWS_BUILD ?= build-windows
 BENCH_BUILD ?= build-bench
+COVERAGE_BUILD ?= build-coverage
 # Seconds each fuzz target runs: FUZZ_SECONDS for `make fuzz`, FUZZ_SMOKE_SECONDS in `make test`.
 FUZZ_SECONDS       ?= 60
 FUZZ_SMOKE_SECONDS ?= 3
@@ -30,6 +31,7 @@ TEST_PACKAGES = cmake g++ make pkg-config googletest libgtest-dev libgmock-dev \
 WINDOWS_PACKAGES = g++-mingw-w64-x86-64-posix wine64 googletest
 TEST_PACKAGES += $(WINDOWS_PACKAGES)
 BENCH_PACKAGES = hyperfine libbenchmark-dev time
+COVERAGE_PACKAGES = gcovr
 # dpkg-shlibdeps (dpkg-dev) and file find the package's dependencies.
 PACKAGE_PACKAGES = dpkg-dev file
 # The lint of the Windows sources reads build-windows/'s compile commands, so
@@ -37,7 +39,7 @@ PACKAGE_PACKAGES = dpkg-dev file
 LINT_PACKAGES = cmake g++ make clang-tidy clang-format g++-mingw-w64-x86-64-posix googletest
 
 .PHONY: all build demo test unit asan deps build-deps bench-deps bench fuzz fuzz-campaign install package clean format \
-        windows windows-deps windows-test lint lint-deps mutants
+        windows windows-deps windows-test lint lint-deps mutants coverage
 
 all: build
 
@@ -117,6 +119,27 @@ fuzz-campaign: deps
 	FUZZ_WORK=$(FUZZ_BUILD)/fuzz-campaign FUZZ_WORKERS=$(WORKERS) ./tests/fuzz/run.sh $(FUZZ_BUILD) \
 	  $$(awk -v h='$(HOURS)' 'BEGIN { s = int(h * 3600 / 9); print (s < 1 ? 1 : s) }')
 
+# The suite (without the wine tests) in a build with gcov's counters, then
+# gcovr's summary of src/ less the Windows backend (exception and unreachable
+# branches left out) and its HTML report, $(COVERAGE_BUILD)/coverage/index.html.
+# Tests run a part as a second user: the directories of the counters and the
+# counters themselves (umask 000) are open to every user, so that those runs
+# count too. The report is made even when a test fails; the target fails then.
+COVERAGE_REPORT = gcovr --root . --filter 'src/' --exclude 'src/platform/windows/' \
+  --exclude-directories '$(COVERAGE_BUILD)/tmp' --exclude-throw-branches \
+  --exclude-unreachable-branches -j $(JOBS)
+coverage: deps
+	@./.ci/install-packages $(COVERAGE_PACKAGES)
+	cmake --preset coverage -B $(COVERAGE_BUILD)
+	cmake --build $(COVERAGE_BUILD) -j $(JOBS)
+	find $(COVERAGE_BUILD) -name '*.gcda' -delete
+	find $(COVERAGE_BUILD) -name '*.gcno' -printf '%h\n' | sort -u | xargs -r chmod a+rwx
+	umask 000; ./tests/run-suite.sh $(COVERAGE_BUILD) --output-on-failure -j $(JOBS); status=$$?; \
+	  mkdir -p $(COVERAGE_BUILD)/coverage && \
+	  $(COVERAGE_REPORT) --print-summary --txt $(COVERAGE_BUILD)/coverage/summary.txt \
+	    --html-details $(COVERAGE_BUILD)/coverage/index.html $(COVERAGE_BUILD) && \
+	  cat $(COVERAGE_BUILD)/coverage/summary.txt | tail -n 4; exit $$status
+
 # Plants each slip of $(MUTANTS) in turn in a copy of the sources
 # ($(MUTANTS_BUILD)/src), rebuilds, runs the suite without the wine, cups
 # and interrupted-copy tests, and lists the slips no test caught.
@@ -160,4 +183,5 @@ lint-deps:
 	@./.ci/install-packages $(LINT_PACKAGES)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(WINDOWS_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(MUTANTS_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(WINDOWS_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(MUTANTS_BUILD) \
+	  $(COVERAGE_BUILD)
