@@ -25,7 +25,7 @@ DESTDIR    ?=
 BUILD_PACKAGES = cmake g++ make libncurses-dev
 TEST_PACKAGES = cmake g++ make pkg-config googletest libgtest-dev libgmock-dev \
                 libvterm-dev faketime libfaketime clang libclang-rt-14-dev groff-base acl \
-                libncurses-dev cups cups-client
+                libncurses-dev cups cups-client locales
 # The Windows build: the mingw-w64 cross compiler (its posix thread model)
 # and wine64 to run what it builds; GoogleTest's sources come with googletest.
 WINDOWS_PACKAGES = g++-mingw-w64-x86-64-posix wine64 googletest
