@@ -64,7 +64,11 @@ ErrorNumber tellPick(Findings& findings, PickServices services, const platform::
     return services.interpreterError;
   }
   platform::CopyPreview preview = services.copies.preview(command);
-  if (!preview.planned) return 0;
+  // A backend that cannot say the interpreter's words, or what the copy
+  // writes, foretells nothing of the run's end.
+  if (preview.faults.empty() ? preview.writes == Writes::unknown
+                             : preview.faults.front().message.empty())
+    return 0;
   const std::string interpreter = services.copies.interpreterName();
   if (!preview.faults.empty()) {
     findings.say("which " + interpreter + " ends with " + shown(preview.faults.front().message) +

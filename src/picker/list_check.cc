@@ -182,12 +182,7 @@ class Checker {
         tooLong.add(passesCommandProblem(name, command.size()));
         continue;
       }
-      if (faults.lineEndInside(name, command)) continue;
-      platform::CopyPreview preview = services_.copies.preview(command);
-      if (preview.planned)
-        faults.planned(k, name, entry.size(), preview);
-      else
-        faults.unplanned(name, command, preview);
+      faults.tell(k, name, entry.size(), command, services_.copies.preview(command));
     }
     joined.close("join the destination without a blank");
     overflow.close("make commands longer than 32,767 bytes");

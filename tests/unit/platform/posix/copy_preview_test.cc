@@ -109,7 +109,6 @@ TEST(CopyPreview, FindsNamesAsTheInterpreterDoes) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.command);
     CopyPreview preview = previewer.preview(c.command);
-    ASSERT_TRUE(preview.planned);
     EXPECT_EQ(preview.faults.empty() ? "" : preview.faults.front().message, c.message);
     EXPECT_EQ(preview.writes, c.writes);
     EXPECT_TRUE(preview.writesName.ends_with(c.writesName)) << preview.writesName;
@@ -128,16 +127,16 @@ TEST(CopyPreview, TellsEveryFaultWithTheBytesItComesFrom) {
   ASSERT_EQ(preview.faults.size(), 3u);
   // The drive stops the copy first, as kelvoma-command meets it.
   EXPECT_EQ(preview.faults[0].message, "Invalid drive specification");
-  EXPECT_EQ(preview.faults[0].part, CopyPreview::Fault::Part::destination);
+  EXPECT_EQ(preview.faults[0].part, CopyFault::Part::destination);
   EXPECT_EQ(preview.faults[0].drive, 'Y');
-  EXPECT_EQ(preview.faults[0].driveMap, CopyPreview::Fault::Drive::notAbsolute);
+  EXPECT_EQ(preview.faults[0].driveMap, CopyFault::Drive::notAbsolute);
   EXPECT_EQ(preview.faults[0].driveValue, "../elsewhere");
   EXPECT_EQ(
       command.substr(preview.faults[0].start, preview.faults[0].end - preview.faults[0].start),
       "Y:\\OUT.DAT");
   EXPECT_EQ(preview.faults[1].message, "File not found - GONE.SCR");
   EXPECT_EQ(preview.faults[2].message, "File not found - ALSO.SCR");
-  EXPECT_EQ(preview.faults[2].part, CopyPreview::Fault::Part::source);
+  EXPECT_EQ(preview.faults[2].part, CopyFault::Part::source);
   ::unsetenv("KELVOMA_DRIVE_Y");
 }
 
