@@ -122,9 +122,12 @@ fuzz-campaign: deps
 # The suite (without the wine tests) in a build with gcov's counters, then
 # gcovr's summary of src/ less the Windows backend (exception and unreachable
 # branches left out) and its HTML report, $(COVERAGE_BUILD)/coverage/index.html.
-# Tests run a part as a second user: the directories of the counters and the
-# counters themselves (umask 000) are open to every user, so that those runs
-# count too. The report is made even when a test fails; the target fails then.
+# Tests run a part as a second user: the directories of the counters are
+# opened to every user, and each program and test binary is run once with
+# umask 000 before the suite, so that every counter file exists, writable by
+# all, and those runs count too (the suite itself keeps the usual umask: the
+# print spooler refuses files others may write). The report is made even when
+# a test fails; the target fails then.
 COVERAGE_REPORT = gcovr --root . --filter 'src/' --exclude 'src/platform/windows/' \
   --exclude-directories '$(COVERAGE_BUILD)/tmp' --exclude-throw-branches \
   --exclude-unreachable-branches -j $(JOBS)
@@ -134,7 +137,10 @@ coverage: deps
 	cmake --build $(COVERAGE_BUILD) -j $(JOBS)
 	find $(COVERAGE_BUILD) -name '*.gcda' -delete
 	find $(COVERAGE_BUILD) -name '*.gcno' -printf '%h\n' | sort -u | xargs -r chmod a+rwx
-	umask 000; ./tests/run-suite.sh $(COVERAGE_BUILD) --output-on-failure -j $(JOBS); status=$$?; \
+	mkdir -p $(COVERAGE_BUILD)/tmp/counters && cd $(COVERAGE_BUILD)/tmp/counters && umask 000 && \
+	  for program in ../../kelvoma ../../kelvoma-command ../../*test*; do \
+	    timeout 60 $$program --gtest_list_tests </dev/null >/dev/null 2>&1 || true; done
+	./tests/run-suite.sh $(COVERAGE_BUILD) --output-on-failure -j $(JOBS); status=$$?; \
 	  mkdir -p $(COVERAGE_BUILD)/coverage && \
 	  $(COVERAGE_REPORT) --print-summary --txt $(COVERAGE_BUILD)/coverage/summary.txt \
 	    --html-details $(COVERAGE_BUILD)/coverage/index.html $(COVERAGE_BUILD) && \
