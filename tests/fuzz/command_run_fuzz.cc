@@ -1,8 +1,9 @@
 // kelvoma-command's commands on a small scratch tree: any command line (or,
 // as read from standard input, any lines), made of bytes and of the words a
 // command is made of (the tree's names in either case, separators, drive
-// letters, quotes, joins, switches). Each input runs in-process on a fresh
-// copy of the tree; afterwards the file system is checked:
+// letters, quotes, joins, switches). Each input runs in-process on the tree
+// as it is made (made again after an input that changed it); afterwards the
+// file system is checked:
 //   - nothing is ever removed, and no file but a destination appears (no
 //     temporary file is left behind);
 //   - a command that fails changes nothing at all;
@@ -618,8 +619,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool session = (data[0] & 1) != 0;
   const std::string text = decode(data + 1, size - 1);
 
-  makeTree();
-  const Tree before = snapshot();
+  // The tree is made again only after an input that changed it: what the
+  // checks below compare (names, kinds, contents, modes, owners) is then
+  // the fresh tree's.
+  static bool intact = false;
+  static Tree fresh;
+  if (!intact) {
+    makeTree();
+    fresh = snapshot();
+  }
+  const Tree& before = fresh;
   if (chdir(runDirectory.c_str()) != 0) refuse("chdir");
   std::ostringstream out;
   int status = 0;
@@ -634,6 +643,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (fchdir(startDirectory) != 0) refuse("fchdir");
   const Tree after = snapshot();
+  intact = after == fresh;
 
   checkMessages(out.str());
   std::vector<std::string> changed;
