@@ -231,6 +231,7 @@ CopyPlan planCopy(std::vector<Word> words, PlanScope scope) {
     if (source.descriptor.valid()) query.sources.push_back(&source.status);
   }
   query.join = arguments.join;
+  if (arguments.join && first.descriptor.valid()) query.firstPart = &first.status;
   CopyOutcome planned = planDestination(query, plan.destination);
   if (planned != CopyOutcome::copied) {
     CopyFault fault = destinationFault(planned);
@@ -281,11 +282,15 @@ CopyResult runPlan(CopyPlan& plan,
         return {CopyOutcome::cannotAsk, outcomeMessage(CopyOutcome::cannotAsk, "", name)};
     }
   }
-  CopyOutcome started = destination.start();
+  // A join written in place onto its first part keeps that part and writes
+  // the others after it.
+  const bool keepsFirst = plan.destination.keepsFirstPart;
+  CopyOutcome started =
+      keepsFirst ? destination.startAfterFirstPart(arguments.sources[0].text) : destination.start();
   if (started != CopyOutcome::copied) return failed(started, 0);
 
   std::vector<PumpedPart> parts;
-  for (std::size_t i = 0; i < sources.size(); ++i) {
+  for (std::size_t i = keepsFirst ? 1 : 0; i < sources.size(); ++i) {
     CopyOutcome pumped =
         pump(sources[i].descriptor.get(), destination.descriptor(), arguments.sources[i].text);
     if (pumped == CopyOutcome::readFault) return failed(pumped, i);
@@ -298,7 +303,8 @@ CopyResult runPlan(CopyPlan& plan,
   // A device, a FIFO or an open descriptor cannot be read back.
   if (arguments.verify && destination.readsBack()) {
     CopyOutcome verified =
-        compareWritten(parts, arguments.destinationText, destination.descriptor());
+        compareWritten(parts, arguments.destinationText, destination.descriptor(),
+                       keepsFirst ? destination.firstPartEnd() : 0);
     if (verified != CopyOutcome::copied) return failed(verified, 0);
   }
   CopyOutcome committed = destination.commit();

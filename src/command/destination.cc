@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -27,6 +28,14 @@ void syncDirectory(int directory) {
   }
 }
 
+/// True when the link to no file that was judged is still in its place.
+bool linkIsThere(const PlannedDestination& planned) {
+  struct stat now;
+  return fstatat(planned.linkDirectory.get(), planned.linkName.c_str(), &now,
+                 AT_SYMLINK_NOFOLLOW) == 0 &&
+         S_ISLNK(now.st_mode) && sameFile(now, planned.link);
+}
+
 }  // namespace
 
 struct Destination::State {
@@ -38,6 +47,12 @@ struct Destination::State {
   // commit(); readable too when `readable`.
   bool overwrites = false;
   bool readable = false;
+  // A join's first part kept in place: the data goes from `keptEnd`; the
+  // bytes that were there from it on, put back if the copy fails.
+  bool keepsFirstPart = false;
+  off_t keptEnd = 0;
+  std::string droppedTail;
+  bool committed = false;
   // The print spooler's job, which takes what is written.
   PrintJob printJob;
 
@@ -52,9 +67,8 @@ struct Destination::State {
   bool hasOld = false;
   Descriptor oldFile;
   struct stat old = {};
-  // A file the kernel created through a dangling link, removed if the copy fails.
-  bool createdThroughLink = false;
-  struct stat created = {};
+  // The link to no file through which the new file is made.
+  const PlannedDestination* link = nullptr;
   // The new file that start() makes, with this mode (less the umask).
   bool needsFresh = false;
   mode_t freshMode = 0;
@@ -71,19 +85,19 @@ struct Destination::State {
   void discard() {
     // A copy that failed is not printed in part.
     printJob.cancel();
+    if (keepsFirstPart && !committed && inPlace.valid()) {
+      // Best effort: the first part was never written, the rest is put back.
+      if (pwrite(inPlace.get(), droppedTail.data(), droppedTail.size(), keptEnd) ==
+          static_cast<ssize_t>(droppedTail.size())) {
+        if (ftruncate(inPlace.get(), keptEnd + static_cast<off_t>(droppedTail.size())) != 0) {
+        }
+      }
+    }
     fresh.reset();
     if (!temporary.empty()) {
       SignalBlock block;
       unlinkat(directory.get(), temporary.c_str(), 0);
       forgetTemporary();
-    }
-    if (createdThroughLink) {
-      struct stat status;
-      if (fstatat(directory.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-          sameFile(status, created) && status.st_size == 0) {
-        unlinkat(directory.get(), name.c_str(), 0);
-      }
-      createdThroughLink = false;
     }
   }
 
@@ -179,6 +193,7 @@ struct Destination::State {
     if (overwrites && fsync(inPlace.get()) != 0 && errno != EINVAL) {
       return destinationOutcome(errno);
     }
+    committed = true;
     if (inPlace.valid()) {
       return inPlace.closeChecked() ? CopyOutcome::copied : destinationOutcome(errno);
     }
@@ -188,9 +203,10 @@ struct Destination::State {
       if (kept != CopyOutcome::copied) return kept;
       if (fsync(fresh.get()) != 0 && errno != EINVAL) return destinationOutcome(errno);
     }
+    // Made through a link to no file: named only while that link is there.
+    if (link != nullptr && !linkIsThere(*link)) return CopyOutcome::accessDenied;
     CopyOutcome named = nameFresh();
     if (named != CopyOutcome::copied) return named;
-    createdThroughLink = false;
     syncDirectory(directory.get());
     return CopyOutcome::copied;
   }
@@ -209,12 +225,10 @@ int Destination::descriptor() const {
 
 CopyOutcome Destination::commit() { return state_->commit(); }
 
-bool Destination::replacesExisting() const {
-  return (state_->hasOld && !state_->createdThroughLink) || state_->overwrites;
-}
+bool Destination::replacesExisting() const { return state_->hasOld || state_->overwrites; }
 
 bool Destination::replacesFile(const struct stat& status) const {
-  return state_->hasOld && !state_->createdThroughLink && sameFile(state_->old, status);
+  return state_->hasOld && sameFile(state_->old, status);
 }
 
 bool Destination::readsBack() const {
@@ -235,8 +249,44 @@ CopyOutcome Destination::start() {
   if (state.overwrites && ftruncate(state.inPlace.get(), 0) != 0) return destinationOutcome(errno);
   if (!state.needsFresh) return CopyOutcome::copied;
   state.needsFresh = false;
-  return state.createFresh(state.freshMode);
+  CopyOutcome created = state.createFresh(state.freshMode);
+  if (created != CopyOutcome::copied || !state.hasOld) return created;
+  // Flags such as +C or +c act on what is written after them: the new file
+  // gets them while it is empty.
+  return keepInodeFlags(state.oldFile.get(), state.fresh.get());
 }
+
+CopyOutcome Destination::startAfterFirstPart(bool text) {
+  State& state = *state_;
+  const int fd = state.inPlace.get();
+  struct stat status;
+  if (!state.overwrites || fstat(fd, &status) != 0) return CopyOutcome::writeFault;
+  // A binary first part is kept whole; a text one is read for its Ctrl-Z.
+  std::string content;
+  content.resize(text ? static_cast<std::size_t>(status.st_size) : 0);
+  std::size_t done = 0;
+  while (done < content.size()) {
+    ssize_t count =
+        pread(fd, content.data() + done, content.size() - done, static_cast<off_t>(done));
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) return CopyOutcome::readFault;
+    if (count == 0) break;
+    done += static_cast<std::size_t>(count);
+  }
+  content.resize(done);
+  const std::size_t end = text ? std::min(content.find(kEndMark), content.size())
+                               : static_cast<std::size_t>(status.st_size);
+  state.keepsFirstPart = true;
+  state.keptEnd = static_cast<off_t>(end);
+  if (text) state.droppedTail = content.substr(end);
+  // What the join drops goes now, so that the file holds only what is written.
+  if (ftruncate(fd, state.keptEnd) != 0 || lseek(fd, state.keptEnd, SEEK_SET) < 0) {
+    return destinationOutcome(errno);
+  }
+  return CopyOutcome::copied;
+}
+
+off_t Destination::firstPartEnd() const { return state_->keptEnd; }
 
 CopyOutcome Destination::open() {
   State& state = *state_;
@@ -248,7 +298,15 @@ CopyOutcome Destination::open() {
     case DestinationKind::descriptor:
       state.borrowed = planned.descriptor;
       return CopyOutcome::copied;
+    case DestinationKind::throughLink:
+      // Made where the link led when it was judged, and only while that link
+      // is still there: a link put in its place since is never followed.
+      if (!linkIsThere(planned)) return CopyOutcome::accessDenied;
+      state.link = &planned;
+      [[fallthrough]];
     case DestinationKind::newFile:
+      // Made so that it never takes the place of a file that came there
+      // since (createFresh, nameFresh).
       state.directory = std::move(planned.directory);
       state.name = planned.name;
       state.needsFresh = true;
@@ -257,7 +315,9 @@ CopyOutcome Destination::open() {
     case DestinationKind::fifo:
     case DestinationKind::device: {
       // Never waits: a FIFO without a reader fails with ENXIO.
-      Descriptor file(openWithoutDescriptorLinks(planned.directory.get(), planned.name, flags, 0));
+      Descriptor file(openWithoutDescriptorLinks(planned.directory.get(), planned.name,
+                                                 planned.nameIsLink ? flags : flags | O_NOFOLLOW,
+                                                 0));
       if (!file.valid()) return destinationOutcome(errno);
       struct stat status;
       if (fstat(file.get(), &status) != 0) return CopyOutcome::writeFault;
@@ -319,32 +379,8 @@ CopyOutcome Destination::open() {
       return CopyOutcome::copied;
     case DestinationKind::printer:
       return state.printJob.start() ? CopyOutcome::copied : CopyOutcome::notReady;
-    case DestinationKind::throughLink:
-      break;
   }
-  // A link to no file: the kernel's own open, as for `cat > name`, follows
-  // it by its rules for links and makes the file.
-  Descriptor file(openWithoutDescriptorLinks(planned.directory.get(), planned.name, flags | O_CREAT,
-                                             planned.newMode | 0600));
-  if (!file.valid()) return destinationOutcome(errno);
-  struct stat status;
-  if (fstat(file.get(), &status) != 0) return CopyOutcome::writeFault;
-  if (!S_ISREG(status.st_mode)) {
-    if (!clearNonBlocking(file.get())) return CopyOutcome::writeFault;
-    state.inPlace = std::move(file);
-    return CopyOutcome::copied;
-  }
-  if (!locateOpenFile(file.get(), status, state.directory, state.name))
-    return CopyOutcome::accessDenied;
-  state.createdThroughLink = true;
-  state.created = status;
-  if (isMountPoint(file.get())) return CopyOutcome::mountedFile;
-  state.hasOld = true;
-  state.old = status;
-  state.oldFile = std::move(file);
-  state.needsFresh = true;
-  state.freshMode = S_IRUSR | S_IWUSR;
-  return CopyOutcome::copied;
+  return CopyOutcome::writeFault;
 }
 
 }  // namespace kelvoma::command

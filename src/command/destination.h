@@ -46,6 +46,13 @@ class Destination {
   bool writesInPlaceTo(const struct stat& status) const;
   /// Makes the new file, after open() and before the data is written.
   CopyOutcome start();
+  /// In place of start(), for a file written in place that is the join's
+  /// first part (PlannedDestination::keepsFirstPart): that part stays (up to
+  /// its first Ctrl-Z when `text`) and the data goes after it. What the join
+  /// drops past it is put back if the copy is not committed.
+  CopyOutcome startAfterFirstPart(bool text);
+  /// Where the data written after the kept first part starts.
+  off_t firstPartEnd() const;
   int descriptor() const;
   CopyOutcome commit();
 

@@ -17,6 +17,7 @@
 #include "command/print_spooler.h"
 #include "command/source_copy.h"
 #include "command/statx_attributes.h"
+#include "command/user_ids.h"
 
 namespace kelvoma::command {
 
@@ -37,7 +38,9 @@ int protectionLevel(const char* setting) {
 /// `directory`, as for `cat > name`, because of the sticky rule.
 bool stickyRuleRefuses(const struct stat& directory, const struct stat& file) {
   if ((directory.st_mode & S_ISVTX) == 0) return false;
-  if (file.st_uid == geteuid() || file.st_uid == directory.st_uid) return false;
+  // An owner the user namespace leaves unmapped is held to the rule: it may
+  // be anyone.
+  if (isOwnUser(file.st_uid) || sameUser(file.st_uid, directory.st_uid)) return false;
   int level = 0;
   if (S_ISREG(file.st_mode)) {
     level = protectionLevel("/proc/sys/fs/protected_regular");
@@ -161,9 +164,17 @@ CopyOutcome planExisting(const DestinationQuery& query, Descriptor directory,
   struct stat reached;
   if (fstatat(directory.get(), name.c_str(), &reached, 0) != 0) {
     if (errno != ENOENT) return destinationOutcome(errno);
-    // A link to no file: the kernel's open follows it or not, by its rules
-    // for links, and makes the file where it ends.
-    return planNewEntry(DestinationKind::throughLink, std::move(directory), name, planned);
+    // A link to no file, which the kernel follows (by its rules for links:
+    // one it does not follow fails with EACCES): a new file where it leads,
+    // as `cat > name` makes one, judged by the directory it is made in.
+    Location target = linkTarget(directory.get(), name);
+    if (target.failure != LookupFailure::none) return destinationOutcome(target.error);
+    planned.linkDirectory = std::move(directory);
+    planned.linkName = name;
+    planned.link = entry;
+    planned.newMode = query.sourceMode & 0777;
+    return planNewEntry(DestinationKind::throughLink, std::move(target.directory),
+                        std::move(target.entry), planned);
   }
   // A regular file may be a source of a join, which is read before the
   // destination is replaced; anything else is written while it is read.
@@ -193,6 +204,7 @@ CopyOutcome planExisting(const DestinationQuery& query, Descriptor directory,
     planned.kind = S_ISFIFO(status.st_mode) ? DestinationKind::fifo : DestinationKind::device;
     planned.directory = std::move(directory);
     planned.name = name;
+    planned.nameIsLink = S_ISLNK(entry.st_mode);
     return CopyOutcome::copied;
   }
   const std::uint64_t attributes = attributesOf(file.get());
@@ -217,9 +229,16 @@ CopyOutcome planExisting(const DestinationQuery& query, Descriptor directory,
   // names (a new file would take this name only), one whose owner, group or
   // attributes a new file could not carry, one whose name no rename may
   // take (an append-only directory). Written in place, a source would be
-  // read while it is written.
+  // read while it is written, unless it is the join's first part and no
+  // other: the other parts are then added after it.
   auto overwrite = [&] {
-    if (isAnySource(query, status)) return CopyOutcome::ontoItself;
+    std::size_t asSource = 0;
+    for (const struct stat* source : query.sources) {
+      if (source != nullptr && sameFile(*source, status)) ++asSource;
+    }
+    planned.keepsFirstPart =
+        query.firstPart != nullptr && sameFile(*query.firstPart, status) && asSource == 1;
+    if (asSource > 0 && !planned.keepsFirstPart) return CopyOutcome::ontoItself;
     planned.kind = DestinationKind::overwrite;
     return CopyOutcome::copied;
   };

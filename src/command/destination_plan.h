@@ -34,7 +34,7 @@ enum class DestinationKind : std::uint8_t {
   newFile,      ///< a new entry of its directory
   replace,      ///< a regular file, replaced by a new file under its name
   overwrite,    ///< a regular file written in place (truncated, written, flushed), as cp does
-  throughLink,  ///< a link to no file: the kernel's open decides whether it makes one
+  throughLink,  ///< a link to no file: a new entry of the directory where it leads
   descriptor,   ///< one of the process's open descriptors, written where it stands
   fifo,         ///< written where it is while a reader has it open; with none, "Not ready"
   device,       ///< a device, written where it is
@@ -58,6 +58,17 @@ struct PlannedDestination {
   mode_t newMode = 0;               ///< a new file's permissions, less the umask
   Refusal refusal = Refusal::none;  ///< for a destination that is refused
   std::string refusedAt;            ///< the path of the file or directory refused
+  /// For `throughLink`: the link as it was followed, in its directory; the
+  /// new file is made only while that link is still there.
+  Descriptor linkDirectory;
+  std::string linkName;
+  struct stat link = {};
+  /// For `fifo` and `device`: `name` is a link to it, which its open follows
+  /// again; no other open of the destination follows a link.
+  bool nameIsLink = false;
+  /// For `overwrite`: the file is the join's first part, which stays where
+  /// it is; the other parts are written after it.
+  bool keepsFirstPart = false;
 };
 
 /// What the destination is judged by: the name as written (none: the
@@ -71,6 +82,10 @@ struct DestinationQuery {
   mode_t sourceMode = 0644;
   std::vector<const struct stat*> sources;
   bool join = false;
+  /// A join's first part, when it was opened: written in place, the
+  /// destination may be that file (by any of its names) and have the other
+  /// parts added after it.
+  const struct stat* firstPart = nullptr;
 };
 
 /// Finds the destination and judges it by the rights of the process, the

@@ -11,6 +11,4 @@ std::uint64_t attributesOf(int fd) {
   return status.stx_attributes & status.stx_attributes_mask;
 }
 
-bool isMountPoint(int fd) { return (attributesOf(fd) & STATX_ATTR_MOUNT_ROOT) != 0; }
-
 }  // namespace kelvoma::command

@@ -10,7 +10,4 @@ namespace kelvoma::command {
 /// do), only those the file system reports; 0 when statx fails.
 std::uint64_t attributesOf(int fd);
 
-/// True when the file open as `fd` is the root of a mount.
-bool isMountPoint(int fd);
-
 }  // namespace kelvoma::command

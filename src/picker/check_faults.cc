@@ -212,12 +212,6 @@ void CopyFaultWording::tellWrites(std::size_t k, const platform::CopyPreview& pr
                   "the destination " + target +
                       " is a device: only a write can tell whether it takes the copy");
       break;
-    case Writes::linkToNoFile:
-      shared_.add(SharedKind::writtenFile, preview.writesName, k,
-                  "the destination " + target +
-                      " is a link to no file: only the copy's own open can tell whether the"
-                      " system lets it make the file there");
-      break;
     case Writes::printer:
       // The spooler is asked only when the copy is made: one with no
       // default destination, or no scheduler, refuses the job then.

@@ -85,7 +85,6 @@ ErrorNumber tellPick(Findings& findings, PickServices services, const platform::
     switch (preview.writes) {
       case Writes::fifo:
       case Writes::device:
-      case Writes::linkToNoFile:
         does = "writes " + target + ", if that takes the copy when the run writes it";
         break;
       case Writes::discards:

@@ -24,7 +24,6 @@ struct CopyPreview {
     newFile,         ///< a new file
     replacesFile,    ///< an existing file, replaced by a new one
     overwritesFile,  ///< an existing file, written in place
-    linkToNoFile,    ///< a link to no file: only the copy's own open can tell
     openDescriptor,  ///< one of the interpreter's open descriptors
     fifo,            ///< a FIFO: copied only while a reader has it open
     device,          ///< a device: only a write can tell

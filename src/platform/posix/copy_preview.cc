@@ -24,13 +24,13 @@ std::optional<std::string> pathOf(int fd) {
 CopyPreview::Writes writesOf(command::DestinationKind kind) {
   switch (kind) {
     case command::DestinationKind::newFile:
+    // A link to no file makes a new file where it leads, judged there.
+    case command::DestinationKind::throughLink:
       return CopyPreview::Writes::newFile;
     case command::DestinationKind::replace:
       return CopyPreview::Writes::replacesFile;
     case command::DestinationKind::overwrite:
       return CopyPreview::Writes::overwritesFile;
-    case command::DestinationKind::throughLink:
-      return CopyPreview::Writes::linkToNoFile;
     case command::DestinationKind::discard:
       return CopyPreview::Writes::discards;
     case command::DestinationKind::console:

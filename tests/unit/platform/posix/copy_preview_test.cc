@@ -92,7 +92,12 @@ TEST(CopyPreview, FindsNamesAsTheInterpreterDoes) {
       {"copy SCREEN.DAT", "File cannot be copied onto itself", Writes::unknown, ""},
       {"copy SCREENS\\NOON.SCR SCREENS", "File cannot be copied onto itself", Writes::unknown, ""},
       {"copy SCREEN.DAT /dev/stdout", "", Writes::openDescriptor, "descriptor 1"},
-      {"copy SCREEN.DAT DANGLING.DAT", "", Writes::linkToNoFile, "/DANGLING.DAT"},
+      // A join onto its first part by another of its names adds to it in place.
+      {"copy TWIN.DAT+SCREEN.DAT HARD.DAT", "", Writes::overwritesFile, "/HARD.DAT"},
+      {"copy SCREEN.DAT+TWIN.DAT HARD.DAT", "File cannot be copied onto itself", Writes::unknown,
+       ""},
+      // The file a link to no file makes is where the link leads.
+      {"copy SCREEN.DAT DANGLING.DAT", "", Writes::newFile, "/NOWHERE.DAT"},
       {"copy ", "Required parameter missing", Writes::unknown, ""},
       {"copy A B C", "Too many parameters - C", Writes::unknown, ""},
       {"copy A B /Q", "Invalid switch - /Q", Writes::unknown, ""},
