@@ -19,7 +19,10 @@
 //     check ends with is the run's status.
 // The tree lives in a scratch directory on a memory file system where there
 // is one (/dev/shm), made once per process and made again only when an input
-// asks for another tree or a run changed it.
+// asks for another tree or a run changed it. The process first walls itself
+// in (sandbox.h): every mount is read-only but the scratch directory's and
+// the directories libFuzzer writes to, since a quoted word can name an
+// absolute path.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,6 +46,7 @@
 #include "picker/list_check.h"
 #include "picker/main_sequence.h"
 #include "platform/posix/copy_preview.h"
+#include "sandbox.h"
 #include "support/fake_platform.h"
 
 namespace {
@@ -170,7 +174,7 @@ std::string makeLine(kelvoma::fuzz::Input& input) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   // A memory file system where there is one: making and changing the tree
   // then costs no disk.
   std::string base = "/dev/shm";
@@ -178,9 +182,24 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     const char* temporary = std::getenv("TMPDIR");
     base = temporary != nullptr && *temporary != 0 ? temporary : "/tmp";
   }
-  std::string name = base + "/kelvoma-fuzz-check-XXXXXX";
-  if (mkdtemp(name.data()) == nullptr) std::abort();
-  scratch = name;
+  // A quoted word may name an absolute path ("/Y" after a quote is a name,
+  // not a switch): walled in, the runs write nothing outside the tree.
+  kelvoma::fuzz::enterSandbox(*argc, *argv, {base});
+  // Named after the process, so that the tree of one that ended abruptly
+  // (killed, or a libFuzzer job ended by its parent) is removed by the next.
+  const std::string prefix = "kelvoma-fuzz-check-";
+  for (const fs::directory_entry& entry : fs::directory_iterator(base)) {
+    const std::string name = entry.path().filename().string();
+    if (!name.starts_with(prefix)) continue;
+    const std::string pid = name.substr(prefix.size());
+    if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code error;
+    if (access(("/proc/" + pid).c_str(), F_OK) != 0) fs::remove_all(entry.path(), error);
+  }
+  scratch = base + "/" + prefix + std::to_string(getpid());
+  std::error_code error;
+  fs::remove_all(scratch, error);
+  if (mkdir(scratch.c_str(), 0700) != 0) std::abort();
   startDirectory = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   std::atexit([] {
     std::error_code error;
