@@ -106,7 +106,9 @@ def copy_sources(tree):
             continue
         if os.path.lexists(target):
             os.remove(target)
-        shutil.copy2(source, target, follow_symlinks=False)
+        # A changed file is copied with a time of now: its own time may be
+        # older than the objects an earlier run built from another version.
+        shutil.copy(source, target, follow_symlinks=False)
     for directory, _, files in os.walk(tree):
         for file in files:
             path = os.path.join(directory, file)

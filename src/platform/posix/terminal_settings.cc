@@ -28,7 +28,12 @@ void PosixTerminalSettings::applyRunning() {
 }
 
 void PosixTerminalSettings::putBack() {
-  if (haveNoted_) tcsetattr(keysFd_, TCSANOW, noted_.get());
+  if (!haveNoted_) return;
+  // Interrupted by a signal, or failed once, the settings are given again: a
+  // terminal left without echo is the worst end a run can leave.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (tcsetattr(keysFd_, TCSANOW, noted_.get()) == 0) return;
+  }
 }
 
 }  // namespace kelvoma::platform
