@@ -127,10 +127,11 @@ fuzz-campaign: deps
 # umask 000 before the suite, so that every counter file exists, writable by
 # all, and those runs count too (the suite itself keeps the usual umask: the
 # print spooler refuses files others may write). The report is made even when
-# a test fails; the target fails then.
+# a test fails; the target fails then. The sweeps of failing system calls
+# are left out: their call shim fails gcov's own writes of the counters too.
 COVERAGE_REPORT = gcovr --root . --filter 'src/' --exclude 'src/platform/windows/' \
   --exclude-directories '$(COVERAGE_BUILD)/tmp' --exclude-throw-branches \
-  --exclude-unreachable-branches -j $(JOBS)
+  --exclude-unreachable-branches --gcov-ignore-parse-errors -j $(JOBS)
 coverage: deps
 	@./.ci/install-packages $(COVERAGE_PACKAGES)
 	cmake --preset coverage -B $(COVERAGE_BUILD)
@@ -140,7 +141,7 @@ coverage: deps
 	mkdir -p $(COVERAGE_BUILD)/tmp/counters && cd $(COVERAGE_BUILD)/tmp/counters && umask 000 && \
 	  for program in ../../kelvoma ../../kelvoma-command ../../*test*; do \
 	    timeout 60 $$program --gtest_list_tests </dev/null >/dev/null 2>&1 || true; done
-	./tests/run-suite.sh $(COVERAGE_BUILD) --output-on-failure -j $(JOBS); status=$$?; \
+	./tests/run-suite.sh $(COVERAGE_BUILD) --output-on-failure -j $(JOBS) -E 'SweepTest'; status=$$?; \
 	  mkdir -p $(COVERAGE_BUILD)/coverage && \
 	  $(COVERAGE_REPORT) --print-summary --txt $(COVERAGE_BUILD)/coverage/summary.txt \
 	    --html-details $(COVERAGE_BUILD)/coverage/index.html $(COVERAGE_BUILD) && \
