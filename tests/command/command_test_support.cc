@@ -298,6 +298,8 @@ int runWithDescriptors(const std::string& line, const std::string& directory,
     int devnull = open("/dev/null", O_RDWR);
     dup2(devnull, 0);
     dup2(devnull, 1);
+    // Never the terminal the tests were started from.
+    if (setsid() < 0) _exit(124);
     for (const auto& [target, fd] : descriptors) {
       if (dup2(fd, target) < 0) _exit(124);
     }

@@ -109,9 +109,10 @@ class SweptRun {
 
   int status() const { return status_; }
 
-  /// Whether the call that failed was a write that the terminal refused:
-  /// a terminal that fails a write (EIO) has hung up, and what is drawn on
-  /// it is not looked at, only its settings.
+  /// Whether the call that failed told that the terminal is gone: a
+  /// terminal that fails a write (EIO) has hung up, one that is no longer the
+  /// session's (ENOTTY) is not the run's to draw on, and what is drawn on it
+  /// is not looked at, only its settings.
   void terminalHungUp() { hungUp_ = true; }
 
   std::string problems(const std::string& spec) const {
@@ -213,7 +214,11 @@ TEST_P(RunSweepTest, EveryFailedCallEndsTheRunSoundly) {
     for (const std::string& what : failuresByCall().at(call)) {
       const std::string spec = "kelvoma:" + call + ":" + std::to_string(ordinal) + ":" + what;
       SweptRun run(spec, traces.file("run"));
-      if (call == "write" && what == "EIO") run.terminalHungUp();
+      // A tcgetpgrp that says ENOTTY tells that the terminal is no longer
+      // the session's: from then on nothing is drawn there, as after a
+      // hangup.
+      if ((call == "write" && what == "EIO") || (call == "tcgetpgrp" && what == "ENOTTY"))
+        run.terminalHungUp();
       problems += run.problems(spec);
     }
   }

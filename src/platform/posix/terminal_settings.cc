@@ -1,8 +1,13 @@
 #include "platform/posix/terminal_settings.h"
 
+#include <fcntl.h>
 #include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "platform/posix/end_guard.h"
+#include "platform/posix/foreground.h"
 
 namespace kelvoma::platform {
 
@@ -34,6 +39,22 @@ void PosixTerminalSettings::putBack() {
   for (int attempt = 0; attempt < 3; ++attempt) {
     if (tcsetattr(keysFd_, TCSANOW, noted_.get()) == 0) return;
   }
+}
+
+SettingsAcrossInterpreter::SettingsAcrossInterpreter() {
+  do fd_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  while (fd_ < 0 && errno == EINTR);
+  if (fd_ < 0) return;
+  auto noted = std::make_unique<termios>();
+  if (holdsForeground(fd_) && tcgetattr(fd_, noted.get()) == 0) noted_ = std::move(noted);
+}
+
+SettingsAcrossInterpreter::~SettingsAcrossInterpreter() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void SettingsAcrossInterpreter::interpreterKilled() {
+  if (noted_ && holdsForeground(fd_)) tcsetattr(fd_, TCSANOW, noted_.get());
 }
 
 }  // namespace kelvoma::platform
