@@ -1,8 +1,9 @@
-// The text console's grid model on the in-memory platform: the layout from
-// the terminal's size, printing with the fit rule, wrapping and scrolling,
-// the control bytes, colours, the cursor hand-over, redirected standard
-// output and the print echo. Every screen case also checks that the display
-// was given the same picture as the grid holds.
+// The text console on the in-memory platform, as the statements use it:
+// printing with the fit rule, wrapping and scrolling, the control bytes,
+// colours, the cursor hand-over, redirected standard output and the print
+// echo, through the grid, its writer and the redirected form together. Every
+// screen case also checks that the display was given the same picture as the
+// grid holds.
 #include "runtime/text_console.h"
 
 #include <gtest/gtest.h>
@@ -81,22 +82,7 @@ struct Bench {
 
 // ------------------------------------------------------------- layout
 
-TEST(ConsoleLayoutTest, GridSizeFromTheTerminal) {
-  const struct {
-    int columns, rows, width, height;
-  } cases[] = {
-      {80, 25, 80, 25}, {132, 25, 80, 25}, {79, 25, 40, 25}, {40, 25, 40, 25},  {39, 25, 39, 25},
-      {1, 25, 1, 25},   {80, 43, 80, 43},  {80, 50, 80, 50}, {100, 50, 80, 50}, {80, 26, 80, 25},
-      {80, 44, 80, 25}, {80, 51, 80, 25},  {80, 24, 80, 25}, {80, 10, 80, 11},  {80, 1, 80, 2},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows));
-    Bench bench(c.columns, c.rows);
-    EXPECT_EQ(bench.console.width(), c.width);
-    EXPECT_EQ(bench.console.height(), c.height);
-  }
-}
-
+// The size of the grid from the terminal's is screen_grid_test's.
 TEST(ConsoleLayoutTest, WithoutATerminalTheGridIs80x25) {
   FakePlatform system(40, 10);
   system.facts.hasDisplay = false;
