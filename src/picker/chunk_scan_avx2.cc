@@ -1,7 +1,7 @@
 // The search of chunk_scan.h in AVX2 with BMI1 and POPCNT (x86-64); built for those alone.
 #include <immintrin.h>
 
-#include "picker/chunk_scan_instruction_set_variant.h"
+#include "picker/chunk_scan_search.h"
 
 namespace kelvoma {
 namespace {

@@ -1,5 +1,5 @@
 // The search of chunk_scan.h in plain C++, for every processor.
-#include "picker/chunk_scan_instruction_set_variant.h"
+#include "picker/chunk_scan_search.h"
 
 namespace kelvoma {
 namespace {

@@ -1,7 +1,7 @@
 // The search of chunk_scan.h in SSE2 (x86-64).
 #include <emmintrin.h>
 
-#include "picker/chunk_scan_instruction_set_variant.h"
+#include "picker/chunk_scan_search.h"
 
 namespace kelvoma {
 namespace {
