@@ -31,24 +31,23 @@ constexpr int kEndMark = 26;
 struct ChunkBits {
   std::uint64_t cr;
   std::uint64_t lf;
-  /// NUL or 26.
-  std::uint64_t odd;
+  std::uint64_t nulOrEndMark;
 };
 
 /// What the fast way of skipLines needs of a chunk.
 struct Plain {
   std::uint64_t cr;
-  /// Whether the chunk holds a NUL, a 26 or an LF that does not come right
-  /// after a CR.
-  bool odd;
+  /// Whether the chunk is more than plain lines: it holds a NUL, a 26 or an
+  /// LF that does not come right after a CR.
+  bool notPlain;
 };
 /// The same of two chunks.
 struct Pair {
   std::uint64_t cr[2];
-  bool odd;
+  bool notPlain;
 };
 inline Pair bothOf(Plain first, Plain second) {
-  return {{first.cr, second.cr}, first.odd || second.odd};
+  return {{first.cr, second.cr}, first.notPlain || second.notPlain};
 }
 
 inline int popCount(std::uint64_t bits) { return __builtin_popcountll(bits); }
@@ -126,7 +125,7 @@ template <typename Bits>
   // The bytes no plain line holds: NUL, 26, and an LF that does not come
   // right after the CR of a line. Every one of them lies after the last
   // line taken.
-  std::uint64_t stops = (bits.odd | (bits.lf & ~((cr << 1) | crBefore))) & inRun;
+  std::uint64_t stops = (bits.nulOrEndMark | (bits.lf & ~((cr << 1) | crBefore))) & inRun;
   for (; cr != 0; cr &= cr - 1) {
     int at = lowestBit(cr);
     const std::uint8_t* end = chunk + at;
@@ -193,7 +192,7 @@ template <typename Bits>
       chunk += 64;
       // Two chunks at a time while both are plain; one when the pair is not.
       Pair pair = Bits::pairOf(chunk);
-      if (!pair.odd) {
+      if (!pair.notPlain) {
         // The common pairs first: both end lines (short lines), or neither
         // does (long ones).
         if (pair.cr[0] != 0 && pair.cr[1] != 0) {
@@ -221,7 +220,8 @@ template <typename Bits>
         }
       } else {
         Plain plain = Bits::plainOf(chunk);
-        if (!plain.odd && takesWhole(chunk, plain.cr, kEndsBeforeTheLastTwoBytes, run)) continue;
+        if (!plain.notPlain && takesWhole(chunk, plain.cr, kEndsBeforeTheLastTwoBytes, run))
+          continue;
       }
       taken = run;
       goesOn = takeLinesOfChunk<Bits>(chunk, ~std::uint64_t{0}, taken);
