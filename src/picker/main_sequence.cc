@@ -159,7 +159,7 @@ void runMainSequence(Runtime& runtime, ListChannelTable& channels, RandomGenerat
   runtime.statement(site::startCounting);
   variables.linesRead = 0;
   runtime.statement(site::openList);
-  runtime.concern(kListFileName);
+  runtime.setErrorSubject(kListFileName);
   channels.openForInput(kListFileName, kListChannel);
   runtime.statement(site::readCount);
   variables.entryCount = readCountField(channels.channel(kListChannel));

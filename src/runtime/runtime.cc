@@ -74,11 +74,11 @@ void Runtime::tellErrors(ErrorNumber error, bool fromPrinter) {
   std::string line = "kelvoma: ";
   if (fromPrinter) {
     line += "printer: ";
-  } else if (!subject_.empty()) {
+  } else if (!errorSubject_.empty()) {
     // Standard error may be a file, a pipe or another terminal, in a
     // character set kelvoma does not know: every byte of 128 and above is
     // shown by its value.
-    line += visibleBytes(subject_, false);
+    line += visibleBytes(errorSubject_, false);
     line += ": ";
   }
   line += messageText(error);

@@ -77,7 +77,7 @@ class Runtime {
   void enterSite(std::uint16_t site) { site_ = site; }
   /// The file or program the statements from here on work on: an error end
   /// names it in its line on standard error.
-  void concern(std::string_view subject) { subject_ = subject; }
+  void setErrorSubject(std::string_view subject) { errorSubject_ = subject; }
   /// A line for standard error when the run ends quietly (nothing copied),
   /// saying why it likely did; written after the terminal is put back.
   void hintAtQuietEnd(std::string_view hint) { quietEndHint_ = hint; }
@@ -116,7 +116,7 @@ class Runtime {
   bool interpreterFailed_ = false;
   /// The interpreter was run: the end is not a quiet one.
   bool interpreterRan_ = false;
-  std::string subject_;
+  std::string errorSubject_;
   std::string quietEndHint_;
 };
 

@@ -134,7 +134,7 @@ TEST(RuntimeTest, StandardErrorSaysWhatTheScreenCannot) {
           runtime.statement(0x10);
           runtime.console().clearScreen();
           runtime.statement(0x18);
-          runtime.concern(c.subject);
+          runtime.setErrorSubject(c.subject);
           runtime.hintAtQuietEnd("HINT\n");
           if (c.end == End::error) raiseError(kFileNotFound);
           if (c.end == End::copied) runtime.runThroughInterpreter("copy A B");
