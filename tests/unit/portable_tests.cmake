@@ -6,6 +6,7 @@ set(KELVOMA_PORTABLE_UNIT_TESTS
   common/path_text_test.cc
   common/visible_bytes_test.cc
   picker/arguments_test.cc
+  picker/byte_watch_test.cc
   picker/chunk_scan_test.cc
   picker/copy_command_test.cc
   picker/count_field_test.cc
