@@ -47,6 +47,7 @@ platform/cp437.cc|#include "runtime/errors.h"|"runtime/errors.h": layer platform
 platform/files.h|#include "platform/posix/files.h"|"platform/posix/files.h": layer platform may not include layer posix
 platform/display.h|#include <sys/types.h>|<sys/types.h>: layer platform includes no system header
 platform/posix/clock.cc|#include "picker/report.h"|"picker/report.h": layer posix may not include layer picker
+platform/posix/clock.cc|#include <runtime/errors.h>|<runtime/errors.h>: layer posix may not include layer runtime
 platform/posix/files.cc|#include "platform/windows/files.h"|"platform/windows/files.h": layer posix may not include layer windows
 platform/posix/files.cc|#include "command/copy_plan.h"|"command/copy_plan.h": layer posix may not include layer command
 platform/windows/files.cc|#include "runtime/runtime.h"|"runtime/runtime.h": layer windows may not include layer runtime
@@ -54,6 +55,7 @@ platform/windows/path_names.cc|#include <windows.h>|<windows.h>: layer windows_p
 runtime/errors.cc|#include "picker/report.h"|"picker/report.h": layer runtime may not include layer picker
 runtime/errors.cc|#include "platform/posix/terminal.h"|"platform/posix/terminal.h": layer runtime may not include layer posix
 runtime/runtime.h|#include <unistd.h>|<unistd.h>: layer runtime includes no system header
+runtime/runtime.h|#include <picker/report.h>|<picker/report.h>: layer runtime may not include layer picker
 picker/report.cc|#include "command/interpreter.h"|"command/interpreter.h": layer picker may not include layer command
 picker/report.h|#include "../platform/windows/console.h"|"../platform/windows/console.h": layer picker may not include layer windows
 picker/chunk_scan_sse2.cc|#include <immintrin.h>|<immintrin.h>: layer picker includes no system header
