@@ -103,8 +103,12 @@ struct RunState {
     const std::uint8_t* end = lastEnd();
     return end == nullptr ? from : afterLineEnd(end);
   }
-  /// The start of the last line taken: after the end before it.
+  /// The start of the last line taken: after the end before it. Asked only
+  /// once a line was taken, when lastEnds holds its CR's bit.
   const std::uint8_t* lastStart() const {
+    // The analyzer does not follow that a line taken (run.left below most)
+    // always comes with its bit in lastEnds, so it sees a shift by -1.
+    // NOLINTNEXTLINE(clang-analyzer-core.UndefinedBinaryOperatorResult)
     std::uint64_t before = lastEnds & ~(std::uint64_t{1} << (bitWidth(lastEnds) - 1));
     if (before != 0) return afterLineEnd(lastChunk + (bitWidth(before) - 1));
     return RunState{from, 0, earlierChunk, earlierEnds}.next();
