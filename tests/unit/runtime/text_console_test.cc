@@ -210,10 +210,10 @@ const PrintCase kPrintCases[] = {
      2,
      {{1, "a"}, {2, "b"}, {3, "c"}}},
     {"byte 11 homes the cursor without blanking",
-     [](Bench& b) { b.console.printText("abc\n\x0bZ"); },
+     [](Bench& b) { b.console.printText("abc\nde\x0bZ"); },
      1,
      2,
-     {{1, "Zbc"}, {2, ""}}},
+     {{1, "Zbc"}, {2, "de"}}},
     {"byte 12 clears the screen",
      [](Bench& b) { b.console.printText("abc\ndef\x0cZ"); },
      1,
@@ -277,6 +277,15 @@ const PrintCase kPrintCases[] = {
      1,
      81,
      {{1, "ac" + repeat(' ', 77) + "d"}, {2, ""}}},
+    {"byte 29 at the pending wrap goes back to column 80",
+     [](Bench& b) {
+       b.console.printText(k80 +
+                           "\x1d"
+                           "b");
+     },
+     1,
+     81,
+     {{1, repeat('a', 79) + "b"}, {2, ""}}},
     {"byte 29 at row 1 column 1 stays",
      [](Bench& b) {
        b.console.printText(
@@ -412,6 +421,8 @@ TEST(TextConsoleTest, ClearBlanksInTheCurrentAttributeAndHomesTheCursor) {
   for (int row : {1, 24, 25}) EXPECT_EQ(bench.attribute(row, 80), 0x42) << row;
   EXPECT_EQ(bench.console.row(), 1);
   EXPECT_EQ(bench.console.column(), 1);
+  EXPECT_EQ(bench.system.display.cursorRow, 1);
+  EXPECT_EQ(bench.system.display.cursorColumn, 1);
   bench.expectDisplayMatchesGrid();
 }
 
@@ -556,6 +567,12 @@ TEST(TextConsoleTest, RestoreOnlyWhenTheConsoleWasUsed) {
          c.printText("bc");
        },
        true, 2, 3},
+      {"used, with a pending wrap, which stands on column 80",
+       [](TextConsole& c) {
+         c.clearScreen();
+         c.printText(k80);
+       },
+       true, 1, 80},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -632,17 +649,22 @@ const RedirectedCase kRedirectedCases[] = {
 
 TEST(TextConsoleTest, RedirectedStandardOutput) {
   for (const RedirectedCase& c : kRedirectedCases) {
-    SCOPED_TRACE(c.name);
-    Bench bench(80, 25, false);
-    bench.console.clearScreen();
-    c.act(bench.console);
-    EXPECT_EQ(bench.system.output.bytes, c.bytes);
-    EXPECT_EQ(bench.console.outputColumn(), c.outputColumn);
-    // The screen and its cursor are left as the clear made them.
-    EXPECT_EQ(bench.row(1), "");
-    EXPECT_EQ(bench.row(2), "");
-    EXPECT_EQ(bench.console.row(), 1);
-    EXPECT_EQ(bench.console.column(), 1);
+    // Whether the terminal can place its cursor does not matter to a
+    // redirected output.
+    for (bool addressesCursor : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (addressesCursor ? "" : ", on a plain terminal"));
+      Bench bench(80, 25, false, addressesCursor);
+      bench.console.clearScreen();
+      c.act(bench.console);
+      EXPECT_EQ(bench.system.output.bytes, c.bytes);
+      EXPECT_EQ(bench.console.outputColumn(), c.outputColumn);
+      // The screen and its cursor are left as the clear made them.
+      EXPECT_EQ(bench.row(1), "");
+      EXPECT_EQ(bench.row(2), "");
+      EXPECT_EQ(bench.console.row(), 1);
+      EXPECT_EQ(bench.console.column(), 1);
+      EXPECT_EQ(bench.system.display.plain, "");
+    }
   }
 }
 
