@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "command/destination.h"
 #include "command/drive_letters.h"
 #include "command/name_lookup.h"
 #include "command/overwrite_question.h"
@@ -27,11 +28,58 @@ std::string lastComponent(std::string_view written) {
   return host.substr(host.rfind('/') + 1);
 }
 
+/// A fault of the plan: its kind and message, and the span of `word` in the
+/// line when there is one.
+CopyFault faultAt(CopyFault::Part part, CopyOutcome kind, const Word* word, std::string name,
+                  std::string message) {
+  CopyFault fault;
+  fault.part = part;
+  fault.kind = kind;
+  if (word != nullptr) {
+    fault.start = word->start;
+    fault.end = word->end;
+  }
+  fault.name = std::move(name);
+  fault.message = std::move(message);
+  // What the drive letter of a name stands for, when it has one.
+  const DriveName drive = splitDrive(fault.name);
+  if (drive.letter != 0) {
+    fault.drive = drive.letter;
+    const DriveMapping mapping = driveMapping(drive.letter);
+    fault.driveValue = mapping.value;
+    switch (mapping.state) {
+      case DriveMapping::State::mapped:
+        fault.driveMap = CopyFault::Drive::mapped;
+        break;
+      case DriveMapping::State::unset:
+        fault.driveMap = CopyFault::Drive::unset;
+        break;
+      case DriveMapping::State::empty:
+        fault.driveMap = CopyFault::Drive::empty;
+        break;
+      case DriveMapping::State::notAbsolute:
+        fault.driveMap = CopyFault::Drive::notAbsolute;
+        break;
+    }
+  }
+  return fault;
+}
+
 }  // namespace
 
 std::string outcomeMessage(CopyOutcome outcome, const std::string& source,
                            const std::string& destination) {
   switch (outcome) {
+    case CopyOutcome::lineEndInside:
+      return "Syntax error";
+    case CopyOutcome::notACommand:
+      return "Bad command or file name";
+    case CopyOutcome::requiredParameterMissing:
+      return "Required parameter missing";
+    case CopyOutcome::tooManyParameters:
+      return "Too many parameters - " + visibleText(source);
+    case CopyOutcome::invalidSwitch:
+      return "Invalid switch - " + visibleText(source);
     case CopyOutcome::sourceNotFound:
       return "File not found - " + visibleText(source);
     case CopyOutcome::sourceAmbiguous:
@@ -62,6 +110,8 @@ std::string outcomeMessage(CopyOutcome outcome, const std::string& source,
       return "Invalid drive specification";
     case CopyOutcome::verifyFailed:
       return "Verify error - " + visibleText(destination);
+    case CopyOutcome::cannotAsk:
+      return "Cannot ask to overwrite - " + visibleText(destination);
     case CopyOutcome::writeFault:
     case CopyOutcome::copied:
     case CopyOutcome::declined:
@@ -72,22 +122,23 @@ std::string outcomeMessage(CopyOutcome outcome, const std::string& source,
 
 CopyPlan planCommandLine(std::string_view line, PlanScope scope) {
   // A command handed over with /C is one line: a CR or LF inside it is
-  // refused, never cut (the copy would then write a file no word names).
+  // refused whole, never cut (the rest would make a second command, or the
+  // copy would write a file no word names).
   if (line.find_first_of("\r\n") != std::string_view::npos) {
     CopyPlan plan;
-    CopyFault fault;
-    fault.outcome = CopyOutcome::invalidPath;
-    fault.message = "Syntax error";
-    plan.faults.push_back(std::move(fault));
+    plan.verb = Verb::unknown;
+    plan.faults.push_back(faultAt(CopyFault::Part::words, CopyOutcome::lineEndInside, nullptr, "",
+                                  outcomeMessage(CopyOutcome::lineEndInside, "", "")));
     return plan;
   }
   CommandLine command = parseCommandLine(line);
   if (command.verb == Verb::copy) return planCopy(std::move(command.arguments), scope);
   CopyPlan plan;
-  CopyFault fault;
-  fault.outcome = CopyOutcome::writeFault;
-  fault.message = "Bad command or file name";
-  plan.faults.push_back(std::move(fault));
+  plan.verb = command.verb;
+  if (command.verb == Verb::unknown) {
+    plan.faults.push_back(faultAt(CopyFault::Part::words, CopyOutcome::notACommand, nullptr, "",
+                                  outcomeMessage(CopyOutcome::notACommand, "", "")));
+  }
   return plan;
 }
 
@@ -101,22 +152,23 @@ CopyPlan planCopy(std::vector<Word> words, PlanScope scope) {
     plan.faults.push_back(std::move(fault));
     return scope == PlanScope::firstFault;
   };
-  CopyFault wordsFault;
-  wordsFault.word = arguments.wordIndex;
-  wordsFault.wordKnown = arguments.error != CopyArgumentsError::requiredParameterMissing;
-  wordsFault.name = arguments.word;
+  auto wordsFault = [&](CopyOutcome kind) {
+    const Word* word =
+        kind == CopyOutcome::requiredParameterMissing || arguments.wordIndex >= plan.words.size()
+            ? nullptr
+            : &plan.words[arguments.wordIndex];
+    return faultAt(CopyFault::Part::words, kind, word, arguments.word,
+                   outcomeMessage(kind, arguments.word, ""));
+  };
   switch (arguments.error) {
     case CopyArgumentsError::requiredParameterMissing:
-      wordsFault.message = "Required parameter missing";
-      add(std::move(wordsFault));
+      add(wordsFault(CopyOutcome::requiredParameterMissing));
       return plan;
     case CopyArgumentsError::tooManyParameters:
-      wordsFault.message = "Too many parameters - " + visibleText(arguments.word);
-      add(std::move(wordsFault));
+      add(wordsFault(CopyOutcome::tooManyParameters));
       return plan;
     case CopyArgumentsError::invalidSwitch:
-      wordsFault.message = "Invalid switch - " + visibleText(arguments.word);
-      add(std::move(wordsFault));
+      add(wordsFault(CopyOutcome::invalidSwitch));
       return plan;
     case CopyArgumentsError::none:
       break;
@@ -132,25 +184,20 @@ CopyPlan planCopy(std::vector<Word> words, PlanScope scope) {
   const std::string shownDestination =
       plan.destinationWritten.value_or(arguments.sources.back().name);
   auto destinationFault = [&](CopyOutcome outcome) {
-    CopyFault fault;
-    fault.outcome = outcome;
-    fault.part = CopyFault::Part::destination;
-    fault.wordKnown = plan.destinationWritten.has_value();
-    fault.word = arguments.destination ? arguments.destinationWord : arguments.sources.front().word;
-    fault.name = plan.destinationWritten.value_or("");
-    fault.message = outcomeMessage(outcome, arguments.sources.front().name, shownDestination);
-    return fault;
+    const std::size_t index =
+        arguments.destination ? arguments.destinationWord : arguments.sources.front().word;
+    const Word* word =
+        plan.destinationWritten && index < plan.words.size() ? &plan.words[index] : nullptr;
+    return faultAt(CopyFault::Part::destination, outcome, word,
+                   plan.destinationWritten.value_or(""),
+                   outcomeMessage(outcome, arguments.sources.front().name, shownDestination));
   };
   auto sourceFault = [&](CopyOutcome outcome, std::size_t i) {
-    CopyFault fault;
-    fault.outcome = outcome;
-    fault.part = CopyFault::Part::source;
-    fault.source = i;
-    fault.wordKnown = true;
-    fault.word = arguments.sources[i].word;
-    fault.name = arguments.sources[i].name;
-    fault.message = outcomeMessage(outcome, arguments.sources[i].name, shownDestination);
-    return fault;
+    const std::size_t index = arguments.sources[i].word;
+    return faultAt(CopyFault::Part::source, outcome,
+                   index < plan.words.size() ? &plan.words[index] : nullptr,
+                   arguments.sources[i].name,
+                   outcomeMessage(outcome, arguments.sources[i].name, shownDestination));
   };
 
   // A name on a drive that is not mapped stops the copy before anything is opened.
@@ -184,11 +231,12 @@ CopyPlan planCopy(std::vector<Word> words, PlanScope scope) {
     if (source.descriptor.valid()) query.sources.push_back(&source.status);
   }
   query.join = arguments.join;
+  if (arguments.join && first.descriptor.valid()) query.firstPart = &first.status;
   CopyOutcome planned = planDestination(query, plan.destination);
   if (planned != CopyOutcome::copied) {
     CopyFault fault = destinationFault(planned);
-    fault.refusal = plan.destination.refusal;
-    fault.refusedAt = plan.destination.refusedAt;
+    fault.reason = plan.destination.refusal;
+    fault.reasonPath = plan.destination.refusedAt;
     add(std::move(fault));
     return plan;
   }
@@ -198,19 +246,21 @@ CopyPlan planCopy(std::vector<Word> words, PlanScope scope) {
   // and asks nothing.
   const DestinationKind kind = plan.destination.kind;
   const bool replacesOld = kind == DestinationKind::replace || kind == DestinationKind::overwrite;
-  const bool appends = arguments.join && first.descriptor.valid() &&
-                       sameFile(plan.destination.existing, first.status);
-  if (arguments.overwrite == Overwrite::ask && replacesOld && !appends && !canAskOnTerminal()) {
-    CopyFault fault = destinationFault(CopyOutcome::declined);
-    fault.message = "Cannot ask to overwrite - " +
-                    visibleText(command::shownDestination(plan.destinationWritten,
-                                                          plan.destination.entryInDirectory));
+  plan.appends = arguments.join && first.descriptor.valid() && replacesOld &&
+                 sameFile(plan.destination.existing, first.status);
+  if (arguments.overwrite == Overwrite::ask && replacesOld && !plan.appends &&
+      !canAskOnTerminal()) {
+    CopyFault fault = destinationFault(CopyOutcome::cannotAsk);
+    fault.message = outcomeMessage(
+        CopyOutcome::cannotAsk, "",
+        command::shownDestination(plan.destinationWritten, plan.destination.entryInDirectory));
     add(std::move(fault));
   }
   return plan;
 }
 
-CopyResult runPlan(CopyPlan& plan, const std::function<bool(const std::string&)>& confirmReplace) {
+CopyResult runPlan(CopyPlan& plan,
+                   const std::function<Confirmation(const std::string&)>& confirmReplace) {
   const CopyArguments& arguments = plan.arguments;
   const std::string shown = plan.destinationWritten.value_or(arguments.sources.back().name);
   auto failed = [&](CopyOutcome outcome, std::size_t source) {
@@ -220,18 +270,27 @@ CopyResult runPlan(CopyPlan& plan, const std::function<bool(const std::string&)>
   Destination destination(plan.destination);
   CopyOutcome opened = destination.open();
   if (opened != CopyOutcome::copied) return failed(opened, 0);
-  // A join onto its first part adds to that file: nothing is lost, nothing asked.
-  const bool appends = arguments.join && destination.replacesFile(sources.front().status);
-  if (confirmReplace && destination.replacesExisting() && !appends &&
-      !confirmReplace(
-          shownDestination(plan.destinationWritten, plan.destination.entryInDirectory))) {
-    return {CopyOutcome::declined, ""};
+  if (confirmReplace && destination.replacesExisting() && !plan.appends) {
+    const std::string name =
+        shownDestination(plan.destinationWritten, plan.destination.entryInDirectory);
+    switch (confirmReplace(name)) {
+      case Confirmation::replace:
+        break;
+      case Confirmation::keep:
+        return {CopyOutcome::declined, ""};
+      case Confirmation::cannotAsk:
+        return {CopyOutcome::cannotAsk, outcomeMessage(CopyOutcome::cannotAsk, "", name)};
+    }
   }
-  CopyOutcome started = destination.start();
+  // A join written in place onto its first part keeps that part and writes
+  // the others after it.
+  const bool keepsFirst = plan.destination.keepsFirstPart;
+  CopyOutcome started =
+      keepsFirst ? destination.startAfterFirstPart(arguments.sources[0].text) : destination.start();
   if (started != CopyOutcome::copied) return failed(started, 0);
 
   std::vector<PumpedPart> parts;
-  for (std::size_t i = 0; i < sources.size(); ++i) {
+  for (std::size_t i = keepsFirst ? 1 : 0; i < sources.size(); ++i) {
     CopyOutcome pumped =
         pump(sources[i].descriptor.get(), destination.descriptor(), arguments.sources[i].text);
     if (pumped == CopyOutcome::readFault) return failed(pumped, i);
@@ -244,7 +303,8 @@ CopyResult runPlan(CopyPlan& plan, const std::function<bool(const std::string&)>
   // A device, a FIFO or an open descriptor cannot be read back.
   if (arguments.verify && destination.readsBack()) {
     CopyOutcome verified =
-        compareWritten(parts, arguments.destinationText, destination.descriptor());
+        compareWritten(parts, arguments.destinationText, destination.descriptor(),
+                       keepsFirst ? destination.firstPartEnd() : 0);
     if (verified != CopyOutcome::copied) return failed(verified, 0);
   }
   CopyOutcome committed = destination.commit();

@@ -18,30 +18,21 @@
 #include "command/command_line.h"
 #include "command/copy_arguments.h"
 #include "command/copy_outcome.h"
-#include "command/destination.h"
+#include "command/destination_plan.h"
 #include "command/source_copy.h"
+#include "common/copy_fault.h"
 
 namespace kelvoma::command {
 
-/// One reason the copy does not run.
-struct CopyFault {
-  enum class Part : std::uint8_t {
-    words,        ///< the command's words: a switch, too many or no names
-    source,       ///< the source `source`
-    destination,  ///< the destination, or the entry a directory receives
-  };
-  CopyOutcome outcome = CopyOutcome::copied;
-  Part part = Part::words;
-  std::size_t source = 0;           ///< for a source: which part of the join
-  std::size_t word = 0;             ///< the index (after `copy`) of the word it comes from
-  bool wordKnown = false;           ///< false for a destination that was not written
-  std::string name;                 ///< the name (or word) it is about, as written
-  std::string message;              ///< the message kelvoma-command prints for it
-  Refusal refusal = Refusal::none;  ///< for the destination: why, where the outcome does not say
-  std::string refusedAt;            ///< the path of the file or directory refused
-};
+/// One reason the copy does not run (common/copy_fault.h): its kind, the
+/// part and word span of the command it comes from, the message
+/// kelvoma-command prints for it and the status it ends with.
+using kelvoma::CopyFault;
 
 struct CopyPlan {
+  /// The command of the line: a copy, or a blank line, `exit` or a line that
+  /// is no command (its one fault, "Bad command or file name").
+  Verb verb = Verb::copy;
   std::vector<Word> words;  ///< the words after `copy`
   CopyArguments arguments;
   std::vector<SourceFile> sources;
@@ -49,13 +40,16 @@ struct CopyPlan {
   /// for a copy into the current directory.
   std::optional<std::string> destinationWritten;
   PlannedDestination destination;
+  /// A join onto its first part: it adds to that file, which it does not
+  /// replace, and so asks nothing even with /-Y.
+  bool appends = false;
   /// The faults, in the order the copy meets them: the copy ends with the
   /// first. Empty when the plan is ready to run.
   std::vector<CopyFault> faults;
 
   bool ready() const { return faults.empty(); }
   /// The status kelvoma-command ends with when the plan is not ready.
-  int status() const { return ready() ? 0 : 1; }
+  int status() const { return ready() ? 0 : faults.front().status; }
 };
 
 enum class PlanScope : std::uint8_t {
@@ -66,9 +60,10 @@ enum class PlanScope : std::uint8_t {
 /// The plan of `copy WORDS`, from the current directory.
 CopyPlan planCopy(std::vector<Word> words, PlanScope scope = PlanScope::firstFault);
 
-/// The plan of a whole command line ("copy ...") as /C hands it over. A line
-/// that holds a CR or an LF has one fault, "Syntax error"; one that is no
-/// copy, "Bad command or file name".
+/// The plan of a whole command line ("copy ...", or any other) as /C hands it
+/// over or a session reads it. A line that holds a CR or an LF has one fault,
+/// "Syntax error"; one that is no command, "Bad command or file name"; a
+/// blank line and `exit` have none and copy nothing.
 CopyPlan planCommandLine(std::string_view line, PlanScope scope = PlanScope::firstFault);
 
 /// How a plan that was run went.
@@ -77,15 +72,24 @@ struct CopyResult {
   std::string message;  ///< for a failure: the message kelvoma-command prints
 };
 
-/// Runs a ready plan: the destination opened for writing as planned, the
-/// sources pumped, the read-back of /V, the commit. `confirmReplace` is
-/// asked, with the destination's name, before an existing file is replaced;
-/// false declines the copy. Empty: replaced without asking.
-CopyResult runPlan(CopyPlan& plan,
-                   const std::function<bool(const std::string&)>& confirmReplace = {});
+/// The answer to the question before an existing file is replaced.
+enum class Confirmation : std::uint8_t {
+  replace,    ///< yes: the file is replaced
+  keep,       ///< no: the copy is declined, which is no failure
+  cannotAsk,  ///< no one to ask: the copy fails, the file stays
+};
 
-/// The message kelvoma-command prints for a failed copy; `source` and
-/// `destination` are the names as written.
+/// Runs a ready copy plan: the destination opened for writing as planned,
+/// the sources pumped, the read-back of /V, the commit. `confirmReplace` is
+/// asked, with the destination's name, before an existing file is replaced
+/// (never for a join that appends). Empty: replaced without asking.
+CopyResult runPlan(CopyPlan& plan,
+                   const std::function<Confirmation(const std::string&)>& confirmReplace = {});
+
+/// The message kelvoma-command prints for a command that came to `outcome`:
+/// `source` is the source as written (or the word refused, for a switch or
+/// a name too many), `destination` the destination's name as shown. Every
+/// message of a copy is written here.
 std::string outcomeMessage(CopyOutcome outcome, const std::string& source,
                            const std::string& destination);
 

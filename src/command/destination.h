@@ -1,99 +1,23 @@
-// The destination of a copy: first found and judged without writing anything
-// (planDestination), then written as planned (Destination).
+// The destination of a copy written as it was planned (destination_plan.h).
 //
-// A regular destination is replaced: the data goes to an unnamed new file in
-// the destination's directory (a named one where the file system has no
-// unnamed files), which receives the old file's owner, group, extended
-// attributes, ACL and mode, is flushed, and only then takes the destination's
-// name. A failure or an interruption leaves the old file or the new one, whole.
-// A regular file whose owner, group or extended attributes a new file could
-// not be given, one with more than one hard link, a mounted file and one in
-// an append-only directory (where no rename may take its name) are written in
-// place instead, as cp writes them: truncated, written and flushed; an
-// interruption may leave them part written. A destination that names an open
-// descriptor (/dev/stdout, /dev/fd/N, /proc/self/fd/N) or that is not a
-// regular file (a device, a FIFO) receives the data where it is and is never
-// replaced. The device names of DOS (dos_devices.h) are never files: NUL
-// discards, CON is standard output, PRN and LPTn the print spooler, AUX and
-// COMn are not ready.
+// A replaced file: the data goes to an unnamed new file in the destination's
+// directory (a named one where the file system has no unnamed files), which
+// receives the old file's owner, group, extended attributes, ACL and mode, is
+// flushed, and only then takes the destination's name. A failure or an
+// interruption leaves the old file or the new one, whole. A file written in
+// place is truncated, written and flushed; an interruption may leave it part
+// written. An open descriptor, a device, a FIFO and a DOS device receive the
+// data where they are.
 #pragma once
 
 #include <sys/stat.h>
 
-#include <cstdint>
 #include <memory>
-#include <optional>
-#include <string>
-#include <string_view>
-#include <vector>
 
 #include "command/copy_outcome.h"
-#include "command/descriptor.h"
-#include "command/source_copy.h"
+#include "command/destination_plan.h"
 
 namespace kelvoma::command {
-
-/// What the copy writes.
-enum class DestinationKind : std::uint8_t {
-  none,         ///< not found: a fault came first
-  newFile,      ///< a new entry of its directory
-  replace,      ///< a regular file, replaced by a new file under its name
-  overwrite,    ///< a regular file written in place (truncated, written, flushed), as cp does
-  throughLink,  ///< a link to no file: the kernel's open decides whether it makes one
-  descriptor,   ///< one of the process's open descriptors, written where it stands
-  fifo,         ///< written where it is while a reader has it open; with none, "Not ready"
-  device,       ///< a device, written where it is
-  discard,      ///< NUL: the data goes nowhere
-  console,      ///< CON: standard output
-  printer,      ///< PRN, LPT1 to LPT3: the print spooler
-};
-
-/// Why the destination is refused, where the outcome alone does not say.
-enum class Refusal : std::uint8_t {
-  none,
-  directoryNotWritable,  ///< the directory `refusedAt` takes no new file from this process
-  directoryKeepsNames,   ///< the directory is append-only or immutable: no rename over a name
-  fileNotWritable,       ///< the file may not be written by this process
-  fileLocked,            ///< the file is append-only or immutable
-  stickyDirectory,       ///< a file of another owner in a sticky directory others may write
-  ownerNotKept,          ///< a new file could not be given the file's owner or group
-  attributesNotKept,     ///< ... or its extended attributes
-  isDirectory,           ///< a directory where a file is named
-};
-
-/// The destination as found before anything is written.
-struct PlannedDestination {
-  DestinationKind kind = DestinationKind::none;
-  /// The directory the entry is in (an O_PATH descriptor): for a link to a
-  /// regular file, the directory of the file it ends in.
-  Descriptor directory;
-  std::string name;                 ///< the entry in `directory`
-  std::string entryInDirectory;     ///< the entry a directory receives; empty otherwise
-  struct stat existing = {};        ///< the file there now (replace, fifo, device, descriptor)
-  int descriptor = -1;              ///< for `descriptor`
-  mode_t newMode = 0;               ///< a new file's permissions, less the umask
-  Refusal refusal = Refusal::none;  ///< for a destination that is refused
-  std::string refusedAt;            ///< the path of the file or directory refused
-};
-
-/// What the destination is judged by: the name as written (none: the
-/// current directory), the first source's entry name (the entry a directory
-/// receives) and the sources that were opened, and whether the copy is a
-/// join, which may name one of its own sources as the destination (the
-/// sources are all read before the destination is replaced).
-struct DestinationQuery {
-  std::optional<std::string_view> written;
-  std::string_view sourceEntry;
-  mode_t sourceMode = 0644;
-  std::vector<const struct stat*> sources;
-  bool join = false;
-};
-
-/// Finds the destination and judges it by the rights of the process, the
-/// kernel's rules for O_CREAT in sticky directories, the attributes of the
-/// file and its directory and what a replace can keep; opens nothing for
-/// writing. copied when the copy may go ahead as `planned` says.
-CopyOutcome planDestination(const DestinationQuery& query, PlannedDestination& planned);
 
 /// The file a copy writes, as planned. open() opens it for writing (and
 /// refuses a file that is no longer the one planned), start() makes the new
@@ -122,6 +46,13 @@ class Destination {
   bool writesInPlaceTo(const struct stat& status) const;
   /// Makes the new file, after open() and before the data is written.
   CopyOutcome start();
+  /// In place of start(), for a file written in place that is the join's
+  /// first part (PlannedDestination::keepsFirstPart): that part stays (up to
+  /// its first Ctrl-Z when `text`) and the data goes after it. What the join
+  /// drops past it is put back if the copy is not committed.
+  CopyOutcome startAfterFirstPart(bool text);
+  /// Where the data written after the kept first part starts.
+  off_t firstPartEnd() const;
   int descriptor() const;
   CopyOutcome commit();
 

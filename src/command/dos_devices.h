@@ -15,15 +15,4 @@ enum class DosDevice : std::uint8_t { none, nul, console, printer, serial };
 /// The device the last component of `written` names, if any.
 DosDevice dosDeviceNamed(std::string_view written);
 
-/// True when the print spooler `lp` is found on PATH, as startSpooler finds it.
-bool spoolerFound();
-
-/// Starts the print spooler (`lp`, found on PATH) with its input from a pipe
-/// and its own output thrown away; the pipe's write end, or -1 with errno set.
-int startSpooler(int& spooler);
-
-/// Waits for the spooler started with startSpooler, after its pipe was
-/// closed; true when it took the job (ended with status 0).
-bool spoolerTookJob(int spooler);
-
 }  // namespace kelvoma::command

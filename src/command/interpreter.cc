@@ -23,53 +23,59 @@ namespace {
 constexpr std::string_view kOneCopied = "        1 file(s) copied\n";
 constexpr std::string_view kNoneCopied = "        0 file(s) copied\n";
 
-struct Console {
-  std::ostream& out;
-  /// The destination that /-Y asked about with no terminal to ask on.
-  std::optional<std::string> unasked;
-};
-
-bool askOverwrite(Console& console, const std::string& name) {
-  console.out << std::flush;
+/// Asks the question before the destination is replaced.
+Confirmation askOverwrite(std::ostream& out, const std::string& name) {
+  out << std::flush;
   std::optional<AnswerKey> answer =
       askOnTerminal("Overwrite " + visibleText(name) + " (Yes/No/All)?");
-  if (!answer) {
-    // No one to ask: only /Y replaces without an answer.
-    console.unasked = name;
-    return false;
-  }
+  // No one to ask: only /Y replaces without an answer.
+  if (!answer) return Confirmation::cannotAsk;
   // All is Yes for the one destination of a copy.
-  return answer->answer != Answer::no;
+  return answer->answer == Answer::no ? Confirmation::keep : Confirmation::replace;
 }
 
-int noneCopied(std::ostream& out, const std::string& message) {
+/// A copy that was not made: its message, and the count.
+int noneCopied(std::ostream& out, const std::string& message, int status = 1) {
   out << message << '\n' << kNoneCopied << std::flush;
-  return 1;
+  return status;
 }
 
-int runCopy(const std::vector<Word>& words, Console& console) {
-  std::ostream& out = console.out;
-  CopyPlan plan = planCopy(words);
-  if (!plan.ready()) return noneCopied(out, plan.faults.front().message);
-  std::function<bool(const std::string&)> confirmReplace;
-  console.unasked.reset();
+/// Runs the plan of a copy: its first fault, or the copy.
+int runCopy(CopyPlan& plan, std::ostream& out) {
+  if (!plan.ready()) return noneCopied(out, plan.faults.front().message, plan.status());
+  std::function<Confirmation(const std::string&)> confirmReplace;
   if (plan.arguments.overwrite == Overwrite::ask) {
-    confirmReplace = [&console](const std::string& name) { return askOverwrite(console, name); };
+    confirmReplace = [&out](const std::string& name) { return askOverwrite(out, name); };
   }
   CopyResult result = runPlan(plan, confirmReplace);
-  if (result.outcome == CopyOutcome::copied) {
-    out << kOneCopied << std::flush;
-    return 0;
+  switch (result.outcome) {
+    case CopyOutcome::copied:
+      out << kOneCopied << std::flush;
+      return 0;
+    case CopyOutcome::declined:
+      // The user's own choice: nothing failed.
+      out << kNoneCopied << std::flush;
+      return 0;
+    default:
+      return noneCopied(out, result.message);
   }
-  if (result.outcome == CopyOutcome::declined && console.unasked) {
-    return noneCopied(out, "Cannot ask to overwrite - " + visibleText(*console.unasked));
+}
+
+/// Runs the plan of a command line.
+LineResult runPlanned(CopyPlan& plan, std::ostream& out) {
+  switch (plan.verb) {
+    case Verb::none:
+      return {};
+    case Verb::exit:
+      return {0, true};
+    case Verb::copy:
+      return {runCopy(plan, out), false};
+    case Verb::unknown:
+      break;
   }
-  if (result.outcome == CopyOutcome::declined) {
-    // The user's own choice: nothing failed.
-    out << kNoneCopied << std::flush;
-    return 0;
-  }
-  return noneCopied(out, result.message);
+  // A line that is no command, or no one line: its message alone.
+  out << plan.faults.front().message << '\n' << std::flush;
+  return {plan.status(), false};
 }
 
 std::string currentDirectory() {
@@ -79,22 +85,6 @@ std::string currentDirectory() {
     buffer.resize(buffer.size() * 2);
   }
   return buffer.data();
-}
-
-LineResult runCommand(const CommandLine& command, Console& console) {
-  std::ostream& out = console.out;
-  switch (command.verb) {
-    case Verb::none:
-      return {};
-    case Verb::exit:
-      return {0, true};
-    case Verb::copy:
-      return {runCopy(command.arguments, console), false};
-    case Verb::unknown:
-      break;
-  }
-  out << "Bad command or file name\n" << std::flush;
-  return {1, false};
 }
 
 bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
@@ -115,19 +105,11 @@ bool readLine(std::istream& in, std::string& line) {
 }  // namespace
 
 LineResult runLine(std::string_view line, std::ostream& out) {
-  // A line end inside the one line given would make a second command of its
-  // rest, or cut the names short: a command that names other files than its
-  // words do. It is refused whole.
-  if (line.find_first_of("\r\n") != std::string_view::npos) {
-    out << "Syntax error\n" << std::flush;
-    return {1, false};
-  }
-  Console console{out, std::nullopt};
-  return runCommand(parseCommandLine(line), console);
+  CopyPlan plan = planCommandLine(line);
+  return runPlanned(plan, out);
 }
 
 int runSession(std::istream& in, std::ostream& out, bool prompt) {
-  Console console{out, std::nullopt};
   int status = 0;
   std::string line;
   for (;;) {
@@ -136,11 +118,11 @@ int runSession(std::istream& in, std::ostream& out, bool prompt) {
       if (prompt) out << '\n' << std::flush;
       return status;
     }
-    CommandLine command = parseCommandLine(line);
+    CopyPlan plan = planCommandLine(line);
     // A blank line (the LF of a CR LF among them) runs nothing and leaves the
     // status as it was.
-    if (command.verb == Verb::none) continue;
-    LineResult result = runCommand(command, console);
+    if (plan.verb == Verb::none) continue;
+    LineResult result = runPlanned(plan, out);
     if (result.exitRequested) return status;
     status = result.status;
   }

@@ -1,6 +1,8 @@
 #include "command/kept_attributes.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -10,9 +12,42 @@
 #include <string>
 #include <vector>
 
+#include "command/descriptor.h"
+#include "command/user_ids.h"
+
 namespace kelvoma::command {
 
 namespace {
+
+// The inode flags that chattr lets a file's owner set, which a new file
+// gets only when it is given them.
+constexpr unsigned kOwnerFlags = FS_SECRM_FL | FS_UNRM_FL | FS_COMPR_FL | FS_SYNC_FL |
+                                 FS_NODUMP_FL | FS_NOATIME_FL | FS_NOCOMP_FL | FS_NOTAIL_FL |
+                                 FS_NOCOW_FL | FS_PROJINHERIT_FL | FS_DAX_FL;
+// ... and those only the superuser of the system sets (CAP_SYS_RESOURCE).
+constexpr unsigned kPrivilegedFlags = FS_JOURNAL_DATA_FL;
+// The file system's own record of how it stores a file, which each of its
+// files gets as it needs (the encryption from the directory it is made in).
+constexpr unsigned kFileSystemFlags = FS_EXTENT_FL | FS_INLINE_DATA_FL | FS_HUGE_FILE_FL |
+                                      FS_EOFBLOCKS_FL | FS_ENCRYPT_FL | FS_COMPRBLK_FL |
+                                      FS_DIRTY_FL;
+
+/// The flags this process can give a new file.
+unsigned settableFlags() {
+  return geteuid() == 0 && everyUserMapped() ? kOwnerFlags | kPrivilegedFlags : kOwnerFlags;
+}
+
+/// The inode flags of the file open as `fd` (not an O_PATH descriptor): 0
+/// on a file system that has none; false when they cannot be read.
+bool inodeFlags(int fd, unsigned& flags) {
+  int value = 0;
+  if (ioctl(fd, FS_IOC_GETFLAGS, &value) == 0) {
+    flags = static_cast<unsigned>(value);
+    return true;
+  }
+  flags = 0;
+  return errno == ENOTTY || errno == EOPNOTSUPP || errno == EINVAL || errno == ENOSYS;
+}
 
 std::vector<std::string> attributeNames(int fd) {
   std::vector<std::string> names;
@@ -84,6 +119,25 @@ CopyOutcome keepWhatItCarried(int oldFile, const struct stat& old, int fresh) {
   return CopyOutcome::copied;
 }
 
+CopyOutcome keepInodeFlags(int oldFile, int fresh) {
+  unsigned old = 0;
+  unsigned now = 0;
+  if (!inodeFlags(oldFile, old) || !inodeFlags(fresh, now)) return CopyOutcome::accessDenied;
+  const unsigned settable = settableFlags();
+  const unsigned wanted = old & settable;
+  // What the directory gave the new file and the old one did not have goes
+  // too, where the process may take it away.
+  const unsigned target = (now & ~settable) | wanted;
+  if (target == now) return CopyOutcome::copied;
+  int value = static_cast<int>(target);
+  if (ioctl(fresh, FS_IOC_SETFLAGS, &value) != 0 && errno != EINVAL && errno != EPERM &&
+      errno != EOPNOTSUPP && errno != ENOTTY) {
+    return destinationOutcome(errno);
+  }
+  if (!inodeFlags(fresh, now) || (now & wanted) != wanted) return CopyOutcome::accessDenied;
+  return CopyOutcome::copied;
+}
+
 }  // namespace kelvoma::command
 
 namespace kelvoma::command {
@@ -102,11 +156,24 @@ bool inOwnGroups(gid_t group) {
 }  // namespace
 
 KeptAttributes replaceKeeps(int file, const struct stat& old) {
-  // The superuser may give a file any owner and any attribute.
-  if (geteuid() == 0) return KeptAttributes::all;
-  if (old.st_uid != geteuid() || !inOwnGroups(old.st_gid)) return KeptAttributes::notOwner;
+  // An owner the user namespace does not map is nobody a new file can be given.
+  if (mayBeUnmappedUser(old.st_uid) || mayBeUnmappedGroup(old.st_gid)) {
+    return KeptAttributes::notOwner;
+  }
   char path[64];
   std::snprintf(path, sizeof path, "/proc/self/fd/%d", file);
+  // The flags are read through a descriptor that may read the file; one
+  // that cannot be read keeps flags no one can tell.
+  Descriptor reader(::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  unsigned flags = 0;
+  if (!reader.valid() || !inodeFlags(reader.get(), flags)) return KeptAttributes::notFlags;
+  // Immutable and append-only files are refused before they get here.
+  if ((flags & ~(settableFlags() | kFileSystemFlags | FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0) {
+    return KeptAttributes::notFlags;
+  }
+  // The superuser may give a file any owner and any attribute.
+  if (geteuid() == 0) return KeptAttributes::all;
+  if (!isOwnUser(old.st_uid) || !inOwnGroups(old.st_gid)) return KeptAttributes::notOwner;
   std::vector<char> names(64 * 1024);
   ssize_t length = listxattr(path, names.data(), names.size());
   const bool readable = faccessat(AT_FDCWD, path, R_OK, AT_EACCESS) == 0;

@@ -1,5 +1,8 @@
 // What a replaced file carried and its new file must carry too: the owner,
-// the group, the extended attributes (the ACL among them) and the mode.
+// the group, the extended attributes the process can list (the ACL among
+// them), the inode flags that chattr sets, and the mode. trusted.*
+// attributes are listed only to a process with CAP_SYS_ADMIN: another
+// process never learns that a file has them, and its new file goes without.
 #pragma once
 
 #include <sys/stat.h>
@@ -15,11 +18,18 @@ namespace kelvoma::command {
 /// new file never gives an access the old one did not give.
 CopyOutcome keepWhatItCarried(int oldFile, const struct stat& old, int fresh);
 
+/// Gives the new, still empty file `fresh` the inode flags of `oldFile`
+/// that chattr sets (+d +A +S +c +C ...; the file system's own, such as
+/// extents, are its own affair), so that it is written as the old one was;
+/// accessDenied when they cannot all be set.
+CopyOutcome keepInodeFlags(int oldFile, int fresh);
+
 /// Whether a new file of this process can be given what the file `old`
 /// (open as `file`, an O_PATH descriptor will do) carries: its owner and
-/// group, and extended attributes of the kinds the process may set and read.
-/// Nothing is changed.
-enum class KeptAttributes : std::uint8_t { all, notOwner, notAttributes };
+/// group (never an owner the user namespace leaves unmapped, user_ids.h),
+/// extended attributes of the kinds the process may set and read, and inode
+/// flags it may set. Nothing is changed.
+enum class KeptAttributes : std::uint8_t { all, notOwner, notAttributes, notFlags };
 KeptAttributes replaceKeeps(int file, const struct stat& old);
 
 }  // namespace kelvoma::command

@@ -13,6 +13,7 @@
 
 #include "command/command_line.h"
 #include "command/drive_letters.h"
+#include "command/user_ids.h"
 #include "common/cp437_table.h"
 
 namespace kelvoma::command {
@@ -109,7 +110,7 @@ EntryMatch matchEntry(int directory, std::string_view name) {
     if (shared) {
       struct stat variant;
       trust = fstatat(listing, entry->d_name, &variant, AT_SYMLINK_NOFOLLOW) == 0 &&
-              (variant.st_uid == geteuid() || variant.st_uid == where.st_uid);
+              (isOwnUser(variant.st_uid) || sameUser(variant.st_uid, where.st_uid));
     }
     if (exactRead) {
       if (trust) readExactly = entry->d_name;
@@ -192,6 +193,49 @@ Location locate(std::string_view written) {
     location.directory = std::move(next);
   }
   return location;
+}
+
+Location linkTarget(int directory, const std::string& link) {
+  Location location;
+  auto failed = [&](int error) {
+    location.failure = LookupFailure::system;
+    location.error = error;
+    return std::move(location);
+  };
+  location.directory = Descriptor(fcntl(directory, F_DUPFD_CLOEXEC, 0));
+  if (!location.directory.valid()) return failed(errno);
+  location.entry = link;
+  // The kernel follows at most 40 links in one lookup.
+  for (int depth = 0; depth < 40; ++depth) {
+    std::vector<char> buffer(4096);
+    ssize_t length =
+        readlinkat(location.directory.get(), location.entry.c_str(), buffer.data(), buffer.size());
+    if (length < 0) return failed(errno == EINVAL ? EACCES : errno);
+    if (length == 0 || static_cast<std::size_t>(length) >= buffer.size()) {
+      return failed(ENAMETOOLONG);
+    }
+    const std::string target(buffer.data(), static_cast<std::size_t>(length));
+    if (target.back() == '/') return failed(EISDIR);
+    const std::size_t slash = target.rfind('/');
+    const std::string parent = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : target.substr(0, slash);
+    // The kernel follows a link here, by its own rules.
+    Descriptor next(
+        openat(location.directory.get(), parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!next.valid()) return failed(errno);
+    location.directory = std::move(next);
+    location.entry = slash == std::string::npos ? target : target.substr(slash + 1);
+    struct stat status;
+    if (fstatat(location.directory.get(), location.entry.c_str(), &status, AT_SYMLINK_NOFOLLOW) !=
+        0) {
+      if (errno == ENOENT) return location;
+      return failed(errno);
+    }
+    // Another link of the chain; anything else came there since it was followed.
+    if (!S_ISLNK(status.st_mode)) return failed(EACCES);
+  }
+  return failed(ELOOP);
 }
 
 }  // namespace kelvoma::command

@@ -7,14 +7,17 @@
 // The name is walked one component at a time, each directory opened by the
 // kernel relative to the one before, so that the kernel alone follows symbolic
 // links and applies its rules for them (fs.protected_symlinks among them)
-// exactly as for any open by the same user. kelvoma-command never reads a link.
+// exactly as for any open by the same user. kelvoma-command reads a link only
+// where the kernel has followed it to no file, to find where a file made
+// through it would be made (linkTarget).
 //
 // A case variant is an entry that another user could have put there to catch a
 // name that does not exist. In a sticky directory that others may write (the
 // kind of /tmp), a variant is taken only when it belongs to the user running
 // the copy or to the directory's owner, the same owners the kernel trusts for
-// links and for O_CREAT there; any other variant makes the lookup fail with
-// EACCES instead of serving the name.
+// links and for O_CREAT there (an owner the user namespace leaves unmapped is
+// neither, user_ids.h); any other variant makes the lookup fail with EACCES
+// instead of serving the name.
 //
 // A DOS list writes names in code page 437. In a UTF-8 locale a component
 // that does not exist as written is also looked for as its code page 437
@@ -79,5 +82,14 @@ struct Location {
 /// drive), matching each component. The drive's directory is taken as it is
 /// named, without matching.
 Location locate(std::string_view written);
+
+/// Where the file is made that an open with O_CREAT makes through `link`, a
+/// link in `directory` that leads to no file: the directory (an O_PATH
+/// descriptor) and the entry that the last link of the chain names, each
+/// directory of the way opened by the kernel by its rules for links. The
+/// caller has had the kernel follow the link to no file (ENOENT), so its
+/// rules let it through. A chain that changes meanwhile or ends in a
+/// separator fails: EACCES or EISDIR, as O_CREAT does.
+Location linkTarget(int directory, const std::string& link);
 
 }  // namespace kelvoma::command

@@ -140,14 +140,15 @@ CopyOutcome pump(int from, int to, bool text) {
   }
 }
 
-CopyOutcome compareWritten(const std::vector<PumpedPart>& parts, bool endMark, int written) {
+CopyOutcome compareWritten(const std::vector<PumpedPart>& parts, bool endMark, int written,
+                           off_t from) {
   // Flushed and dropped from the cache, so that the reading comes from the disk.
   if (fsync(written) != 0 && errno != EINVAL) return destinationOutcome(errno);
   posix_fadvise(written, 0, 0, POSIX_FADV_DONTNEED);
 
   std::vector<char> expected(kBlockSize);
   std::vector<char> found(kBlockSize);
-  off_t at = 0;
+  off_t at = from;
   // Compares the next `size` bytes of the written file with `expected`.
   auto agrees = [&](std::size_t size) {
     std::size_t done = 0;

@@ -47,9 +47,12 @@ struct PumpedPart {
   bool text;
 };
 
-/// Reads the file open as `written` from its start, past the system's cache
-/// where it can, and compares it with what `parts` give (and one Ctrl-Z after
-/// them when `endMark`): copied when they agree, verifyFailed when not.
-CopyOutcome compareWritten(const std::vector<PumpedPart>& parts, bool endMark, int written);
+/// Reads the file open as `written` from offset `from` (its start, or the
+/// end of a join's first part that was kept in place), past the system's
+/// cache where it can, and compares it with what `parts` give (and one
+/// Ctrl-Z after them when `endMark`): copied when they agree, verifyFailed
+/// when not.
+CopyOutcome compareWritten(const std::vector<PumpedPart>& parts, bool endMark, int written,
+                           off_t from = 0);
 
 }  // namespace kelvoma::command

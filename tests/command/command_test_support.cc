@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -52,6 +53,20 @@ void prepareChild(const RunOptions& options) {
     if (setgroups(0, nullptr) != 0 || setgid(kUnprivilegedId) != 0 ||
         setuid(kUnprivilegedId) != 0) {
       _exit(126);
+    }
+  }
+  if (options.unmappedNamespace) {
+    const std::string user = std::to_string(geteuid());
+    const std::string group = std::to_string(getegid());
+    if (unshare(CLONE_NEWUSER) != 0) _exit(126);
+    if (options.namespaceRoot) {
+      // The change of user made /proc/self root's; the maps are written there.
+      prctl(PR_SET_DUMPABLE, 1);
+      writeProcFile("/proc/self/setgroups", "deny");
+      if (!writeProcFile("/proc/self/uid_map", "0 " + user + " 1") ||
+          !writeProcFile("/proc/self/gid_map", "0 " + group + " 1")) {
+        _exit(126);
+      }
     }
   }
 }

@@ -58,6 +58,19 @@ struct RunOptions {
     unprivileged = yes;
     return *this;
   }
+  /// Runs in a user namespace of its own that maps no id, as `unshare -U`
+  /// makes one (after the change of user, when asUnprivileged).
+  RunOptions& inUnmappedUserNamespace(bool yes = true) {
+    unmappedNamespace = yes;
+    return *this;
+  }
+  /// ... where the user and its group are mapped as root, as `unshare -r`
+  /// makes it.
+  RunOptions& asRootOfUserNamespace() {
+    unmappedNamespace = true;
+    namespaceRoot = true;
+    return *this;
+  }
   RunOptions& withUmask(mode_t value) {
     mask = value;
     return *this;
@@ -79,10 +92,12 @@ struct RunOptions {
     return *this;
   }
 
-  std::string directory;       ///< the working directory of the run
-  std::string input;           ///< standard input, closed after this text
-  bool unprivileged = false;   ///< run as user and group 65534 (needs root)
-  std::optional<mode_t> mask;  ///< the umask of the run, when not inherited
+  std::string directory;           ///< the working directory of the run
+  std::string input;               ///< standard input, closed after this text
+  bool unprivileged = false;       ///< run as user and group 65534 (needs root)
+  bool unmappedNamespace = false;  ///< in a user namespace that maps no id
+  bool namespaceRoot = false;      ///< ... but the user, as root
+  std::optional<mode_t> mask;      ///< the umask of the run, when not inherited
   /// NAME=value entries added to the environment, in which no drive is
   /// mapped (KELVOMA_DRIVE_A to _Z are taken out) unless one is given here.
   std::vector<std::string> environment;

@@ -4,6 +4,7 @@
 // file as it was.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -283,6 +284,60 @@ TEST_F(DosCopyTest, JoinIntoAnOpenPartIsRefused) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
   EXPECT_EQ(std::string(message), std::string("File cannot be copied onto itself\n") + kNoneCopied);
   EXPECT_EQ(readFile(dir_ / "b.scr"), kBeta);
+}
+
+// A join onto its first part adds the others to it by any of its names, a
+// hard link too, where the file is written in place: the first part stays
+// (up to its Ctrl-Z in a text copy) and asks nothing. A file that is a later
+// part as well would be read while it is written.
+TEST_F(DosCopyTest, JoinOntoItsHardLinkedFirstPartAddsToIt) {
+  struct Case {
+    const char* line;
+    std::string output;
+    std::string content;  ///< of a.scr and a.lnk afterwards
+  };
+  const std::string denied = std::string("File cannot be copied onto itself\n") + kNoneCopied;
+  const Case cases[] = {
+      {"copy a.scr+b.scr", kOneCopied, kAlphaText + kBeta + kEnd},
+      {"copy /B a.scr+b.scr a.lnk", kOneCopied, kAlpha + kBeta},
+      {"copy a.scr+b.scr A.LNK /V", kOneCopied, kAlphaText + kBeta + kEnd},
+      {"copy a.lnk+b.scr+b.scr a.scr /-Y", kOneCopied, kAlphaText + kBeta + kBeta + kEnd},
+      {"copy a.scr+b.scr+a.scr a.lnk", denied, kAlpha},
+      {"copy b.scr+a.scr a.lnk", denied, kAlpha},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    writeFile(dir_ / "a.scr", kAlpha);
+    ASSERT_EQ(link((dir_ / "a.scr").c_str(), (dir_ / "a.lnk").c_str()), 0);
+    struct stat before;
+    ASSERT_EQ(stat((dir_ / "a.scr").c_str(), &before), 0);
+    const std::vector<std::string> tree = treeOf(dir_.path());
+    RunResult result = runLine(c.line, options());
+    EXPECT_EQ(result.output, c.output);
+    EXPECT_EQ(readFile(dir_ / "a.scr"), c.content);
+    struct stat after;
+    ASSERT_EQ(stat((dir_ / "a.lnk").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_nlink, 2u);
+    EXPECT_EQ(treeOf(dir_.path()), tree);
+    EXPECT_EQ(readFile(dir_ / "b.scr"), kBeta);
+    ASSERT_EQ(unlink((dir_ / "a.lnk").c_str()), 0);
+  }
+}
+
+// The part that a join onto its first part drops (past the first Ctrl-Z) is
+// put back when the rest cannot be written: the file is as it was.
+TEST_F(DosCopyTest, JoinOntoItsFirstPartThatFailsLeavesItAsItWas) {
+  writeFile(dir_ / "big.scr", std::string(256 * 1024, 'b'));
+  ASSERT_EQ(link((dir_ / "a.scr").c_str(), (dir_ / "a.lnk").c_str()), 0);
+  const std::string output = reportOfChild([&] {
+    struct rlimit limit = {64 * 1024, 64 * 1024};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("skip");
+    return runLine("copy a.scr+big.scr a.lnk", options()).output;
+  });
+  if (output == "skip") GTEST_SKIP() << "cannot limit the size of files";
+  EXPECT_EQ(output, std::string("Insufficient disk space\n") + kNoneCopied);
+  EXPECT_EQ(readFile(dir_ / "a.scr"), kAlpha);
 }
 
 // ------------------------------------------------ the overwrite question

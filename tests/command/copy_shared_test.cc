@@ -4,7 +4,9 @@
 // names: copy_planted_test.cc.)
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -313,6 +315,164 @@ TEST_F(KeptTest, OwnerOrGroupThatCannotBeKeptIsWrittenInPlace) {
     EXPECT_EQ(statOf(screen()).st_gid, c.group);
     EXPECT_EQ(statOf(screen()).st_mode & 07777, 0662u);
     EXPECT_EQ(treeOf(dir_.path()), before);
+  }
+}
+
+/// The inode flags of `path` that chattr sets (FS_IOC_GETFLAGS).
+unsigned flagsOf(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int flags = 0;
+  EXPECT_GE(fd, 0) << path;
+  EXPECT_EQ(ioctl(fd, FS_IOC_GETFLAGS, &flags), 0) << path << ": " << std::strerror(errno);
+  close(fd);
+  return static_cast<unsigned>(flags) & (FS_NODUMP_FL | FS_NOATIME_FL | FS_SYNC_FL);
+}
+
+/// Sets those flags of `path` (keeping the file system's own); false where
+/// its file system has no such flags.
+bool setFlags(const std::string& path, unsigned flags) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  int value = 0;
+  bool done = ioctl(fd, FS_IOC_GETFLAGS, &value) == 0;
+  value = static_cast<int>(
+      (static_cast<unsigned>(value) & ~unsigned{FS_NODUMP_FL | FS_NOATIME_FL | FS_SYNC_FL}) |
+      flags);
+  done = done && ioctl(fd, FS_IOC_SETFLAGS, &value) == 0;
+  close(fd);
+  return done;
+}
+
+// lsattr's +d +A +S are kept by the replace (a new file, which gets them
+// while it is empty), and those a new file would get from its directory but
+// the old one lacked are not added.
+TEST_F(KeptTest, InodeFlagsAreKept) {
+  struct Case {
+    const char* what;
+    unsigned file;
+    unsigned directory;
+  };
+  const Case cases[] = {
+      {"+d +A +S", FS_NODUMP_FL | FS_NOATIME_FL | FS_SYNC_FL, 0},
+      {"+A, in a directory of +d +S", FS_NOATIME_FL, FS_NODUMP_FL | FS_SYNC_FL},
+      {"none, in a directory of +d +A +S", 0, FS_NODUMP_FL | FS_NOATIME_FL | FS_SYNC_FL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!setFlags(screen(), c.file) || !setFlags(dir_ / "home", c.directory)) {
+      GTEST_SKIP() << "no inode flags on the file system of " << dir_.path();
+    }
+    const ino_t inode = statOf(screen()).st_ino;
+    EXPECT_EQ(copy().output, kOneCopied);
+    EXPECT_EQ(readFile(screen()), "new screen");
+    EXPECT_NE(statOf(screen()).st_ino, inode) << "written in place, not replaced";
+    EXPECT_EQ(flagsOf(screen()), c.file);
+    EXPECT_EQ(entriesOf(dir_ / "home"), (std::vector<std::string>{"SCREEN.DAT", "new.scr"}));
+  }
+}
+
+// Inside a user namespace that maps no id (`unshare -U`) every owner shows as
+// the overflow id, the copying user's own too: no file is taken for the
+// user's, so none is given a new owner, nor written when it is a stranger's
+// in a sticky directory, nor read when a stranger's case variant stands
+// there for a source.
+TEST(UnmappedOwnerTest, IsNeverTakenForTheUser) {
+  ScratchDir dir;
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as other users";
+  if (!canRunUnprivileged(dir.path())) GTEST_SKIP() << "cannot run as user 65534";
+  struct Case {
+    const char* what;
+    mode_t directoryMode;
+    const char* line;
+    uid_t owner;  ///< of SCREEN.DAT, mode 0666
+    gid_t group;
+    bool asRoot;  ///< the copying user is the namespace's root (`unshare -r`)
+    const char* output;
+    bool written;  ///< in place
+  };
+  const char* denied = "Access denied\n        0 file(s) copied\n";
+  const Case cases[] = {
+      {"another user's file", 0777, "copy new.scr SCREEN.DAT", kOther, kOther, false, kOneCopied,
+       true},
+      {"the user's own file", 0777, "copy new.scr SCREEN.DAT", kCopier, kCopier, false, kOneCopied,
+       true},
+      // Root there may give a file any owner the namespace maps, and no other.
+      {"another user's file of the user's group, copied as root", 0777, "copy new.scr SCREEN.DAT",
+       kOther, kCopier, true, kOneCopied, true},
+      {"another user's file in a sticky directory", 01777, "copy new.scr SCREEN.DAT", kOther,
+       kOther, false, denied, false},
+      {"another user's source variant in a sticky directory", 01777, "copy NEW.SCR OUT.DAT",
+       kCopier, kCopier, false, denied, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir place;
+    ASSERT_EQ(chmod(place.path().c_str(), c.directoryMode), 0);
+    writeFile(place / "new.scr", "new screen");
+    giveTo(place / "new.scr", kOther, kOther);
+    writeFile(place / "SCREEN.DAT", "old screen", 0666);
+    giveTo(place / "SCREEN.DAT", c.owner, c.group);
+    ASSERT_EQ(chmod((place / "SCREEN.DAT").c_str(), 0666), 0);
+    const ino_t inode = statOf(place / "SCREEN.DAT").st_ino;
+    RunOptions options = RunOptions(place.path()).asUnprivileged().inUnmappedUserNamespace();
+    if (c.asRoot) options.asRootOfUserNamespace();
+    RunResult result = runLine(c.line, options);
+    if (result.exitCode() == 126) GTEST_SKIP() << "no user namespace for user 65534";
+    EXPECT_EQ(result.output, c.output);
+    EXPECT_EQ(readFile(place / "SCREEN.DAT"), c.written ? "new screen" : "old screen");
+    EXPECT_EQ(statOf(place / "SCREEN.DAT").st_ino, inode);
+    EXPECT_EQ(statOf(place / "SCREEN.DAT").st_uid, c.owner);
+    EXPECT_EQ(statOf(place / "SCREEN.DAT").st_gid, c.group);
+    EXPECT_EQ(statOf(place / "SCREEN.DAT").st_mode & 07777, 0666u);
+    EXPECT_EQ(entriesOf(place.path()), (std::vector<std::string>{"SCREEN.DAT", "new.scr"}));
+  }
+}
+
+// A link to no file makes its file where it leads, as `echo x > LINK` does:
+// the copy is judged by the directory the file is made in, not by the
+// link's own.
+TEST(LinkToNoFileTest, IsJudgedByTheDirectoryItLeadsTo) {
+  ScratchDir dir;
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  if (!canRunUnprivileged(dir.path())) GTEST_SKIP() << "cannot run as user 65534";
+  struct Case {
+    const char* what;
+    const char* target;  ///< of links/DANGLE, a directory 0755 of root's
+    const char* output;
+    const char* made;  ///< the file that then holds the copy, or nullptr
+  };
+  const Case cases[] = {
+      {"into a directory the user may write", "../open/NEW", kOneCopied, "open/NEW"},
+      {"through a second link", "CHAIN", kOneCopied, "open/CHAINED"},
+      {"into a directory the user may not write", "../closed/NEW",
+       "Access denied\n        0 file(s) copied\n", nullptr},
+      {"into a directory that is not there", "../open/missing/NEW",
+       "Path not found\n        0 file(s) copied\n", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir place;
+    ASSERT_EQ(mkdir((place / "links").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((place / "open").c_str(), 0777), 0);
+    ASSERT_EQ(chmod((place / "open").c_str(), 0777), 0);
+    ASSERT_EQ(mkdir((place / "closed").c_str(), 0755), 0);
+    ASSERT_EQ(symlink(c.target, (place / "links/DANGLE").c_str()), 0);
+    ASSERT_EQ(symlink("../open/CHAINED", (place / "links/CHAIN").c_str()), 0);
+    writeFile(place / "S.SCR", "new screen", 0640);
+    giveTo(place / "S.SCR", kCopier, kCopier);
+    const std::vector<std::string> before = treeOf(place.path());
+    RunResult result = runLine("copy S.SCR LINKS\\DANGLE",
+                               RunOptions(place.path()).asUnprivileged().withUmask(022));
+    EXPECT_EQ(result.output, c.output);
+    if (c.made == nullptr) {
+      EXPECT_EQ(treeOf(place.path()), before);
+      continue;
+    }
+    EXPECT_EQ(treeOf(place.path()), withName(before, c.made));
+    EXPECT_EQ(readFile(place / c.made), "new screen");
+    EXPECT_EQ(statOf(place / c.made).st_uid, kCopier);
+    EXPECT_EQ(statOf(place / c.made).st_mode & 07777, 0640u);
+    EXPECT_TRUE(S_ISLNK(statOf(place / "links/DANGLE").st_mode));
   }
 }
 

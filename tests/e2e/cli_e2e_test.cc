@@ -368,8 +368,9 @@ TEST(Check, ThePrinterIsAProblemTheSpoolerDecides) {
 }
 
 // What the check says the chosen copy writes, and the run writes it so: a
-// replace, a new file, a file with a second name written in place (both
-// names show the copy), the discard of NUL.
+// replace, a new file, a new file where a link to no file leads, a file with
+// a second name written in place (both names show the copy), the discard of
+// NUL.
 TEST(Check, SaysHowTheChosenCopyWrites) {
   const struct {
     const char* destination;
@@ -378,6 +379,7 @@ TEST(Check, SaysHowTheChosenCopyWrites) {
   } kCases[] = {
       {"SCREEN.DAT", "and replaces \"DIR/SCREEN.DAT\".", "old twin"},
       {"NEW.DAT", "and writes \"DIR/NEW.DAT\".", "old twin"},
+      {"LINK.DAT", "and writes \"DIR/MADE.DAT\".", "old twin"},
       {"HARD.DAT", "and writes in place \"DIR/HARD.DAT\".", "A.SCR"},
       {"NUL", "and discards the copy (NUL).", "old twin"},
   };
@@ -387,6 +389,7 @@ TEST(Check, SaysHowTheChosenCopyWrites) {
     writeScreens(scratch, std::string("1\r\nA.SCR \r\n") + c.destination + "\r\n");
     scratch.write("TWIN.DAT", "old twin");
     ASSERT_EQ(::link(scratch.file("TWIN.DAT").c_str(), scratch.file("HARD.DAT").c_str()), 0);
+    ASSERT_EQ(::symlink("MADE.DAT", scratch.file("LINK.DAT").c_str()), 0);
     std::string said = c.said;
     const std::string directory = std::filesystem::canonical(scratch.path()).string();
     if (std::size_t at = said.find("DIR"); at != std::string::npos) said.replace(at, 3, directory);

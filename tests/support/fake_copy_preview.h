@@ -1,13 +1,18 @@
 // A stand-in for the file-system preview of a copy's names: the command is
-// split at blanks and tabs, the sources it knows are found, and the target
-// is as the test sets it. It keeps every command it was asked about.
+// split at blanks and tabs, the sources it knows are found, and the file the
+// copy writes has the fault the test sets. Its faults carry no message, as
+// those of a backend that cannot say the interpreter's words, but for the
+// line end inside a command, which it refuses as kelvoma-command does. It
+// keeps every command it was asked about.
 #pragma once
 
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "common/copy_fault.h"
 #include "platform/copy_preview.h"
 
 namespace kelvoma::testing {
@@ -16,12 +21,27 @@ class FakeCopyPreviewer : public platform::CopyPreviewer {
  public:
   std::set<std::string, std::less<>> sources;
   std::set<std::string, std::less<>> unreadable;
-  platform::CopyPreview::Target target = platform::CopyPreview::Target::writable;
+  /// The fault of the file the copy writes (copied: none), why, and its directory.
+  CopyOutcome target = CopyOutcome::copied;
+  Refusal targetReason = Refusal::none;
   std::string targetDirectory = ".";
   std::vector<std::string> commands;
 
   platform::CopyPreview preview(std::string_view command) override {
     commands.emplace_back(command);
+    platform::CopyPreview preview;
+    auto fault = [&preview](CopyFault::Part part, CopyOutcome kind, std::string name) {
+      CopyFault found;
+      found.part = part;
+      found.kind = kind;
+      found.name = std::move(name);
+      preview.faults.push_back(std::move(found));
+      return &preview.faults.back();
+    };
+    if (command.find_first_of("\r\n") != std::string_view::npos) {
+      fault(CopyFault::Part::words, CopyOutcome::lineEndInside, "")->message = "Syntax error";
+      return preview;
+    }
     std::vector<std::string> words;
     std::string word;
     for (char c : std::string(command) + ' ') {
@@ -32,23 +52,24 @@ class FakeCopyPreviewer : public platform::CopyPreviewer {
         word.clear();
       }
     }
-    platform::CopyPreview preview;
     if (words.size() < 2) {
-      preview.names = platform::CopyPreview::Names::none;
+      fault(CopyFault::Part::words, CopyOutcome::requiredParameterMissing, "");
       return preview;
     }
     if (words.size() > 3) {
-      preview.names = platform::CopyPreview::Names::tooMany;
+      fault(CopyFault::Part::words, CopyOutcome::tooManyParameters, words[3]);
       return preview;
     }
-    preview.sourceName = words[1];
     if (unreadable.contains(words[1]))
-      preview.source = platform::CopyPreview::Source::unreadable;
+      fault(CopyFault::Part::source, CopyOutcome::accessDenied, words[1]);
     else if (!sources.contains(words[1]))
-      preview.source = platform::CopyPreview::Source::missing;
-    preview.target = target;
-    preview.targetName = words.size() == 3 ? words[2] : words[1];
-    preview.targetDirectory = targetDirectory;
+      fault(CopyFault::Part::source, CopyOutcome::sourceNotFound, words[1]);
+    preview.writesName = words.size() == 3 ? words[2] : words[1];
+    if (target != CopyOutcome::copied) {
+      CopyFault* refused = fault(CopyFault::Part::destination, target, preview.writesName);
+      refused->reason = targetReason;
+      refused->reasonPath = targetDirectory;
+    }
     return preview;
   }
 };

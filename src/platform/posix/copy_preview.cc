@@ -4,10 +4,10 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "command/copy_plan.h"
-#include "command/drive_letters.h"
 
 namespace kelvoma::platform {
 namespace {
@@ -21,83 +21,16 @@ std::optional<std::string> pathOf(int fd) {
   return std::string(buffer.data(), static_cast<std::size_t>(length));
 }
 
-CopyPreview::Fault faultOf(const command::CopyFault& fault, const command::CopyPlan& plan) {
-  CopyPreview::Fault shown;
-  shown.part = fault.part == command::CopyFault::Part::source ? CopyPreview::Fault::Part::source
-               : fault.part == command::CopyFault::Part::destination
-                   ? CopyPreview::Fault::Part::destination
-                   : CopyPreview::Fault::Part::words;
-  if (fault.wordKnown && fault.word < plan.words.size()) {
-    shown.start = plan.words[fault.word].start;
-    shown.end = plan.words[fault.word].end;
-  }
-  shown.name = fault.name;
-  shown.message = fault.message;
-  // The two lists of reasons are in the same order.
-  shown.reason = static_cast<CopyPreview::Fault::Reason>(fault.refusal);
-  shown.reasonPath = fault.refusedAt;
-  const command::DriveName drive = command::splitDrive(fault.name);
-  if (drive.letter != 0) {
-    shown.drive = drive.letter;
-    const command::DriveMapping mapping = command::driveMapping(drive.letter);
-    shown.driveValue = mapping.value;
-    switch (mapping.state) {
-      case command::DriveMapping::State::mapped:
-        shown.driveMap = CopyPreview::Fault::Drive::mapped;
-        break;
-      case command::DriveMapping::State::unset:
-        shown.driveMap = CopyPreview::Fault::Drive::unset;
-        break;
-      case command::DriveMapping::State::empty:
-        shown.driveMap = CopyPreview::Fault::Drive::empty;
-        break;
-      case command::DriveMapping::State::notAbsolute:
-        shown.driveMap = CopyPreview::Fault::Drive::notAbsolute;
-        break;
-    }
-  }
-  return shown;
-}
-
-/// The brief fields, for the first fault.
-void brief(const command::CopyFault& fault, CopyPreview& preview) {
-  using command::CopyOutcome;
-  switch (fault.part) {
-    case command::CopyFault::Part::words:
-      preview.names = fault.message.starts_with("Invalid switch")
-                          ? CopyPreview::Names::invalidSwitch
-                      : fault.message.starts_with("Too many") ? CopyPreview::Names::tooMany
-                                                              : CopyPreview::Names::none;
-      preview.word = fault.name;
-      return;
-    case command::CopyFault::Part::source:
-      preview.sourceName = fault.name;
-      preview.source =
-          fault.outcome == CopyOutcome::sourceNotFound    ? CopyPreview::Source::missing
-          : fault.outcome == CopyOutcome::sourceAmbiguous ? CopyPreview::Source::ambiguous
-          : fault.outcome == CopyOutcome::invalidDrive    ? CopyPreview::Source::unmappedDrive
-                                                          : CopyPreview::Source::unreadable;
-      return;
-    case command::CopyFault::Part::destination:
-      preview.targetName = fault.name;
-      preview.target =
-          fault.outcome == CopyOutcome::pathNotFound   ? CopyPreview::Target::directoryMissing
-          : fault.outcome == CopyOutcome::invalidDrive ? CopyPreview::Target::unmappedDrive
-                                                       : CopyPreview::Target::notWritable;
-      return;
-  }
-}
-
 CopyPreview::Writes writesOf(command::DestinationKind kind) {
   switch (kind) {
     case command::DestinationKind::newFile:
+    // A link to no file makes a new file where it leads, judged there.
+    case command::DestinationKind::throughLink:
       return CopyPreview::Writes::newFile;
     case command::DestinationKind::replace:
       return CopyPreview::Writes::replacesFile;
     case command::DestinationKind::overwrite:
       return CopyPreview::Writes::overwritesFile;
-    case command::DestinationKind::throughLink:
-      return CopyPreview::Writes::linkToNoFile;
     case command::DestinationKind::discard:
       return CopyPreview::Writes::discards;
     case command::DestinationKind::console:
@@ -119,14 +52,9 @@ CopyPreview::Writes writesOf(command::DestinationKind kind) {
 }  // namespace
 
 CopyPreview PosixCopyPreviewer::preview(std::string_view commandText) {
+  command::CopyPlan plan = command::planCommandLine(commandText, command::PlanScope::everyFault);
   CopyPreview preview;
-  preview.planned = true;
-  const command::CopyPlan plan =
-      command::planCommandLine(commandText, command::PlanScope::everyFault);
-  for (const command::CopyFault& fault : plan.faults) {
-    preview.faults.push_back(faultOf(fault, plan));
-  }
-  if (!plan.faults.empty()) brief(plan.faults.front(), preview);
+  preview.faults = std::move(plan.faults);
   preview.writes = writesOf(plan.destination.kind);
   for (const command::SourceFile& source : plan.sources) {
     if (!source.descriptor.valid()) continue;

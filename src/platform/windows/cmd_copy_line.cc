@@ -142,7 +142,7 @@ CmdCopyLine readCmdCopyLine(std::string_view command, const VariableValue& varia
     }
     if (!word.quoted && !word.text.empty() && word.text.front() == '/') {
       if (!knownSwitch(word.text)) {
-        line.names = CopyPreview::Names::invalidSwitch;
+        line.refused = CopyOutcome::invalidSwitch;
         line.word = word.text;
         return line;
       }
@@ -154,13 +154,13 @@ CmdCopyLine readCmdCopyLine(std::string_view command, const VariableValue& varia
       groups.push_back({word.text});
     joinPending = false;
     if (groups.size() > 2) {
-      line.names = CopyPreview::Names::tooMany;
+      line.refused = CopyOutcome::tooManyParameters;
       line.word = word.text;
       return line;
     }
   }
   if (groups.empty()) {
-    line.names = CopyPreview::Names::none;
+    line.refused = CopyOutcome::requiredParameterMissing;
     return line;
   }
   line.sources = std::move(groups.front());

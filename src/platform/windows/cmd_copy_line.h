@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/copy_preview.h"
+#include "common/copy_fault.h"
 
 namespace kelvoma::platform {
 
@@ -23,9 +23,11 @@ namespace kelvoma::platform {
 using VariableValue = std::function<std::optional<std::string>(std::string_view name)>;
 
 struct CmdCopyLine {
-  CopyPreview::Names names = CopyPreview::Names::sourceAndDestination;
-  std::string word;                        ///< the word refused, for tooMany and invalidSwitch
-  std::vector<std::string> sources;        ///< the first name: one source, or the parts of a join
+  /// copied when the words make a copy: else requiredParameterMissing,
+  /// tooManyParameters or invalidSwitch.
+  CopyOutcome refused = CopyOutcome::copied;
+  std::string word;                  ///< the word refused, for tooManyParameters and invalidSwitch
+  std::vector<std::string> sources;  ///< the first name: one source, or the parts of a join
   std::optional<std::string> destination;  ///< the second name, when there is one
 };
 

@@ -2,8 +2,10 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/windows/cmd_copy_line.h"
@@ -12,6 +14,19 @@
 
 namespace kelvoma::platform {
 namespace {
+
+/// What a source is, as the copy would open it.
+enum class SourceState : std::uint8_t { found, missing, unreadable };
+
+/// Whether the file the copy writes can be written (or written where it is,
+/// for a device or FIFO).
+enum class TargetState : std::uint8_t { writable, directoryMissing, notWritable };
+
+/// The file the copy writes, and the directory it is (or is to be made) in.
+struct Target {
+  std::string name;
+  std::string directory;
+};
 
 /// The variables of the process, in the list file's code page.
 std::optional<std::string> variableValue(std::string_view name) {
@@ -52,35 +67,34 @@ bool isOtherThanAFile(const std::wstring& name) {
   return type != FILE_TYPE_DISK;
 }
 
-CopyPreview::Source sourceState(const std::string& name) {
-  if (isDeviceName(name)) return CopyPreview::Source::unreadable;
+SourceState sourceState(const std::string& name) {
+  if (isDeviceName(name)) return SourceState::unreadable;
   const std::wstring wide = wideFromOem(name);
   if (hasWildcards(name)) {
     WIN32_FIND_DATAW found{};
     HANDLE search = FindFirstFileW(wide.c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return CopyPreview::Source::missing;
+    if (search == INVALID_HANDLE_VALUE) return SourceState::missing;
     bool anyFile = false;
     do anyFile = anyFile || !(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
     while (!anyFile && FindNextFileW(search, &found));
     FindClose(search);
-    return anyFile ? CopyPreview::Source::found : CopyPreview::Source::missing;
+    return anyFile ? SourceState::found : SourceState::missing;
   }
-  if (isOtherThanAFile(wide)) return CopyPreview::Source::unreadable;
+  if (isOtherThanAFile(wide)) return SourceState::unreadable;
   DWORD attributes = attributesOf(wide);
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     DWORD code = GetLastError();
-    return code == ERROR_ACCESS_DENIED ? CopyPreview::Source::unreadable
-                                       : CopyPreview::Source::missing;
+    return code == ERROR_ACCESS_DENIED ? SourceState::unreadable : SourceState::missing;
   }
-  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return CopyPreview::Source::unreadable;
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return SourceState::unreadable;
   // Opened for reading as the copy opens it, and closed at once.
   SECURITY_ATTRIBUTES notInherited{sizeof notInherited, nullptr, FALSE};
   HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &notInherited,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return CopyPreview::Source::unreadable;
+  if (file == INVALID_HANDLE_VALUE) return SourceState::unreadable;
   CloseHandle(file);
-  return CopyPreview::Source::found;
+  return SourceState::found;
 }
 
 /// The files a source names: itself, or each file its wildcards match.
@@ -135,18 +149,18 @@ bool sameFile(const std::wstring& one, const std::wstring& other) {
 /// refuses ("Sharing violation") or, for a later part of a join, overwrites
 /// before it reads it. The first part of a join may be: the join appends
 /// to it.
-bool copiesOntoItself(const CmdCopyLine& line, const CopyPreview& preview) {
-  const bool targetIsPattern = hasWildcards(preview.targetName);
+bool copiesOntoItself(const CmdCopyLine& line, const Target& written) {
+  const bool targetIsPattern = hasWildcards(written.name);
   const bool join = line.sources.size() > 1;
   for (std::size_t part = 0; part < line.sources.size(); ++part) {
     const std::string& source = line.sources[part];
     if (join && part == 0 && !hasWildcards(source)) continue;
     for (const std::wstring& file : filesNamedBy(source)) {
       // A pattern writes each file under its own name in the directory.
-      std::wstring target = wideFromOem(preview.targetName);
+      std::wstring target = wideFromOem(written.name);
       if (targetIsPattern) {
         std::size_t cut = file.find_last_of(L"\\/:");
-        target = wideFromOem(inDirectory(preview.targetDirectory, "")) +
+        target = wideFromOem(inDirectory(written.directory, "")) +
                  (cut == std::wstring::npos ? file : file.substr(cut + 1));
       }
       if (sameFile(file, target)) return true;
@@ -157,37 +171,52 @@ bool copiesOntoItself(const CmdCopyLine& line, const CopyPreview& preview) {
 
 /// Whether the file the copy writes can be written: it is a file on a disk,
 /// not a directory or read-only, or its directory exists.
-CopyPreview::Target targetState(const CopyPreview& preview) {
-  const std::wstring target = wideFromOem(preview.targetName);
-  if (isOtherThanAFile(target)) return CopyPreview::Target::notWritable;
+TargetState targetState(const Target& written) {
+  const std::wstring target = wideFromOem(written.name);
+  if (isOtherThanAFile(target)) return TargetState::notWritable;
   DWORD attributes = attributesOf(target);
   if (attributes != INVALID_FILE_ATTRIBUTES)
     return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))
-               ? CopyPreview::Target::notWritable
-               : CopyPreview::Target::writable;
-  return isDirectory(preview.targetDirectory) ? CopyPreview::Target::writable
-                                              : CopyPreview::Target::directoryMissing;
+               ? TargetState::notWritable
+               : TargetState::writable;
+  return isDirectory(written.directory) ? TargetState::writable : TargetState::directoryMissing;
 }
 
 }  // namespace
 
 CopyPreview WindowsCopyPreviewer::preview(std::string_view command) {
   CopyPreview preview;
+  auto fault = [&preview](CopyFault::Part part, CopyOutcome kind, std::string name) {
+    CopyFault found;
+    found.part = part;
+    found.kind = kind;
+    found.name = std::move(name);
+    preview.faults.push_back(std::move(found));
+    return &preview.faults.back();
+  };
+  // A line end is no part of one command line: cmd.exe may end the command
+  // there, and the copy then writes a file that no word names.
+  if (command.find_first_of("\r\n") != std::string_view::npos) {
+    fault(CopyFault::Part::words, CopyOutcome::lineEndInside, "");
+    return preview;
+  }
   const CmdCopyLine line = readCmdCopyLine(command, variableValue);
-  preview.names = line.names;
-  preview.word = line.word;
-  if (line.names != CopyPreview::Names::sourceAndDestination) return preview;
+  if (line.refused != CopyOutcome::copied) {
+    fault(CopyFault::Part::words, line.refused, line.word);
+    return preview;
+  }
 
   const std::vector<std::string>& sources = line.sources;
+  bool sourcesFound = true;
   for (const std::string& source : sources) {
-    CopyPreview::Source state = sourceState(source);
-    if (state != CopyPreview::Source::found) {
-      preview.source = state;
-      preview.sourceName = source;
-      break;
-    }
+    const SourceState state = sourceState(source);
+    if (state == SourceState::found) continue;
+    fault(CopyFault::Part::source,
+          state == SourceState::missing ? CopyOutcome::sourceNotFound : CopyOutcome::accessDenied,
+          source);
+    sourcesFound = false;
+    break;
   }
-  if (preview.sourceName.empty()) preview.sourceName = sources.front();
 
   // The file the copy writes: the destination, the source's name in the
   // destination directory, or in the current directory without a
@@ -195,45 +224,52 @@ CopyPreview WindowsCopyPreviewer::preview(std::string_view command) {
   std::optional<std::string> destination = line.destination;
   if (!destination && sources.size() > 1) destination = sources.front();
   const std::string entry(lastComponent(sources.front()));
+  Target written;
+  TargetState state = TargetState::writable;
   if (!destination) {
-    preview.targetDirectory = std::string(1, '.');  // a "." literal: a false -Wrestrict
-    preview.targetName = entry;
+    written.directory = std::string(1, '.');  // a "." literal: a false -Wrestrict
+    written.name = entry;
   } else if (line.destination && (destination->empty() || hasWildcards(*destination) ||
                                   hasByteNoFileNameTakes(*destination))) {
     // cmd.exe takes "" for no file, and a pattern or a name with a byte no
     // file name takes for no name it can write ("Invalid name").
-    preview.targetDirectory = parentOf(*destination);
-    preview.targetName = *destination;
-    preview.target = CopyPreview::Target::notWritable;
-    return preview;
+    written = {*destination, parentOf(*destination)};
+    state = TargetState::notWritable;
   } else if (isDirectory(*destination)) {
-    preview.targetDirectory = *destination;
-    preview.targetName = inDirectory(*destination, entry);
+    written = {inDirectory(*destination, entry), *destination};
   } else if (isPathSeparator(destination->back())) {
-    preview.targetDirectory = *destination;
-    preview.targetName = *destination;
-    preview.target = CopyPreview::Target::directoryMissing;
-    return preview;
+    written = {*destination, *destination};
+    state = TargetState::directoryMissing;
   } else {
-    preview.targetDirectory = parentOf(*destination);
-    preview.targetName = *destination;
+    written = {*destination, parentOf(*destination)};
   }
-  // A device is written where it is, and holds no copy afterwards: NUL
-  // keeps nothing, CON is the screen, PRN and LPTn cmd.exe does not open,
-  // AUX and COMn wait on a port.
-  if (isDeviceName(preview.targetName) ||
-      (preview.source == CopyPreview::Source::found && copiesOntoItself(line, preview))) {
-    preview.target = CopyPreview::Target::notWritable;
-    return preview;
+  if (state == TargetState::writable) {
+    if (isDeviceName(written.name) || (sourcesFound && copiesOntoItself(line, written))) {
+      // A device is written where it is, and holds no copy afterwards: NUL
+      // keeps nothing, CON is the screen, PRN and LPTn cmd.exe does not
+      // open, AUX and COMn wait on a port.
+      state = TargetState::notWritable;
+    } else if (hasWildcards(written.name)) {
+      // A name with wildcards here comes from a source's: a pattern of the
+      // names the copy writes, of which only the directory is looked at.
+      state =
+          isDirectory(written.directory) ? TargetState::writable : TargetState::directoryMissing;
+    } else {
+      state = targetState(written);
+    }
   }
-  // A name with wildcards here comes from a source's: a pattern of the
-  // names the copy writes, of which only the directory is looked at.
-  if (hasWildcards(preview.targetName)) {
-    preview.target = isDirectory(preview.targetDirectory) ? CopyPreview::Target::writable
-                                                          : CopyPreview::Target::directoryMissing;
-    return preview;
+  preview.writesName = written.name;
+  switch (state) {
+    case TargetState::writable:
+      break;
+    case TargetState::directoryMissing:
+      fault(CopyFault::Part::destination, CopyOutcome::pathNotFound, written.name)->reasonPath =
+          written.directory;
+      break;
+    case TargetState::notWritable:
+      fault(CopyFault::Part::destination, CopyOutcome::accessDenied, written.name);
+      break;
   }
-  preview.target = targetState(preview);
   return preview;
 }
 

@@ -22,7 +22,6 @@ using testing::FakeFiles;
 using testing::FakeOutput;
 using ::testing::HasSubstr;
 using ::testing::Not;
-using Target = platform::CopyPreview::Target;
 
 const std::string kGoodList = "3\r\nA.SCR \r\nB.SCR \r\nC.SCR \r\nDEST\r\n";
 
@@ -157,16 +156,23 @@ TEST_F(ListCheckTest, SaysWhatRunsMakeOfTheList) {
 }
 
 TEST_F(ListCheckTest, DestinationThatCannotBeReplacedIsAProblem) {
-  const std::pair<Target, const char*> kTargets[] = {
-      {Target::directoryMissing, "problem: the destination's directory \"SCREENS\" does not exist"},
-      {Target::directoryNotWritable,
+  const struct {
+    CopyOutcome target;
+    Refusal reason;
+    const char* said;
+  } kTargets[] = {
+      {CopyOutcome::pathNotFound, Refusal::none,
+       "problem: the destination's directory \"SCREENS\" does not exist"},
+      {CopyOutcome::accessDenied, Refusal::directoryNotWritable,
        "problem: the destination's directory \"SCREENS\" cannot be written"},
-      {Target::notWritable, "problem: the destination \"DEST\" cannot be written"},
+      {CopyOutcome::accessDenied, Refusal::none,
+       "problem: the destination \"DEST\" cannot be written"},
   };
   copies.targetDirectory = "SCREENS";
-  for (const auto& [target, said] : kTargets) {
+  for (const auto& [target, reason, said] : kTargets) {
     SCOPED_TRACE(said);
     copies.target = target;
+    copies.targetReason = reason;
     output.bytes.clear();
     EXPECT_EQ(check(kGoodList), kCheckProblemsStatus);
     EXPECT_THAT(output.bytes, HasSubstr(said));

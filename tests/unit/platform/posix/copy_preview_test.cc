@@ -92,7 +92,12 @@ TEST(CopyPreview, FindsNamesAsTheInterpreterDoes) {
       {"copy SCREEN.DAT", "File cannot be copied onto itself", Writes::unknown, ""},
       {"copy SCREENS\\NOON.SCR SCREENS", "File cannot be copied onto itself", Writes::unknown, ""},
       {"copy SCREEN.DAT /dev/stdout", "", Writes::openDescriptor, "descriptor 1"},
-      {"copy SCREEN.DAT DANGLING.DAT", "", Writes::linkToNoFile, "/DANGLING.DAT"},
+      // A join onto its first part by another of its names adds to it in place.
+      {"copy TWIN.DAT+SCREEN.DAT HARD.DAT", "", Writes::overwritesFile, "/HARD.DAT"},
+      {"copy SCREEN.DAT+TWIN.DAT HARD.DAT", "File cannot be copied onto itself", Writes::unknown,
+       ""},
+      // The file a link to no file makes is where the link leads.
+      {"copy SCREEN.DAT DANGLING.DAT", "", Writes::newFile, "/NOWHERE.DAT"},
       {"copy ", "Required parameter missing", Writes::unknown, ""},
       {"copy A B C", "Too many parameters - C", Writes::unknown, ""},
       {"copy A B /Q", "Invalid switch - /Q", Writes::unknown, ""},
@@ -109,7 +114,6 @@ TEST(CopyPreview, FindsNamesAsTheInterpreterDoes) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.command);
     CopyPreview preview = previewer.preview(c.command);
-    ASSERT_TRUE(preview.planned);
     EXPECT_EQ(preview.faults.empty() ? "" : preview.faults.front().message, c.message);
     EXPECT_EQ(preview.writes, c.writes);
     EXPECT_TRUE(preview.writesName.ends_with(c.writesName)) << preview.writesName;
@@ -128,16 +132,16 @@ TEST(CopyPreview, TellsEveryFaultWithTheBytesItComesFrom) {
   ASSERT_EQ(preview.faults.size(), 3u);
   // The drive stops the copy first, as kelvoma-command meets it.
   EXPECT_EQ(preview.faults[0].message, "Invalid drive specification");
-  EXPECT_EQ(preview.faults[0].part, CopyPreview::Fault::Part::destination);
+  EXPECT_EQ(preview.faults[0].part, CopyFault::Part::destination);
   EXPECT_EQ(preview.faults[0].drive, 'Y');
-  EXPECT_EQ(preview.faults[0].driveMap, CopyPreview::Fault::Drive::notAbsolute);
+  EXPECT_EQ(preview.faults[0].driveMap, CopyFault::Drive::notAbsolute);
   EXPECT_EQ(preview.faults[0].driveValue, "../elsewhere");
   EXPECT_EQ(
       command.substr(preview.faults[0].start, preview.faults[0].end - preview.faults[0].start),
       "Y:\\OUT.DAT");
   EXPECT_EQ(preview.faults[1].message, "File not found - GONE.SCR");
   EXPECT_EQ(preview.faults[2].message, "File not found - ALSO.SCR");
-  EXPECT_EQ(preview.faults[2].part, CopyPreview::Fault::Part::source);
+  EXPECT_EQ(preview.faults[2].part, CopyFault::Part::source);
   ::unsetenv("KELVOMA_DRIVE_Y");
 }
 

@@ -11,7 +11,7 @@
 namespace kelvoma::platform {
 namespace {
 
-using Names = CopyPreview::Names;
+using Refused = CopyOutcome;
 using Sources = std::vector<std::string>;
 
 const VariableValue kVariables = [](std::string_view name) -> std::optional<std::string> {
@@ -61,7 +61,7 @@ TEST(CmdCopyLine, TakesTheNamesAsCmdsLineParseLeavesThem) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command);
     CmdCopyLine line = readCmdCopyLine(c.command, kVariables);
-    EXPECT_EQ(line.names, Names::sourceAndDestination) << line.word;
+    EXPECT_EQ(line.refused, Refused::copied) << line.word;
     EXPECT_EQ(line.sources, c.sources);
     EXPECT_EQ(line.destination, c.destination);
   }
@@ -70,28 +70,28 @@ TEST(CmdCopyLine, TakesTheNamesAsCmdsLineParseLeavesThem) {
 TEST(CmdCopyLine, RefusesWhatCopyRefuses) {
   const struct {
     const char* command;
-    Names names;
+    Refused refused;
     const char* word;
   } cases[] = {
-      {"copy ", Names::none, ""},
-      {"copy", Names::none, ""},
-      {"copy 2>NUL", Names::none, ""},
-      {"copy /B /Y", Names::none, ""},
-      {"copy A B.SCR SCREEN.DAT", Names::tooMany, "SCREEN.DAT"},
-      {"copy A+B C D", Names::tooMany, "D"},
-      {"copy %TWO% X", Names::tooMany, "X"},  // the value's blank splits it
-      {"copy SCREENS\\NOON.SCR /Q SCREEN.DAT", Names::invalidSwitch, "/Q"},
-      {"copy A.SCR B /-q", Names::invalidSwitch, "/-q"},
+      {"copy ", Refused::requiredParameterMissing, ""},
+      {"copy", Refused::requiredParameterMissing, ""},
+      {"copy 2>NUL", Refused::requiredParameterMissing, ""},
+      {"copy /B /Y", Refused::requiredParameterMissing, ""},
+      {"copy A B.SCR SCREEN.DAT", Refused::tooManyParameters, "SCREEN.DAT"},
+      {"copy A+B C D", Refused::tooManyParameters, "D"},
+      {"copy %TWO% X", Refused::tooManyParameters, "X"},  // the value's blank splits it
+      {"copy SCREENS\\NOON.SCR /Q SCREEN.DAT", Refused::invalidSwitch, "/Q"},
+      {"copy A.SCR B /-q", Refused::invalidSwitch, "/-q"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command);
     CmdCopyLine line = readCmdCopyLine(c.command, kVariables);
-    EXPECT_EQ(line.names, c.names);
+    EXPECT_EQ(line.refused, c.refused);
     EXPECT_EQ(line.word, c.word);
   }
   for (const char* known : {"/a", "/B", "/v", "/Y", "/-y", "/D", "/n", "/Z", "/l"})
-    EXPECT_EQ(readCmdCopyLine(std::string("copy A B ") + known, kVariables).names,
-              Names::sourceAndDestination)
+    EXPECT_EQ(readCmdCopyLine(std::string("copy A B ") + known, kVariables).refused,
+              Refused::copied)
         << known;
 }
 

@@ -1,0 +1,330 @@
+#include "command/destination_plan.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "command/dos_devices.h"
+#include "command/drive_letters.h"
+#include "command/kept_attributes.h"
+#include "command/name_lookup.h"
+#include "command/open_descriptors.h"
+#include "command/print_spooler.h"
+#include "command/source_copy.h"
+#include "command/statx_attributes.h"
+#include "command/user_ids.h"
+
+namespace kelvoma::command {
+
+namespace {
+
+/// The level of fs.protected_regular (or of fs.protected_fifos): whether the
+/// kernel refuses an O_CREAT open of an existing file of another owner in a
+/// sticky directory that others may write (1: all may write it; 2: its group
+/// may too).
+int protectionLevel(const char* setting) {
+  Descriptor file(::open(setting, O_RDONLY | O_CLOEXEC));
+  char value = '0';
+  if (!file.valid() || read(file.get(), &value, 1) != 1) return 0;
+  return value - '0';
+}
+
+/// True when the kernel refuses the O_CREAT open a copy makes of `file` in
+/// `directory`, as for `cat > name`, because of the sticky rule.
+bool stickyRuleRefuses(const struct stat& directory, const struct stat& file) {
+  if ((directory.st_mode & S_ISVTX) == 0) return false;
+  // An owner the user namespace leaves unmapped is held to the rule: it may
+  // be anyone.
+  if (isOwnUser(file.st_uid) || sameUser(file.st_uid, directory.st_uid)) return false;
+  int level = 0;
+  if (S_ISREG(file.st_mode)) {
+    level = protectionLevel("/proc/sys/fs/protected_regular");
+  } else if (S_ISFIFO(file.st_mode)) {
+    level = protectionLevel("/proc/sys/fs/protected_fifos");
+  }
+  // A directory all may write is held to the rule even where the system does
+  // not apply it: the file another user put there is never written.
+  return (directory.st_mode & S_IWOTH) != 0 || (level >= 2 && (directory.st_mode & S_IWGRP) != 0);
+}
+
+/// The path of the open descriptor `fd` (with `name` in it, when given).
+std::string pathOf(int fd, const std::string& name = "") {
+  char link[64];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  std::vector<char> buffer(4096);
+  ssize_t length = readlink(link, buffer.data(), buffer.size());
+  if (length <= 0 || static_cast<std::size_t>(length) >= buffer.size()) return name;
+  std::string path(buffer.data(), static_cast<std::size_t>(length));
+  if (name.empty()) return path;
+  return path == "/" ? path + name : path + "/" + name;
+}
+
+CopyOutcome refuse(PlannedDestination& planned, CopyOutcome outcome, Refusal refusal,
+                   std::string at) {
+  planned.refusal = refusal;
+  planned.refusedAt = std::move(at);
+  return outcome;
+}
+
+/// copied when the process may write `name` in `directory`, by the kernel's
+/// own check of the rights (ACLs among them).
+CopyOutcome mayWrite(int directory, const std::string& name, PlannedDestination& planned) {
+  if (faccessat(directory, name.c_str(), W_OK, AT_EACCESS) != 0) {
+    return refuse(planned, destinationOutcome(errno), Refusal::fileNotWritable,
+                  pathOf(directory, name));
+  }
+  return CopyOutcome::copied;
+}
+
+/// copied when the directory takes a new entry, and, when `renamedOver`,
+/// lets it replace one: a directory that is append-only or immutable
+/// refuses the rename.
+CopyOutcome takesNewFile(int directory, bool renamedOver, PlannedDestination& planned) {
+  if (faccessat(directory, ".", W_OK | X_OK, AT_EACCESS) != 0) {
+    return refuse(planned, destinationOutcome(errno), Refusal::directoryNotWritable,
+                  pathOf(directory));
+  }
+  const std::uint64_t attributes = attributesOf(directory);
+  if ((attributes & STATX_ATTR_IMMUTABLE) != 0 ||
+      (renamedOver && (attributes & STATX_ATTR_APPEND) != 0)) {
+    return refuse(planned, CopyOutcome::accessDenied, Refusal::directoryKeepsNames,
+                  pathOf(directory));
+  }
+  return CopyOutcome::copied;
+}
+
+bool isAnySource(const DestinationQuery& query, const struct stat& status) {
+  for (const struct stat* source : query.sources) {
+    if (source != nullptr && sameFile(*source, status)) return true;
+  }
+  return false;
+}
+
+/// A device of DOS as the destination.
+CopyOutcome planDevice(const DestinationQuery& query, DosDevice device,
+                       PlannedDestination& planned) {
+  switch (device) {
+    case DosDevice::nul:
+      planned.kind = DestinationKind::discard;
+      return CopyOutcome::copied;
+    case DosDevice::console:
+      // Standard output may itself be the source.
+      if (fstat(STDOUT_FILENO, &planned.existing) == 0 && isAnySource(query, planned.existing))
+        return CopyOutcome::ontoItself;
+      planned.kind = DestinationKind::console;
+      return CopyOutcome::copied;
+    case DosDevice::printer:
+      if (!spoolerFound()) return CopyOutcome::notReady;
+      planned.kind = DestinationKind::printer;
+      return CopyOutcome::copied;
+    case DosDevice::serial:
+    case DosDevice::none:
+      break;
+  }
+  return CopyOutcome::notReady;
+}
+
+/// A destination that is one of the process's open descriptors.
+CopyOutcome planDescriptor(const DestinationQuery& query, int fd, PlannedDestination& planned) {
+  int flags = fcntl(fd, F_GETFL);
+  if (flags < 0) return CopyOutcome::pathNotFound;
+  if ((flags & O_ACCMODE) == O_RDONLY || (flags & O_PATH) != 0) return CopyOutcome::accessDenied;
+  if (fstat(fd, &planned.existing) != 0) return CopyOutcome::writeFault;
+  if (isAnySource(query, planned.existing)) return CopyOutcome::ontoItself;
+  planned.kind = DestinationKind::descriptor;
+  planned.descriptor = fd;
+  return CopyOutcome::copied;
+}
+
+/// A destination that makes a new entry `name` in `directory` (a new file,
+/// or one made through a link to no file), when the directory takes one.
+CopyOutcome planNewEntry(DestinationKind kind, Descriptor directory, std::string name,
+                         PlannedDestination& planned) {
+  if (CopyOutcome allowed = takesNewFile(directory.get(), false, planned);
+      allowed != CopyOutcome::copied)
+    return allowed;
+  planned.kind = kind;
+  planned.directory = std::move(directory);
+  planned.name = std::move(name);
+  return CopyOutcome::copied;
+}
+
+/// The destination `name` in `directory`, which exists under that name (as a
+/// file, a link or something else) with the status `entry` of its own.
+CopyOutcome planExisting(const DestinationQuery& query, Descriptor directory,
+                         const std::string& name, const struct stat& entry,
+                         PlannedDestination& planned) {
+  struct stat directoryStatus;
+  if (fstat(directory.get(), &directoryStatus) != 0) return CopyOutcome::writeFault;
+  struct stat reached;
+  if (fstatat(directory.get(), name.c_str(), &reached, 0) != 0) {
+    if (errno != ENOENT) return destinationOutcome(errno);
+    // A link to no file, which the kernel follows (by its rules for links:
+    // one it does not follow fails with EACCES): a new file where it leads,
+    // as `cat > name` makes one, judged by the directory it is made in.
+    Location target = linkTarget(directory.get(), name);
+    if (target.failure != LookupFailure::none) return destinationOutcome(target.error);
+    planned.linkDirectory = std::move(directory);
+    planned.linkName = name;
+    planned.link = entry;
+    planned.newMode = query.sourceMode & 0777;
+    return planNewEntry(DestinationKind::throughLink, std::move(target.directory),
+                        std::move(target.entry), planned);
+  }
+  // A regular file may be a source of a join, which is read before the
+  // destination is replaced; anything else is written while it is read.
+  const bool replaceable = S_ISREG(reached.st_mode) && query.join;
+  if (isAnySource(query, reached) && !replaceable) return CopyOutcome::ontoItself;
+  if (S_ISDIR(reached.st_mode)) {
+    return refuse(planned, CopyOutcome::accessDenied, Refusal::isDirectory,
+                  pathOf(directory.get(), name));
+  }
+  if (S_ISSOCK(reached.st_mode)) return CopyOutcome::notReady;
+
+  // Opened by the kernel as the copy opens it (links followed by its rules),
+  // but only as a path: nothing is written, a FIFO's reader sees nothing.
+  Descriptor file(openWithoutDescriptorLinks(directory.get(), name, O_PATH | O_CLOEXEC, 0));
+  if (!file.valid()) return destinationOutcome(errno);
+  if (fstat(file.get(), &planned.existing) != 0) return CopyOutcome::writeFault;
+  const struct stat& status = planned.existing;
+  if (!sameFile(status, reached)) return CopyOutcome::accessDenied;
+  if (CopyOutcome allowed = mayWrite(directory.get(), name, planned);
+      allowed != CopyOutcome::copied)
+    return allowed;
+  if (!S_ISREG(status.st_mode)) {
+    if (stickyRuleRefuses(directoryStatus, status)) {
+      return refuse(planned, CopyOutcome::accessDenied, Refusal::stickyDirectory,
+                    pathOf(directory.get(), name));
+    }
+    planned.kind = S_ISFIFO(status.st_mode) ? DestinationKind::fifo : DestinationKind::device;
+    planned.directory = std::move(directory);
+    planned.name = name;
+    planned.nameIsLink = S_ISLNK(entry.st_mode);
+    return CopyOutcome::copied;
+  }
+  const std::uint64_t attributes = attributesOf(file.get());
+  if ((attributes & (STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND)) != 0) {
+    return refuse(planned, CopyOutcome::accessDenied, Refusal::fileLocked,
+                  pathOf(directory.get(), name));
+  }
+  // A regular file: replaced where it is, in the directory of its target
+  // when the name is a link.
+  if (S_ISREG(entry.st_mode)) {
+    planned.directory = std::move(directory);
+    planned.name = name;
+  } else if (!locateOpenFile(file.get(), status, planned.directory, planned.name)) {
+    return CopyOutcome::accessDenied;
+  }
+  if (fstat(planned.directory.get(), &directoryStatus) != 0) return CopyOutcome::writeFault;
+  if (stickyRuleRefuses(directoryStatus, status)) {
+    return refuse(planned, CopyOutcome::accessDenied, Refusal::stickyDirectory,
+                  pathOf(planned.directory.get(), planned.name));
+  }
+  // Written in place, as cp writes it: a mounted file and one with other
+  // names (a new file would take this name only), one whose owner, group or
+  // attributes a new file could not carry, one whose name no rename may
+  // take (an append-only directory). Written in place, a source would be
+  // read while it is written, unless it is the join's first part and no
+  // other: the other parts are then added after it.
+  auto overwrite = [&] {
+    std::size_t asSource = 0;
+    for (const struct stat* source : query.sources) {
+      if (source != nullptr && sameFile(*source, status)) ++asSource;
+    }
+    planned.keepsFirstPart =
+        query.firstPart != nullptr && sameFile(*query.firstPart, status) && asSource == 1;
+    if (asSource > 0 && !planned.keepsFirstPart) return CopyOutcome::ontoItself;
+    planned.kind = DestinationKind::overwrite;
+    return CopyOutcome::copied;
+  };
+  if ((attributes & STATX_ATTR_MOUNT_ROOT) != 0 || status.st_nlink > 1) return overwrite();
+  if (replaceKeeps(file.get(), status) != KeptAttributes::all) return overwrite();
+  if (faccessat(planned.directory.get(), ".", W_OK | X_OK, AT_EACCESS) == 0 &&
+      (attributesOf(planned.directory.get()) & STATX_ATTR_APPEND) != 0)
+    return overwrite();
+  if (CopyOutcome allowed = takesNewFile(planned.directory.get(), true, planned);
+      allowed != CopyOutcome::copied)
+    return allowed;
+  planned.kind = DestinationKind::replace;
+  return CopyOutcome::copied;
+}
+
+}  // namespace
+
+CopyOutcome planDestination(const DestinationQuery& query, PlannedDestination& planned) {
+  planned = PlannedDestination();
+  const std::optional<std::string_view> written = query.written;
+  if (written && written->find('\0') != std::string_view::npos) return CopyOutcome::invalidPath;
+  if (written && dosDeviceNamed(*written) != DosDevice::none) {
+    return planDevice(query, dosDeviceNamed(*written), planned);
+  }
+  if (written) {
+    std::optional<std::string> host = withDriveDirectory(*written);
+    if (!host) return CopyOutcome::invalidDrive;
+    if (std::optional<int> fd = descriptorNamed(*host)) return planDescriptor(query, *fd, planned);
+  }
+
+  Descriptor directory;
+  std::string name;
+  bool intoDirectory = !written;
+  if (!written) {
+    directory = Descriptor(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!directory.valid()) return destinationOutcome(errno);
+  } else {
+    Location where = locate(*written);
+    switch (where.failure) {
+      case LookupFailure::ambiguous:
+        return CopyOutcome::destinationAmbiguous;
+      case LookupFailure::refused:
+        return CopyOutcome::accessDenied;
+      case LookupFailure::invalidDrive:
+        return CopyOutcome::invalidDrive;
+      case LookupFailure::system:
+        return destinationOutcome(where.error);
+      case LookupFailure::none:
+        break;
+    }
+    struct stat status;
+    bool found = fstatat(where.directory.get(), where.entry.c_str(), &status, 0) == 0;
+    if (!found && errno != ENOENT) return destinationOutcome(errno);
+    if (found && S_ISDIR(status.st_mode)) {
+      directory = Descriptor(
+          openat(where.directory.get(), where.entry.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+      if (!directory.valid()) return destinationOutcome(errno);
+      intoDirectory = true;
+    } else if (where.trailingSeparator) {
+      // "NAME\" asks for a directory that is not there.
+      return CopyOutcome::pathNotFound;
+    } else {
+      directory = std::move(where.directory);
+      name = std::move(where.entry);
+    }
+  }
+  if (intoDirectory) {
+    EntryMatch match = matchEntry(directory.get(), query.sourceEntry);
+    if (match.kind == MatchKind::ambiguous) return CopyOutcome::destinationAmbiguous;
+    if (match.kind == MatchKind::refused) return CopyOutcome::accessDenied;
+    name = std::move(match.name);
+    planned.entryInDirectory = name;
+    // A directory's entry of a device's name is the device, as in DOS.
+    if (dosDeviceNamed(name) != DosDevice::none) {
+      return planDevice(query, dosDeviceNamed(name), planned);
+    }
+  }
+
+  struct stat entry;
+  if (fstatat(directory.get(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0) {
+    return planExisting(query, std::move(directory), name, entry, planned);
+  }
+  if (errno != ENOENT) return destinationOutcome(errno);
+  // A new file takes the source's permissions less the umask, which open applies.
+  planned.newMode = query.sourceMode & 0777;
+  return planNewEntry(DestinationKind::newFile, std::move(directory), std::move(name), planned);
+}
+
+}  // namespace kelvoma::command
