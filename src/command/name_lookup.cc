@@ -8,7 +8,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "command/command_line.h"
@@ -71,6 +73,110 @@ std::string toHostSeparators(std::string_view written) {
   return name;
 }
 
+std::string dosUpperCase(std::string_view name) {
+  std::string upper(name);
+  for (char& c : upper) c = static_cast<char>(cp437::toUpper(static_cast<std::uint8_t>(c)));
+  return upper;
+}
+
+std::optional<std::string> cp437FromUtf8(std::string_view utf8) {
+  std::string bytes;
+  bool changed = false;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto lead = static_cast<std::uint8_t>(utf8[i]);
+    if (lead < 0x80) {
+      bytes += utf8[i++];
+      continue;
+    }
+    // Code page 437's upper half lies in U+00A0 to U+25A0: two or three bytes.
+    const std::size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : (lead & 0xF0) == 0xE0 ? 3 : 0;
+    if (length == 0 || i + length > utf8.size()) return std::nullopt;
+    char32_t character = lead & (length == 2 ? 0x1F : 0x0F);
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<std::uint8_t>(utf8[i + k]);
+      if ((next & 0xC0) != 0x80) return std::nullopt;
+      character = (character << 6) | (next & 0x3F);
+    }
+    const std::uint8_t byte = cp437::upperHalfByteOf(character);
+    if (byte == 0) return std::nullopt;
+    bytes += static_cast<char>(byte);
+    i += length;
+    changed = true;
+  }
+  if (!changed) return std::nullopt;
+  return bytes;
+}
+
+namespace {
+
+/// The entries of one directory by their names in DOS's upper case, each
+/// entry under its bytes read as code page 437 and, in a UTF-8 locale, under
+/// the code page 437 bytes its UTF-8 characters stand for.
+struct Listing {
+  bool read = false;
+  bool shared = false;  ///< a sticky directory that others may write
+  uid_t owner = 0;
+  std::unordered_map<std::string, std::vector<std::string>> byUpperCase;
+};
+
+Listing readListing(int directory) {
+  Listing listing;
+  const int fd = openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return listing;
+  DIR* entries = fdopendir(fd);
+  if (entries == nullptr) {
+    close(fd);
+    return listing;
+  }
+  struct stat where;
+  if (fstat(fd, &where) == 0) {
+    listing.shared = isSharedStickyDirectory(where);
+    listing.owner = where.st_uid;
+  }
+  const bool utf8 = localeIsUtf8();
+  while (const dirent* entry = readdir(entries)) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    std::string key = dosUpperCase(name);
+    listing.byUpperCase[key].emplace_back(name);
+    if (!utf8) continue;
+    if (const std::optional<std::string> dos = cp437FromUtf8(name)) {
+      std::string readKey = dosUpperCase(*dos);
+      if (readKey != key) listing.byUpperCase[readKey].emplace_back(name);
+    }
+  }
+  listing.read = true;
+  closedir(entries);
+  return listing;
+}
+
+/// The listings kept while a ListingCache lives, by the directory's device
+/// and inode; none kept otherwise.
+struct DirectoryIdentity {
+  dev_t device;
+  ino_t inode;
+  bool operator==(const DirectoryIdentity&) const = default;
+};
+struct IdentityHash {
+  std::size_t operator()(const DirectoryIdentity& id) const {
+    return std::hash<std::uint64_t>()(static_cast<std::uint64_t>(id.inode) * 1000003u ^
+                                      static_cast<std::uint64_t>(id.device));
+  }
+};
+std::optional<std::unordered_map<DirectoryIdentity, Listing, IdentityHash>> cachedListings;
+
+}  // namespace
+
+ListingCache::ListingCache() {
+  if (cachedListings) return;
+  cachedListings.emplace();
+  owner_ = true;
+}
+
+ListingCache::~ListingCache() {
+  if (owner_) cachedListings.reset();
+}
+
 EntryMatch matchEntry(int directory, std::string_view name) {
   EntryMatch match{MatchKind::exact, std::string(name)};
   // A NUL byte would cut the name short in the system call and find another entry.
@@ -81,56 +187,46 @@ EntryMatch matchEntry(int directory, std::string_view name) {
     return match;
   }
   match.kind = MatchKind::absent;
-  // The name as a DOS list means it, its upper bytes code page 437 letters.
-  const std::optional<std::string> read = cp437Reading(name);
 
-  struct stat where;
-  int listing = openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (listing < 0) return match;
-  DIR* entries = fdopendir(listing);
-  if (entries == nullptr) {
-    close(listing);
-    return match;
+  Listing once;
+  const Listing* listing = &once;
+  struct stat identity;
+  if (cachedListings && fstat(directory, &identity) == 0) {
+    const DirectoryIdentity id{identity.st_dev, identity.st_ino};
+    auto found = cachedListings->find(id);
+    if (found == cachedListings->end())
+      found = cachedListings->emplace(id, readListing(directory)).first;
+    listing = &found->second;
+  } else {
+    once = readListing(directory);
   }
-  const bool shared = fstat(listing, &where) == 0 && isSharedStickyDirectory(where);
+  // Every entry that equals the name without regard to case, by any
+  // reading: its bytes, or, in a UTF-8 locale, its characters as code page
+  // 437 bytes (CAF\x90.SCR and caf\x82.scr both for CAFÉ.SCR).
+  const auto candidates = listing->byUpperCase.find(dosUpperCase(name));
+  if (candidates == listing->byUpperCase.end()) return match;
   int trusted = 0;
   int untrusted = 0;
   std::string found;
-  // The entry that is the code page 437 reading exactly, when it is trusted:
-  // it is taken before case variants, as the name as written would be.
-  std::optional<std::string> readExactly;
-  bool readExactlyUntrusted = false;
-  while (const dirent* entry = readdir(entries)) {
-    const bool exactRead = read && *read == entry->d_name;
-    if (!equalsIgnoringCase(entry->d_name, name) &&
-        !(read && equalsIgnoringCase(entry->d_name, *read))) {
-      continue;
-    }
+  for (const std::string& candidate : candidates->second) {
     bool trust = true;
-    if (shared) {
+    if (listing->shared) {
       struct stat variant;
-      trust = fstatat(listing, entry->d_name, &variant, AT_SYMLINK_NOFOLLOW) == 0 &&
-              (isOwnUser(variant.st_uid) || sameUser(variant.st_uid, where.st_uid));
-    }
-    if (exactRead) {
-      if (trust) readExactly = entry->d_name;
-      readExactlyUntrusted = !trust;
+      trust = fstatat(directory, candidate.c_str(), &variant, AT_SYMLINK_NOFOLLOW) == 0 &&
+              (isOwnUser(variant.st_uid) || sameUser(variant.st_uid, listing->owner));
     }
     if (trust) {
       ++trusted;
-      found = entry->d_name;
+      found = candidate;
     } else {
       ++untrusted;
     }
   }
-  closedir(entries);
-  if (readExactly) {
-    match = {MatchKind::variant, *readExactly};
-  } else if (readExactlyUntrusted || (untrusted == 1 && trusted == 0)) {
-    // The reading itself, or the only variant there is, belongs to a stranger.
-    match.kind = MatchKind::refused;
-  } else if (trusted + untrusted > 1) {
+  if (trusted + untrusted > 1) {
     match.kind = MatchKind::ambiguous;
+  } else if (untrusted == 1) {
+    // The only entry that fits belongs to a stranger.
+    match.kind = MatchKind::refused;
   } else if (trusted == 1) {
     match = {MatchKind::variant, found};
   }
@@ -157,7 +253,7 @@ Location locate(std::string_view written) {
     location.found = *driveRoot;
     if (location.found.back() != '/') location.found += '/';
   } else if (absolute) {
-    location.found = "/";
+    location.found.assign(1, '/');
   }
   location.directory = Descriptor(open(start, O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (!location.directory.valid()) {

@@ -19,12 +19,14 @@
 // neither, user_ids.h); any other variant makes the lookup fail with EACCES
 // instead of serving the name.
 //
-// A DOS list writes names in code page 437. In a UTF-8 locale a component
-// that does not exist as written is also looked for as its code page 437
-// reading in UTF-8 (`CAF\x90.SCR` as `CAFÉ.SCR`, as a DOS file system mounted
-// with a UTF-8 character set shows it), exactly and then without regard to
-// case, under the same rules of trust; several entries that fit either
-// reading, none exactly, make the name ambiguous.
+// A DOS list writes names in code page 437, and DOS compares them in its
+// upper case, which covers code page 437's letters (é 0x82 is É 0x90). A
+// component that does not exist as written stands for the entry that equals
+// it in that upper case, an entry's name read as code page 437 bytes or, in a
+// UTF-8 locale, as the code page 437 bytes its UTF-8 characters stand for
+// (`CAF\x90.SCR` and `caf\x82.scr` both find `CAFÉ.SCR`, as a DOS file system
+// mounted with a UTF-8 character set shows it), under the same rules of
+// trust. Several entries that fit, by any reading, make the name ambiguous.
 #pragma once
 
 #include <cstdint>
@@ -57,8 +59,34 @@ struct EntryMatch {
 /// is another or `name` has no such byte.
 std::optional<std::string> cp437Reading(std::string_view name);
 
-/// The entry of the directory open as `directory` that `name` stands for.
+/// `name`, a DOS name, in upper case as DOS makes it (cp437::toUpper).
+std::string dosUpperCase(std::string_view name);
+
+/// The code page 437 bytes that `utf8` reads as: none when it is not UTF-8,
+/// holds a character that code page 437's upper half does not have, or is
+/// ASCII alone.
+std::optional<std::string> cp437FromUtf8(std::string_view utf8);
+
+/// The entry of the directory open as `directory` that `name` stands for:
+/// the name itself when it exists, else the one entry that equals it in
+/// DOS's upper case by any reading, none when several do (ambiguous).
 EntryMatch matchEntry(int directory, std::string_view name);
+
+/// While one lives, matchEntry reads each directory once, the first time a
+/// name in it is not found as written, and keeps its entries (by the
+/// directory's device and inode) for every later name: for kelvoma --check,
+/// which looks up the names of many copies and changes no directory. Nested
+/// caches share the outermost one.
+class ListingCache {
+ public:
+  ListingCache();
+  ~ListingCache();
+  ListingCache(const ListingCache&) = delete;
+  ListingCache& operator=(const ListingCache&) = delete;
+
+ private:
+  bool owner_ = false;
+};
 
 enum class LookupFailure : std::uint8_t { none, system, ambiguous, refused, invalidDrive };
 

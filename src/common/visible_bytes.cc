@@ -83,6 +83,25 @@ void appendVisibleBytes(std::string& out, std::string_view bytes, bool utf8) {
   }
 }
 
+bool isUtf8Text(std::string_view bytes) {
+  bool any = false;
+  for (std::size_t i = 0; i < bytes.size();) {
+    if (byteAt(bytes, i) < 128) {
+      ++i;
+      continue;
+    }
+    const std::size_t length = utf8LengthAt(bytes, i);
+    if (length == 0) return false;
+    // A combining mark (U+0300 to U+036F, CC 80 to CD AF) is where a pair
+    // of code page 437 bytes reads as UTF-8 by chance (\xCD\x82, "═é").
+    const std::uint8_t lead = byteAt(bytes, i);
+    if (lead == 0xCC || (lead == 0xCD && byteAt(bytes, i + 1) <= 0xAF)) return false;
+    any = true;
+    i += length;
+  }
+  return any;
+}
+
 std::string visibleBytes(std::string_view bytes, bool utf8) {
   std::string shown;
   shown.reserve(bytes.size());

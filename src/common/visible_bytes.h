@@ -24,6 +24,11 @@ namespace kelvoma {
 /// like one that holds the byte).
 std::string visibleBytes(std::string_view bytes, bool utf8);
 
+/// Whether `bytes` holds a character of UTF-8 beyond ASCII and every byte of
+/// 128 and above is part of a well-formed UTF-8 character other than a
+/// combining mark: text written in UTF-8 rather than in a one-byte code page.
+bool isUtf8Text(std::string_view bytes);
+
 /// The same, appended to `out`.
 void appendVisibleBytes(std::string& out, std::string_view bytes, bool utf8);
 

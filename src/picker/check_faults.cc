@@ -86,21 +86,23 @@ std::string CopyFaultWording::reasonText(const CopyFault& fault) const {
 void CopyFaultWording::tell(std::size_t k, const std::string& name, std::size_t entryBytes,
                             const Text& command, const platform::CopyPreview& preview) {
   for (const CopyFault& fault : preview.faults) {
+    // The run meets the first fault and ends there.
+    const bool leads = &fault == &preview.faults.front();
     if (fault.message.empty())
-      tellByKind(k, name, command, fault);
+      tellByKind(k, name, command, fault, leads);
     else if (fault.kind == CopyOutcome::lineEndInside)
       // The interpreter refuses it whole; one that ended the command there
       // would copy onto a file that no word names.
       refused_.add(name + " makes a command with a line end inside it, " + shown(command) + "; " +
                    interpreter_ + " refuses it (" + fault.message + ") and copies nothing");
     else
-      tellWithMessage(k, name, entryBytes, fault);
+      tellWithMessage(k, name, entryBytes, fault, leads);
   }
   if (preview.faults.empty()) tellWrites(k, preview);
 }
 
 void CopyFaultWording::tellWithMessage(std::size_t k, const std::string& name,
-                                       std::size_t entryBytes, const CopyFault& fault) {
+                                       std::size_t entryBytes, const CopyFault& fault, bool leads) {
   const std::string ends =
       ": " + interpreter_ + " ends with " + shown(fault.message) + reasonText(fault);
   const Line line = lineOf(fault, entryBytes);
@@ -111,7 +113,8 @@ void CopyFaultWording::tellWithMessage(std::size_t k, const std::string& name,
         SharedKind::destinationLine, fault.message, k,
         "the destination line gives " +
             std::string(fault.part == CopyFault::Part::destination ? "the name " : "the word ") +
-            what + ends + format(" (first with entry %zu)", k));
+            what + ends,
+        leads);
     return;
   }
   switch (fault.part) {
@@ -128,13 +131,14 @@ void CopyFaultWording::tellWithMessage(std::size_t k, const std::string& name,
     case CopyFault::Part::destination:
       shared_.add(SharedKind::destinationName, fault.message, k,
                   name + " with the destination " +
-                      (fault.name.empty() ? std::string("left out") : what) + ends);
+                      (fault.name.empty() ? std::string("left out") : what) + ends,
+                  leads);
       break;
   }
 }
 
 void CopyFaultWording::tellByKind(std::size_t k, const std::string& name, const Text& command,
-                                  const CopyFault& fault) {
+                                  const CopyFault& fault, bool leads) {
   const std::string what = shown(fault.name);
   switch (fault.part) {
     case CopyFault::Part::words:
@@ -194,7 +198,7 @@ void CopyFaultWording::tellByKind(std::size_t k, const std::string& name, const 
   } else {
     text = "the destination " + what + " cannot be written";
   }
-  shared_.add(SharedKind::destinationName, text, k, text);
+  shared_.add(SharedKind::destinationName, text, k, text, leads);
 }
 
 void CopyFaultWording::tellWrites(std::size_t k, const platform::CopyPreview& preview) {
@@ -205,12 +209,14 @@ void CopyFaultWording::tellWrites(std::size_t k, const platform::CopyPreview& pr
                   "the destination " + target +
                       " is a FIFO: the copy is made only while a reader has it open; with"
                       " none, " +
-                      interpreter_ + " ends with \"Not ready writing device\"");
+                      interpreter_ + " ends with \"Not ready writing device\"",
+                  true);
       break;
     case Writes::device:
       shared_.add(SharedKind::writtenFile, preview.writesName, k,
                   "the destination " + target +
-                      " is a device: only a write can tell whether it takes the copy");
+                      " is a device: only a write can tell whether it takes the copy",
+                  true);
       break;
     case Writes::printer:
       // The spooler is asked only when the copy is made: one with no
@@ -219,7 +225,8 @@ void CopyFaultWording::tellWrites(std::size_t k, const platform::CopyPreview& pr
                   std::string("the destination is the printer (PRN, LPT1 to LPT3): only the") +
                       " print spooler (lp) can tell, when the copy"
                       " is made, whether it takes the job; when it refuses, " +
-                      interpreter_ + " ends with \"Not ready writing device\"");
+                      interpreter_ + " ends with \"Not ready writing device\"",
+                  true);
       break;
     case Writes::unknown:
     case Writes::newFile:

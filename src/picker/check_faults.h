@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "common/copy_fault.h"
 #include "picker/check_findings.h"
@@ -33,15 +34,19 @@ class CopyFaultWording {
   /// entries each group had, and the faults all entries share.
   void close();
 
+  /// The entry the run at the time asked about picks, and that run in words.
+  void pickedAt(std::size_t entry, std::string run) { shared_.pickedAt(entry, std::move(run)); }
+
  private:
   std::string shown(std::string_view bytes) const;
   std::string shownName(std::string_view name) const;
   std::string driveText(const CopyFault& fault) const;
   std::string reasonText(const CopyFault& fault) const;
+  /// `leads`: the fault is the first the entry's run meets.
   void tellWithMessage(std::size_t entry, const std::string& name, std::size_t entryBytes,
-                       const CopyFault& fault);
+                       const CopyFault& fault, bool leads);
   void tellByKind(std::size_t entry, const std::string& name, const Text& command,
-                  const CopyFault& fault);
+                  const CopyFault& fault, bool leads);
   void tellWrites(std::size_t entry, const platform::CopyPreview& preview);
 
   Findings& findings_;

@@ -33,13 +33,18 @@ class Findings {
   std::size_t problems_ = 0;
 };
 
-/// Problems of one kind, found entry by entry: the first few are written,
-/// the rest counted.
+/// Problems (or notes) of one kind, found entry by entry: the first few are
+/// written, the rest counted.
 class ProblemGroup {
  public:
-  explicit ProblemGroup(Findings& findings) : findings_(findings) {}
+  explicit ProblemGroup(Findings& findings, bool notes = false)
+      : findings_(findings), notes_(notes) {}
   void add(const std::string& line) {
-    if (++count_ <= kListedPerKind) findings_.problem(line);
+    if (++count_ > kListedPerKind) return;
+    if (notes_)
+      findings_.note(line);
+    else
+      findings_.problem(line);
   }
   /// Writes how many more entries `kind` ("make copies ... refuses"), when
   /// some were not listed.
@@ -47,6 +52,7 @@ class ProblemGroup {
 
  private:
   Findings& findings_;
+  bool notes_;
   std::size_t count_ = 0;
 };
 
@@ -59,23 +65,38 @@ enum class SharedKind : std::uint8_t {
   printer,          ///< the print spooler
 };
 
-/// Faults that every entry can meet: each told once, with the first entry
-/// that meets it and how many more do, in the order they were first met.
+/// Faults that every entry can meet: each told once, in the order they were
+/// first met, with how many more entries meet it. It is told in the words of
+/// one entry: the one the run at the --at time picks, when that run meets
+/// this fault first; else the first entry whose run meets it first; else
+/// the first entry that has it behind another fault.
 class SharedFaults {
  public:
-  void add(SharedKind kind, const std::string& subject, std::size_t entry, std::string text);
+  /// The entry the run at the time asked about picks, and that run in words
+  /// ("the run at 01:00:00.00").
+  void pickedAt(std::size_t entry, std::string run);
+  /// `entry` has the fault, in the words `text`; `leads`: it is the first
+  /// fault its run meets. A fault of the destination line itself, whose
+  /// words name no entry, is told with the entry it is told for.
+  void add(SharedKind kind, const std::string& subject, std::size_t entry, std::string text,
+           bool leads);
   /// Writes each as a problem.
   void tell(Findings& findings) const;
 
  private:
+  struct Seen {
+    std::size_t entry = 0;  ///< 0: none seen
+    std::string text;
+  };
   struct Shared {
     SharedKind kind;
     std::string subject;
-    std::size_t firstEntry = 0;
-    std::string firstText;
-    std::size_t more = 0;
+    Seen any, leading, picked;
+    std::size_t entries = 0;
   };
   std::vector<Shared> shared_;
+  std::size_t pickedEntry_ = 0;
+  std::string pickedRun_;
 };
 
 }  // namespace kelvoma

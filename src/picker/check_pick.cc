@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "common/cmd_operators.h"
+#include "picker/check_cmd_operators.h"
 #include "picker/check_lengths.h"
 #include "picker/check_wording.h"
 #include "picker/copy_command.h"
@@ -64,6 +66,21 @@ ErrorNumber tellPick(Findings& findings, PickServices services, const platform::
     return services.interpreterError;
   }
   platform::CopyPreview preview = services.copies.preview(command);
+  if (services.copies.readsCmdOperators()) {
+    for (const CmdOperator& found : preview.operators) {
+      if (found.kind != CmdOperator::Kind::separator) continue;
+      findings.say("which kelvoma.exe does not hand to " + services.copies.interpreterName() +
+                   ": it holds a second command, after " + shown(found.text) +
+                   "; the run ends with " + errorText(kIllegalFunctionCall) + ".");
+      return kIllegalFunctionCall;
+    }
+    // Pipes and redirections are handed over, and do what they do.
+    for (const CmdOperator& found : preview.operators) {
+      bool problem = false;
+      findings.say("where " + cmdOperatorWords(found, preview.writesName, services.utf8, problem) +
+                   ".");
+    }
+  }
   // A backend that cannot say the interpreter's words, or what the copy
   // writes, foretells nothing of the run's end.
   if (preview.faults.empty() ? preview.writes == Writes::unknown

@@ -26,6 +26,11 @@ std::string errorText(ErrorNumber number) {
 }
 
 std::string shownBytes(std::string_view bytes, bool utf8) {
+  // Text written in UTF-8 names the files of a UTF-8 system as they are: it
+  // is shown as the system shows those names, with its bytes beside it,
+  // since a DOS reading of them would be other characters.
+  if (utf8 && isUtf8Text(bytes))
+    return "\"" + visibleBytes(bytes, true) + "\" (bytes \"" + visibleBytes(bytes, false) + "\")";
   // On a UTF-8 terminal, bytes of 128 and above are shown as the report draws
   // them: as their code page 437 characters.
   std::string drawn;

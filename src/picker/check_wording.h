@@ -36,7 +36,9 @@ std::string errorText(ErrorNumber number);
 /// `bytes` of the list for a message, between double quotes: bytes below 32
 /// and 127 by their ASCII names (<CR>, <LF>, <TAB>, <ESC>, ...), bytes of 128
 /// and above as code page 437 characters in UTF-8 when `utf8` is set, and as
-/// <HH> (hex) otherwise.
+/// <HH> (hex) otherwise. Bytes that are UTF-8 text (isUtf8Text) are shown,
+/// when `utf8` is set, as their UTF-8 characters, which is how the system
+/// names the files they find, followed by ` (bytes "...")` in the <HH> form.
 std::string shownBytes(std::string_view bytes, bool utf8);
 
 /// A name the system gives (a path as found, not a byte of the list), in

@@ -4,10 +4,13 @@
 #include <optional>
 #include <string>
 
+#include "common/cmd_operators.h"
 #include "picker/byte_watch.h"
+#include "picker/check_cmd_operators.h"
 #include "picker/check_count.h"
 #include "picker/check_faults.h"
 #include "picker/check_findings.h"
+#include "picker/check_interpreter.h"
 #include "picker/check_lengths.h"
 #include "picker/check_pick.h"
 #include "picker/check_wording.h"
@@ -37,6 +40,7 @@ class Checker {
 
     std::size_t entries = list.lines > 0 ? list.lines - 1 : 0;
     describe(list, entries);
+    lookAtOwners();
     lookAtBytes(watch, list);
     if (unreadLine_)
       findings_.problem(
@@ -106,6 +110,35 @@ class Checker {
                   (list.lines > 0 ? shown(list.lastLine) : "none: no line follows the count"));
   }
 
+  /// Whose list it is: another user, or any user who may write the list or
+  /// its directory, decides what runs copy and which file they write.
+  void lookAtOwners() {
+    const std::string list(kListFileName);
+    const std::optional<platform::OtherWriters> file = services_.files.otherWritersOf(list);
+    const std::optional<platform::OtherWriters> directory = services_.files.otherWritersOf("");
+    const std::string decides = ", who decides what a run copies and which file it writes";
+    // A user's name as it stands, its odd bytes in the check's notation.
+    const auto user = [this](const std::string& name) {
+      const std::string quoted = shown(name);
+      return quoted.substr(1, quoted.size() - 2);
+    };
+    if (file && !file->owner.empty())
+      findings_.note(list + " belongs to " + user(file->owner) + decides);
+    if (file && file->othersMayWrite)
+      findings_.note(list +
+                     " may be written by other users, who decide what a run copies and"
+                     " which file it writes");
+    if (!directory) return;
+    // In a sticky directory others cannot replace the user's own list.
+    const bool replaceable = !directory->sticky || (file && !file->owner.empty());
+    if (!directory->owner.empty())
+      findings_.note("the directory holding " + list + " belongs to " + user(directory->owner) +
+                     ", who may replace the list");
+    if (directory->othersMayWrite && replaceable)
+      findings_.note("the directory holding " + list +
+                     " may be written by other users, who may replace the list");
+  }
+
   void lookAtBytes(const ByteWatch& watch, const ReadList& list) {
     if (const char* mark = watch.byteOrderMark())
       findings_.problem(std::string("the list starts with a ") + mark +
@@ -123,16 +156,8 @@ class Checker {
   /// The interpreter a run starts: COMSPEC, or kelvoma-command beside kelvoma.
   void lookAtInterpreter() {
     if (services_.processes == nullptr) return;
-    const std::string path = interpreterPathOf(*services_.processes);
-    std::optional<ErrorNumber> error = services_.processes->startError(path);
-    if (!error || *error == 0) return;
-    interpreterError_ = *error;
-    bool fromComspec = false;
-    for (const std::string& entry : services_.processes->environment())
-      if (entry.starts_with("COMSPEC=")) fromComspec = true;
-    findings_.problem("the interpreter " + shown(path) +
-                      (fromComspec ? ", which COMSPEC names," : ", beside kelvoma,") +
-                      " cannot be started: every run that copies ends with " + errorText(*error));
+    interpreterError_ = tellInterpreter(findings_, *services_.processes,
+                                        services_.copies.interpreterName(), services_.utf8);
   }
 
   /// The error number a run ends with before its copy, for an entry of
@@ -156,19 +181,24 @@ class Checker {
     const std::string_view destination = list.lastLine;
     ProblemGroup joined(findings_), overflow(findings_), tooLong(findings_);
     CopyFaultWording faults(findings_, services_.copies.interpreterName(), services_.utf8);
-    for (std::size_t k = 1; k <= list.entries.size(); ++k) {
-      if (!day.picked[k]) continue;  // no run ever copies it
+    if (at_ && list.entryCount != 0) {
+      const float pick = pickAt(*at_, list.entryCount);
+      if (runEndFor(pick, list.lines) == RunEnd::copies)
+        faults.pickedAt(static_cast<std::size_t>(pick), "the run at " + timeText(*at_));
+    }
+    CmdOperatorWording operators(findings_, services_.copies.readsCmdOperators(), services_.utf8);
+    // Looks at entry k; returns the error number its run ends with before
+    // the copy (0: the interpreter runs the command).
+    const auto lookAtEntry = [&](std::size_t k) -> ErrorNumber {
       const Text& entry = list.entries[k - 1];
       std::string name = format("entry %zu, ", k) + shown(entry) + ",";
       const ErrorNumber runError = runErrorFor(entry.size(), destination.size());
-      if (!everyRunEndsWith_ || *everyRunEndsWith_ != runError)
-        everyRunEndsWith_ = everyRunEndsWith_ ? 0 : runError;
       const CommandLength length = commandLengthOf(entry.size(), destination.size());
       if (length == CommandLength::passesText) {
         // The join itself fails, before the report is written.
         overflow.add(passesTextProblem(name, entry.size(), destination.size(),
                                        shown(overflowReport(entry.size()))));
-        continue;
+        return runError;
       }
       Text command = copyCommandText(entry, destination);
       if (!entry.empty() && !destination.empty() && !isBlankOrTab(entry.back()) &&
@@ -180,13 +210,27 @@ class Checker {
       if (length == CommandLength::passesCommand) {
         // The interpreter never sees it.
         tooLong.add(passesCommandProblem(name, command.size()));
-        continue;
+        return runError;
       }
-      faults.tell(k, name, entry.size(), command, services_.copies.preview(command));
+      const platform::CopyPreview preview = services_.copies.preview(command);
+      const bool cmd = services_.copies.readsCmdOperators();
+      // A second command is never handed to cmd.exe: the copy does not run.
+      if (operators.tell(name, entry.size(), cmd ? preview.operators : cmdOperatorsOf(command),
+                         preview.writesName))
+        return kIllegalFunctionCall;
+      faults.tell(k, name, entry.size(), command, preview);
+      return runError;
+    };
+    for (std::size_t k = 1; k <= list.entries.size(); ++k) {
+      if (!day.picked[k]) continue;  // no run ever copies it
+      const ErrorNumber runError = lookAtEntry(k);
+      if (!everyRunEndsWith_ || *everyRunEndsWith_ != runError)
+        everyRunEndsWith_ = everyRunEndsWith_ ? 0 : runError;
     }
     joined.close("join the destination without a blank");
     overflow.close("make commands longer than 32,767 bytes");
     tooLong.close(format("make commands longer than %zu bytes", kMaxCommandLength));
+    operators.close();
     faults.close();
   }
 

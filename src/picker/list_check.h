@@ -2,7 +2,7 @@
 // plain text, what a run makes of it: the count as read, the entry lines and
 // the destination, then every problem that makes runs do nothing, fail or
 // surprise, and with a time of day the pick and the command of a run at that
-// time. It writes no file, starts no interpreter and leaves the terminal
+// time. It writes no file, runs no interpreter and leaves the terminal
 // alone.
 #pragma once
 

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/cmd_operators.h"
 #include "common/copy_fault.h"
 
 namespace kelvoma::platform {
@@ -37,6 +38,10 @@ struct CopyPreview {
   /// The files the copy reads, in order, as the system names them (a name
   /// not found as written may be found as its code page 437 reading).
   std::vector<std::string> readsNames;
+  /// The interpreter's operators in the command, as it reads the line (its
+  /// variables replaced): set by a previewer that follows cmd.exe, whose
+  /// line they may take beyond the copy (readsCmdOperators).
+  std::vector<CmdOperator> operators;
 };
 
 class CopyPreviewer {
@@ -48,6 +53,9 @@ class CopyPreviewer {
   /// The interpreter whose reading of the command the preview follows, as
   /// the check names it.
   virtual std::string interpreterName() const { return "kelvoma-command"; }
+  /// Whether the interpreter reads cmd.exe's operators ('&', '|', '<', '>')
+  /// in a command line, and the preview lists them.
+  virtual bool readsCmdOperators() const { return false; }
 };
 
 }  // namespace kelvoma::platform

@@ -4,7 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "platform/error_numbers.h"
@@ -25,6 +27,19 @@ struct ReadResult {
   bool interrupted = false;
 };
 
+/// Who besides the user running may change a file or a directory, as sudo
+/// and ssh ask of the files they trust.
+struct OtherWriters {
+  /// The owner's name (its number where it has none) when the owner is a
+  /// user other than the one running and other than root; empty otherwise.
+  std::string owner;
+  /// Users other than the owner may write it: everyone, or a group that is
+  /// not the running user's own.
+  bool othersMayWrite = false;
+  /// A sticky directory: others may add entries but not replace the owner's.
+  bool sticky = false;
+};
+
 class Files {
  public:
   virtual ~Files() = default;
@@ -37,6 +52,12 @@ class Files {
   /// key request comes.
   virtual ReadResult read(int handle, std::span<std::uint8_t> into) = 0;
   virtual ErrorNumber close(int handle) = 0;
+  /// Who else may change the file openForReading(`name`) opens, or with an
+  /// empty name the current directory; none when the backend cannot tell.
+  virtual std::optional<OtherWriters> otherWritersOf(std::string_view name) {
+    (void)name;
+    return std::nullopt;
+  }
 };
 
 }  // namespace kelvoma::platform

@@ -2,6 +2,7 @@
 // and waited for.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +20,35 @@ struct RunResult {
   bool failed = false;
 };
 
+/// Whether the system starts a program, and why not.
+struct StartJudgement {
+  /// 0 when it starts; otherwise the error runAndWait gives.
+  ErrorNumber error = 0;
+  enum class Why : std::uint8_t {
+    starts,
+    missing,                         ///< no such file
+    pathNotSearchable,               ///< a directory on its path may not be searched
+    pathNotDirectory,                ///< a component of its path is not a directory
+    notRegularFile,                  ///< a directory, a device, ...
+    notExecutable,                   ///< no execute permission for the user
+    notRunHere,                      ///< executable, but the system refuses it (noexec, policy)
+    noHeader,                        ///< neither a #! line nor a program the system runs
+    otherProgramForm,                ///< a program header of a machine or form not run here
+    scriptLineUnreadable,            ///< a #! line that names no interpreter, or too long
+    scriptInterpreterMissing,        ///< the #! line's interpreter does not exist
+    scriptInterpreterNotExecutable,  ///< it exists but is no executable file
+    scriptInterpreterNotStarted,     ///< it exists but cannot be started itself
+    neededFileMissing,               ///< a file the program needs to start (its loader)
+    tooManyLinks,
+    busy,  ///< open for writing
+    noMemory,
+    refused,  ///< any other refusal
+  } why = Why::starts;
+  /// The file the reason is about where it is not the program itself (a #!
+  /// line's interpreter), as its bytes.
+  std::string about;
+};
+
 class Processes {
  public:
   virtual ~Processes() = default;
@@ -31,9 +61,9 @@ class Processes {
   /// quit keys reach only the child while it runs.
   virtual RunResult runAndWait(const std::string& path,
                                const std::vector<std::string>& arguments) = 0;
-  /// The start error runAndWait would give for `path`, found without
-  /// starting it: 0 when it can be started; none when the backend cannot tell.
-  virtual std::optional<ErrorNumber> startError(const std::string& path) {
+  /// Whether runAndWait would start `path`, and the error it gives when not,
+  /// found without running it; none when the backend cannot tell.
+  virtual std::optional<StartJudgement> judgeStart(const std::string& path) {
     (void)path;
     return std::nullopt;
   }

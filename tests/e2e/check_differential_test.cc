@@ -281,6 +281,22 @@ Case makeCase(std::mt19937& random, const std::string& root, bool asRoot) {
   std::string drive = pick(random, kDrives);
   if (drive == "root") drive = "KELVOMA_DRIVE_C=" + root;
   if (!drive.empty()) made.env.push_back(drive);
+  // An interpreter the kernel does not start, though it is an executable
+  // file: the run ends with error 5, and so must the check.
+  static const char* const kUnstartable[][2] = {
+      {"NOHEADER", "exit 0\n"},
+      {"NOSHELL", "#!/nonexistent/sh\nexit 0\n"},
+      {"CRLF", "#!/bin/sh\r\nexit 0\r\n"},
+      {"NESTED", "#!./NOHEADER\n"},
+  };
+  if (chance(15)) {
+    const auto& chosen = kUnstartable[std::uniform_int_distribution<std::size_t>(0, 3)(random)];
+    for (const auto& [name, text] : kUnstartable) {
+      writeFile(path(name), text, 0755);
+      if (asRoot) ::lchown(path(name).c_str(), kOtherUser, kOtherUser);
+    }
+    made.env.push_back(std::string("COMSPEC=") + path(chosen[0]));
+  }
   return made;
 }
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e_support.h"
@@ -321,8 +322,29 @@ TEST(Check, FlagsWhatTheRunRefuses) {
        "1\r\nA.SCR \r\nSCREEN.DAT\r\n",
        {"COMSPEC=/nonexistent"},
        5,
-       "problem: the interpreter \"/nonexistent\", which COMSPEC names, cannot be started: every "
-       "run that copies ends with error 5 \"Illegal function call\"",
+       "problem: the interpreter \"/nonexistent\", which COMSPEC names, cannot be started: it "
+       "does not exist; every run that copies ends with error 5 \"Illegal function call\"",
+       5},
+      // The kernel, not the file's mode, decides whether an interpreter starts.
+      {"an interpreter with neither a #! line nor a program header",
+       "1\r\nA.SCR \r\nSCREEN.DAT\r\n",
+       {"COMSPEC=./NOHEADER"},
+       5,
+       "cannot be started: it starts with neither a #! line nor the header of a program the "
+       "system runs; every run that copies ends with error 5 \"Illegal function call\"",
+       5},
+      {"an interpreter whose #! line names no file",
+       "1\r\nA.SCR \r\nSCREEN.DAT\r\n",
+       {"COMSPEC=./NOSHELL"},
+       5,
+       "cannot be started: the interpreter its #! line names, \"/nonexistent/sh\", does not "
+       "exist; every run",
+       5},
+      {"an interpreter whose #! line ends with CR LF",
+       "1\r\nA.SCR \r\nSCREEN.DAT\r\n",
+       {"COMSPEC=./CRLF"},
+       5,
+       "the interpreter its #! line names, \"/bin/sh<CR>\", does not exist",
        5},
       {"a drive that is set but not absolute",
        "1\r\nC:\\A.SCR \r\nSCREEN.DAT\r\n",
@@ -339,6 +361,12 @@ TEST(Check, FlagsWhatTheRunRefuses) {
     ASSERT_EQ(::mkdir(scratch.file("SUB").c_str(), 0755), 0);
     scratch.write("SUB/X.SCR", "x");
     ASSERT_EQ(::mkfifo(scratch.file("PIPE").c_str(), 0644), 0);
+    for (const auto& [name, text] :
+         {std::pair{"NOHEADER", "exit 0\n"}, std::pair{"NOSHELL", "#!/nonexistent/sh\nexit 0\n"},
+          std::pair{"CRLF", "#!/bin/sh\r\nexit 0\r\n"}}) {
+      scratch.write(name, text);
+      ASSERT_EQ(::chmod(scratch.file(name).c_str(), 0755), 0);
+    }
     Ran check = runBundled(scratch, {"--check", "--at", "12:00:00"}, c.env);
     EXPECT_EQ(check.status, c.checkStatus) << check.out;
     EXPECT_THAT(check.out, HasSubstr(c.said));
@@ -400,6 +428,55 @@ TEST(Check, SaysHowTheChosenCopyWrites) {
     EXPECT_EQ(ran.status, 0) << ran.out;
     EXPECT_EQ(scratch.read("TWIN.DAT"), c.twin);
   }
+}
+
+// Another user's list in a directory all may write, naming the checking
+// user's own file as the destination: the copy is what the list asks, and
+// the check says whose list it is.
+TEST(Check, SaysWhoseListItIs) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving the list to another user needs root";
+  Scratch scratch;
+  writeScreens(scratch, "1\r\nA.SCR \r\nSCREEN.DAT\r\n");
+  ASSERT_EQ(::chmod(scratch.path().c_str(), 01777), 0);
+  ASSERT_EQ(::chown(scratch.file("kelvoma.cfg").c_str(), 65534, 65534), 0);
+  Ran check = runBundled(scratch, {"--check"});
+  EXPECT_EQ(check.status, 0) << check.out;
+  EXPECT_THAT(check.out, HasSubstr("note: kelvoma.cfg belongs to "));
+  EXPECT_THAT(check.out, HasSubstr(", who decides what a run copies and which file it writes\n"));
+  EXPECT_THAT(check.out, HasSubstr("note: the directory holding kelvoma.cfg may be written by "
+                                   "other users, who may replace the list\n"));
+  EXPECT_THAT(check.out, HasSubstr("No problems found.\n"));
+}
+
+// A fault of the destination line is told with an entry whose run meets it
+// first: not entry 1, whose source is missing, and with --at, the entry the
+// run at that time picks when its run meets it first.
+TEST(Check, ADestinationProblemNamesTheFaultTheRunMeetsFirst) {
+  Scratch scratch;
+  writeScreens(scratch, "3\r\nGONE.SCR \r\nA.SCR \r\nB.SCR \r\nNODIR\\MOTD\r\n");
+  const std::string problem =
+      "problem: the destination line gives the name \"NODIR\\MOTD\": kelvoma-command ends "
+      "with \"Path not found\" ";
+  const struct {
+    std::vector<std::string> arguments;
+    std::string said;
+  } kCases[] = {
+      {{"--check"}, problem + "(first with entry 2) (and for 2 more entries)\n"},
+      {{"--check", "--at", "01:00:00"},
+       problem + "(first with entry 2) (and for 2 more entries)\n"},
+      {{"--check", "--at", "00:00:01"},
+       problem + "(the first fault of the run at 00:00:01.00, which picks entry 3) (and for 2 "
+                 "more entries)\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.arguments.back());
+    Ran check = runBundled(scratch, c.arguments);
+    EXPECT_EQ(check.status, 4) << check.out;
+    EXPECT_THAT(check.out, HasSubstr(c.said));
+  }
+  Ran at = runBundled(scratch, {"--check", "--at", "01:00:00"});
+  EXPECT_THAT(at.out, HasSubstr("picks entry 1, \"GONE.SCR \""));
+  EXPECT_THAT(at.out, HasSubstr("which kelvoma-command ends with \"File not found - GONE.SCR\""));
 }
 
 /// The pick --check --at names at `clock` ("HH:MM:SS[.cc]"), against the

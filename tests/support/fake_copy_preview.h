@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/cmd_operators.h"
 #include "common/copy_fault.h"
 #include "platform/copy_preview.h"
 
@@ -26,10 +27,20 @@ class FakeCopyPreviewer : public platform::CopyPreviewer {
   Refusal targetReason = Refusal::none;
   std::string targetDirectory = ".";
   std::vector<std::string> commands;
+  /// Reads the line as cmd.exe does: its operators listed, and the copy's
+  /// words taken to end at the first of them.
+  bool cmd = false;
+
+  bool readsCmdOperators() const override { return cmd; }
+  std::string interpreterName() const override { return cmd ? "cmd.exe" : "kelvoma-command"; }
 
   platform::CopyPreview preview(std::string_view command) override {
     commands.emplace_back(command);
     platform::CopyPreview preview;
+    if (cmd) {
+      preview.operators = cmdOperatorsOf(command);
+      if (!preview.operators.empty()) command = command.substr(0, preview.operators.front().at);
+    }
     auto fault = [&preview](CopyFault::Part part, CopyOutcome kind, std::string name) {
       CopyFault found;
       found.part = part;

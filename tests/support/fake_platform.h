@@ -74,9 +74,18 @@ class FakeFiles : public platform::Files {
   /// request pending, as the POSIX backend's reads do.
   const FakeSignals* breakOffFor = nullptr;
 
+  /// Who else may change a file, or with "" the current directory; a name
+  /// not held here: the backend cannot tell.
+  std::map<std::string, platform::OtherWriters, std::less<>> otherWriters;
+
   platform::OpenResult openForReading(std::string_view name) override;
   platform::ReadResult read(int handle, std::span<std::uint8_t> into) override;
   platform::ErrorNumber close(int handle) override;
+  std::optional<platform::OtherWriters> otherWritersOf(std::string_view name) override {
+    const auto found = otherWriters.find(name);
+    if (found == otherWriters.end()) return std::nullopt;
+    return found->second;
+  }
   bool anyOpen() const { return !open_.empty(); }
 
  private:
@@ -216,8 +225,12 @@ class FakeProcesses : public platform::Processes {
   /// When set, every start is counted and may be failed.
   FaultInjector* faults = nullptr;
 
+  /// What the check is told of a start; none: the backend cannot tell.
+  std::optional<platform::StartJudgement> judged;
+
   std::vector<std::string> environment() override { return env; }
   std::string bundledInterpreterPath() override { return bundled; }
+  std::optional<platform::StartJudgement> judgeStart(const std::string&) override { return judged; }
   platform::RunResult runAndWait(const std::string& path,
                                  const std::vector<std::string>& arguments) override;
 };

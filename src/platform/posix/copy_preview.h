@@ -5,6 +5,7 @@
 // the process. Nothing is opened for writing.
 #pragma once
 
+#include "command/name_lookup.h"
 #include "platform/copy_preview.h"
 
 namespace kelvoma::platform {
@@ -12,6 +13,10 @@ namespace kelvoma::platform {
 class PosixCopyPreviewer final : public CopyPreviewer {
  public:
   CopyPreview preview(std::string_view command) override;
+
+ private:
+  /// Each directory is read once for all the copies of one check.
+  command::ListingCache listings_;
 };
 
 }  // namespace kelvoma::platform

@@ -2,7 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,6 +48,32 @@ int openReadOnly(const std::string& name) {
   do fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   while (fd < 0 && errno == EINTR);
   return fd;
+}
+
+/// The name of the user `uid`, or its number when it has none.
+std::string userName(uid_t uid) {
+  std::vector<char> buffer(16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+      found->pw_name != nullptr && found->pw_name[0] != '\0')
+    return found->pw_name;
+  return "user " + std::to_string(uid);
+}
+
+/// Whether the group `gid` is the running user's alone: the user's own
+/// group, with no member listed but the user.
+bool groupIsTheUsersAlone(gid_t gid) {
+  if (gid != ::getegid()) return false;
+  std::vector<char> buffer(65536);
+  group entry{};
+  group* found = nullptr;
+  if (::getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr)
+    return false;
+  const std::string self = userName(::geteuid());
+  for (char** member = found->gr_mem; member != nullptr && *member != nullptr; ++member)
+    if (self != *member) return false;
+  return true;
 }
 
 enum class Wait { readable, request, failed };
@@ -108,6 +136,23 @@ ReadResult PosixFiles::read(int handle, std::span<std::uint8_t> into) {
     if (errno == EINTR || (waits && (errno == EAGAIN || errno == EWOULDBLOCK))) continue;
     return {0, readErrorNumber(errno)};
   }
+}
+
+std::optional<OtherWriters> PosixFiles::otherWritersOf(std::string_view name) {
+  std::string path = name.empty() ? std::string(".") : std::string(name);
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) {
+    if (errno != ENOENT || name.find('/') != std::string_view::npos) return std::nullopt;
+    path = caseInsensitiveMatch(name);
+    if (path.empty() || ::stat(path.c_str(), &status) != 0) return std::nullopt;
+  }
+  OtherWriters writers;
+  if (status.st_uid != ::geteuid() && status.st_uid != 0) writers.owner = userName(status.st_uid);
+  writers.othersMayWrite =
+      (status.st_mode & S_IWOTH) != 0 ||
+      ((status.st_mode & S_IWGRP) != 0 && !groupIsTheUsersAlone(status.st_gid));
+  writers.sticky = S_ISDIR(status.st_mode) && (status.st_mode & S_ISVTX) != 0;
+  return writers;
 }
 
 ErrorNumber PosixFiles::close(int handle) {

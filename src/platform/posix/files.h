@@ -20,6 +20,10 @@ class PosixFiles : public Files {
   OpenResult openForReading(std::string_view name) override;
   ReadResult read(int handle, std::span<std::uint8_t> into) override;
   ErrorNumber close(int handle) override;
+  /// From stat(2): the owner by getpwuid_r, the write bits of group and
+  /// others; a group-writable file of the user's own group, with no other
+  /// member, is not writable by others.
+  std::optional<OtherWriters> otherWritersOf(std::string_view name) override;
 
  private:
   /// The open files that are not regular files: their reads may wait.

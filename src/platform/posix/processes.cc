@@ -1,10 +1,8 @@
 #include "platform/posix/processes.h"
 
-#include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +14,7 @@
 #include "platform/posix/end_guard.h"
 #include "platform/posix/errno_table.h"
 #include "platform/posix/foreground.h"
+#include "platform/posix/start_judgement.h"
 
 // Not every C library declares it in <unistd.h>.
 extern char** environ;  // NOLINT(readability-redundant-declaration)
@@ -74,12 +73,8 @@ std::string PosixProcesses::bundledInterpreterPath() {
   return parentDirectory(ownExecutable(programPath_)) + "/" + kInterpreterName;
 }
 
-std::optional<ErrorNumber> PosixProcesses::startError(const std::string& path) {
-  struct stat status;
-  if (::stat(path.c_str(), &status) != 0) return startErrorNumber(errno);
-  if (!S_ISREG(status.st_mode)) return startErrorNumber(EACCES);
-  if (::faccessat(AT_FDCWD, path.c_str(), X_OK, AT_EACCESS) != 0) return startErrorNumber(errno);
-  return 0;
+std::optional<StartJudgement> PosixProcesses::judgeStart(const std::string& path) {
+  return platform::judgeStart(path);
 }
 
 RunResult PosixProcesses::runAndWait(const std::string& path,

@@ -22,8 +22,8 @@ class PosixProcesses : public Processes {
   /// kelvoma-command in the directory of the program's own file.
   std::string bundledInterpreterPath() override;
   RunResult runAndWait(const std::string& path, const std::vector<std::string>& arguments) override;
-  /// What execve would say of `path`: a regular file the process may execute.
-  std::optional<ErrorNumber> startError(const std::string& path) override;
+  /// What the kernel says of a start of `path` (start_judgement.h).
+  std::optional<StartJudgement> judgeStart(const std::string& path) override;
 
  private:
   std::string programPath_;

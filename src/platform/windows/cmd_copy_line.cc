@@ -39,9 +39,23 @@ std::vector<Word> splitWords(std::string_view arguments) {
   return words;
 }
 
+bool isOperator(char byte) { return byte == '&' || byte == '|' || byte == '<' || byte == '>'; }
+
+bool isBlank(char byte) { return byte == ' ' || byte == '\t'; }
+
+bool knownSwitch(std::string_view word) {
+  std::string upper;
+  for (char c : word.substr(1)) upper += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+  for (const char* known : {"A", "B", "V", "Y", "-Y", "D", "N", "Z", "L"})
+    if (upper == known) return true;
+  return false;
+}
+
+}  // namespace
+
 /// %NAME% of a variable that is set becomes its value, inside quotes too;
 /// one that is not set stays as written, as on cmd.exe's command line.
-std::string expandVariables(std::string_view command, const VariableValue& variable) {
+std::string expandCmdVariables(std::string_view command, const VariableValue& variable) {
   std::string expanded;
   for (std::size_t at = 0; at < command.size();) {
     std::size_t close = command[at] == '%' ? command.find('%', at + 1) : std::string_view::npos;
@@ -59,26 +73,12 @@ std::string expandVariables(std::string_view command, const VariableValue& varia
   return expanded;
 }
 
-bool isOperator(char byte) { return byte == '&' || byte == '|' || byte == '<' || byte == '>'; }
-
-bool isBlank(char byte) { return byte == ' ' || byte == '\t'; }
-
-bool knownSwitch(std::string_view word) {
-  std::string upper;
-  for (char c : word.substr(1)) upper += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-  for (const char* known : {"A", "B", "V", "Y", "-Y", "D", "N", "Z", "L"})
-    if (upper == known) return true;
-  return false;
-}
-
-}  // namespace
-
 /// Outside double quotes a caret takes the byte after it as itself; '&' and
 /// '|' end the copy's command (what follows is another command, not looked
 /// at); a redirection ('<', '>', '>>', with a handle digit before it and an
 /// "&N" or a file name after it) is no word of the copy.
 std::string asCmdHandsItOn(std::string_view command, const VariableValue& variable) {
-  std::string line = expandVariables(command, variable);
+  std::string line = expandCmdVariables(command, variable);
   std::string kept;
   bool inQuotes = false;
   for (std::size_t at = 0; at < line.size(); ++at) {

@@ -31,6 +31,10 @@ struct CmdCopyLine {
   std::optional<std::string> destination;  ///< the second name, when there is one
 };
 
+/// `command` with %NAME% of each variable that is set replaced by its value,
+/// inside quotes too, as cmd.exe's parse of a line does first.
+std::string expandCmdVariables(std::string_view command, const VariableValue& variable);
+
 /// The command as cmd.exe's parse of the line hands it to copy.
 std::string asCmdHandsItOn(std::string_view command, const VariableValue& variable);
 

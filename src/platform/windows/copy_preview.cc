@@ -10,6 +10,7 @@
 
 #include "platform/windows/cmd_copy_line.h"
 #include "platform/windows/path_names.h"
+#include "platform/windows/processes.h"
 #include "platform/windows/wide_text.h"
 
 namespace kelvoma::platform {
@@ -27,18 +28,6 @@ struct Target {
   std::string name;
   std::string directory;
 };
-
-/// The variables of the process, in the list file's code page.
-std::optional<std::string> variableValue(std::string_view name) {
-  std::wstring wideName = wideFromOem(name);
-  DWORD length = GetEnvironmentVariableW(wideName.c_str(), nullptr, 0);
-  if (length == 0) return std::nullopt;
-  std::wstring value(length, L'\0');
-  if (GetEnvironmentVariableW(wideName.c_str(), value.data(), length) >= length)
-    return std::nullopt;
-  value.resize(length - 1);
-  return oemFromWide(value);
-}
 
 DWORD attributesOf(const std::wstring& name) { return GetFileAttributesW(name.c_str()); }
 
@@ -200,7 +189,9 @@ CopyPreview WindowsCopyPreviewer::preview(std::string_view command) {
     fault(CopyFault::Part::words, CopyOutcome::lineEndInside, "");
     return preview;
   }
-  const CmdCopyLine line = readCmdCopyLine(command, variableValue);
+  // cmd.exe's operators run before the copy and beyond it.
+  preview.operators = cmdOperatorsOf(expandCmdVariables(command, environmentValue));
+  const CmdCopyLine line = readCmdCopyLine(command, environmentValue);
   if (line.refused != CopyOutcome::copied) {
     fault(CopyFault::Part::words, line.refused, line.word);
     return preview;

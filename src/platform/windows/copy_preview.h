@@ -23,6 +23,7 @@ class WindowsCopyPreviewer final : public CopyPreviewer {
  public:
   CopyPreview preview(std::string_view command) override;
   std::string interpreterName() const override { return "cmd.exe"; }
+  bool readsCmdOperators() const override { return true; }
 };
 
 }  // namespace kelvoma::platform

@@ -2,11 +2,24 @@
 
 #include <windows.h>
 
+#include "common/cmd_operators.h"
+#include "platform/windows/cmd_copy_line.h"
 #include "platform/windows/error_table.h"
 #include "platform/windows/signals.h"
 #include "platform/windows/wide_text.h"
 
 namespace kelvoma::platform {
+
+std::optional<std::string> environmentValue(std::string_view name) {
+  std::wstring wideName = wideFromOem(name);
+  DWORD length = GetEnvironmentVariableW(wideName.c_str(), nullptr, 0);
+  if (length == 0) return std::nullopt;
+  std::wstring value(length, L'\0');
+  if (GetEnvironmentVariableW(wideName.c_str(), value.data(), length) >= length)
+    return std::nullopt;
+  value.resize(length - 1);
+  return oemFromWide(value);
+}
 
 std::vector<std::string> WindowsProcesses::environment() {
   std::vector<std::string> entries;
@@ -40,6 +53,9 @@ std::wstring interpreterCommandLine(const std::string& path,
 
 RunResult WindowsProcesses::runAndWait(const std::string& path,
                                        const std::vector<std::string>& arguments) {
+  if (arguments.size() == 2 &&
+      holdsCmdSeparator(expandCmdVariables(arguments[1], environmentValue)))
+    return {kIllegalFunctionCall, false};
   std::wstring application = wideFromUtf8(path);
   std::wstring line = interpreterCommandLine(path, arguments);
   // The interpreter gets the program's standard handles (a redirected

@@ -5,7 +5,9 @@
 // with the console's Ctrl+C and Ctrl+Break left to the interpreter.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/processes.h"
@@ -22,9 +24,16 @@ class WindowsProcesses : public Processes {
   /// from the system directory.
   std::string bundledInterpreterPath() override;
   /// The interpreter failed when its exit code (GetExitCodeProcess) is not
-  /// 0, or when the wait for it fails.
+  /// 0, or when the wait for it fails. A command that cmd.exe would run as
+  /// more than one ('&', "&&" or "||" outside quotes, after its variables)
+  /// is not handed over: it cannot start, error 5, as DOS's interpreter had
+  /// no second command on a line.
   RunResult runAndWait(const std::string& path, const std::vector<std::string>& arguments) override;
 };
+
+/// The value of the environment variable `name` (its bytes in the OEM code
+/// page, as the list's), or none when it is not set.
+std::optional<std::string> environmentValue(std::string_view name);
 
 /// The command line for `path` (UTF-8) with `arguments` (bytes in the OEM
 /// code page): the path in double quotes, then each argument after one

@@ -286,7 +286,8 @@ TEST_F(WineE2eTest, TheEntryReachesCmdAsTheListWritesIt) {
     int status;
     std::string copied;
   } cases[] = {
-      {"\"A&B.SCR\" ", 0, "amp\r\n"},   {"A&B.SCR ", 3, "old\r\n"},
+      // A second command after '&' is never handed to cmd.exe: error 5.
+      {"\"A&B.SCR\" ", 0, "amp\r\n"},   {"A&B.SCR ", 5, "old\r\n"},
       {"A^&B.SCR ", 0, "amp\r\n"},      {"\"100%.SCR\" ", 0, "percent\r\n"},
       {"\"A^B.SCR\" ", 0, "caret\r\n"},
   };
@@ -606,9 +607,12 @@ TEST_F(WineE2eTest, CheckFindsTheSourcesAsCmdDoes) {
        "cmd.exe refuses it (Invalid switch)"},
       {"a missing destination directory", "1\r\nSCREENS\\NOON.SCR \r\nNODIR\\SCREEN.DAT\r\n", 4,
        "does not exist"},
-      // cmd.exe ends the copy at the '&': its copy looks for "A".
-      {"an ampersand in a name", "1\r\nA&B.SCR \r\nSCREEN.DAT\r\n", 4,
-       "names \"A\", which cmd.exe does not find"},
+      // cmd.exe would end the copy at the '&' and run "B.SCR": kelvoma.exe
+      // hands it no second command, and every run ends with error 5.
+      {"an ampersand in a name", "1\r\nA&B.SCR \r\nSCREEN.DAT\r\n", 5,
+       "holds \"&\" outside quotes: what follows, \"B.SCR SCREEN.DAT\", runs after the copy as a "
+       "second "
+       "command; kelvoma.exe hands no command of more than one to cmd.exe"},
       {"a quoted ampersand", "1\r\n\"A&B.SCR\" \r\nSCREEN.DAT\r\n", 0, ""},
   };
   for (const auto& c : cases) {
@@ -630,6 +634,40 @@ TEST_F(WineE2eTest, CheckFindsTheSourcesAsCmdDoes) {
     }
     EXPECT_EQ(scratch.read("SCREEN.DAT"), "old\r\n");
   }
+}
+
+// A second command after '&' is never handed to cmd.exe: the check says so
+// and ends with the run's error 5, and the run ends with it, PWNED.TXT
+// never made and the destination as it was.
+TEST_F(WineE2eTest, ASecondCommandIsNeverHandedToCmd) {
+  Scratch scratch;
+  writeScreens(scratch);
+  scratch.write("kelvoma.cfg",
+                "1\r\nSCREENS\\NOON.SCR SCREEN.DAT & echo INJECTED> PWNED.TXT & rem \r\n\r\n");
+  Options check = wineOptions(scratch);
+  check.argv.insert(check.argv.end(), {"--check", "--at", "12:00:00"});
+  check.stdoutPath = scratch.file("out");
+  Session checking;
+  checking.start(check);
+  EXPECT_EQ(checking.waitExit(kWineTimeout), 5);
+  const std::string said = scratch.read("out");
+  EXPECT_NE(said.find("problem: entry 1, \"SCREENS\\NOON.SCR SCREEN.DAT & echo INJECTED> "
+                      "PWNED.TXT & rem \", "
+                      "holds \"&\" outside quotes: what follows, \"echo INJECTED\", runs after "
+                      "the copy as a second command; kelvoma.exe hands no command of more than "
+                      "one to cmd.exe: a run that picks it ends with error 5"),
+            std::string::npos)
+      << said;
+  EXPECT_NE(said.find("which kelvoma.exe does not hand to cmd.exe: it holds a second command"),
+            std::string::npos)
+      << said;
+  Options run = wineOptions(scratch);
+  run.stdinPath = "/dev/null";
+  Session running;
+  running.start(run);
+  EXPECT_EQ(running.waitExit(kWineTimeout), 5) << running.dump();
+  EXPECT_FALSE(scratch.exists("PWNED.TXT"));
+  EXPECT_EQ(scratch.read("SCREEN.DAT"), "old\r\n");
 }
 
 /// Every file under `scratch` and its bytes, but for the test's own records.
@@ -768,6 +806,16 @@ const CheckedCopy kNamesItCannotWrite[] = {
 };
 INSTANTIATE_TEST_SUITE_P(NamesItCannotWrite, CheckForetellsCmd,
                          ::testing::ValuesIn(kNamesItCannotWrite), caseName);
+
+// Pipes and redirections are cmd.exe's, as DOS's: output sent to NUL leaves
+// the copy sound; a second program or another file written is a problem.
+const CheckedCopy kPipesAndRedirections[] = {
+    {"output to NUL", "A.SCR", "SCREEN.DAT >NUL", "SCREEN.DAT", "old\r\n"},
+    {"a second program reads the output", "A.SCR", "SCREEN.DAT |more", "SCREEN.DAT", ""},
+    {"output to another file", "A.SCR", "SCREEN.DAT >LOG.TXT", "SCREEN.DAT", ""},
+};
+INSTANTIATE_TEST_SUITE_P(PipesAndRedirections, CheckForetellsCmd,
+                         ::testing::ValuesIn(kPipesAndRedirections), caseName);
 
 }  // namespace
 }  // namespace kelvoma::e2e

@@ -62,5 +62,20 @@ TEST(VisibleBytesTest, NoPairOfBytesComesOutAsAControl) {
   }
 }
 
+TEST(VisibleBytesTest, Utf8TextIsWellFormedThroughout) {
+  const struct {
+    std::string bytes;
+    bool utf8;
+  } cases[] = {
+      {"plain", false},           {"caf\xc3\xa9", true},      {"\xe2\x94\x80", true},
+      {"caf\x82", false},         {"caf\xc3\xa9\x82", false}, {"\xc0\xaf", false},  // overlong
+      {"\xed\xa0\x80", false},                                                      // a surrogate
+      {"\xf0\x9f\x98\x80", true}, {"\xcd\x82", false},  // a combining mark: code page 437's "═é"
+                                                        // more likely
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(isUtf8Text(c.bytes), c.utf8) << visibleBytes(c.bytes, false);
+}
+
 }  // namespace
 }  // namespace kelvoma

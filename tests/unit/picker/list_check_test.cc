@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "picker/check_faults.h"
+#include "picker/check_findings.h"
 #include "picker/main_sequence.h"
 #include "support/fake_copy_preview.h"
 #include "support/fake_platform.h"
@@ -271,6 +273,252 @@ TEST_F(ListCheckTest, PickAtATimeIsThePickOfARunAtThatTime) {
   EXPECT_GT(pastEndSeen, 0);
 }
 
+// The interpreter a run starts, as the system judges it: a refusal in words
+// and the run's error as the check's status; a COMSPEC of another
+// interpreter, which the check cannot speak for, is a note.
+TEST_F(ListCheckTest, TheInterpreterAsTheSystemJudgesIt) {
+  using Why = platform::StartJudgement::Why;
+  const struct {
+    const char* name;
+    std::vector<std::string> env;
+    std::optional<platform::StartJudgement> judged;
+    int status;
+    std::string said;  ///< empty: neither a problem nor a note about it
+  } cases[] = {
+      {"the bundled one starts", {}, platform::StartJudgement{}, 0, ""},
+      {"COMSPEC names kelvoma-command",
+       {"COMSPEC=/usr/local/bin/kelvoma-command"},
+       platform::StartJudgement{},
+       0,
+       ""},
+      {"COMSPEC names another interpreter",
+       {"COMSPEC=/bin/sh"},
+       platform::StartJudgement{},
+       0,
+       "note: COMSPEC names the interpreter \"/bin/sh\", not kelvoma-command: what it does with "
+       "a copy command is its own; the copies are judged here as kelvoma-command makes them\n"},
+      {"a script whose interpreter is missing",
+       {"COMSPEC=/opt/shell\x1b"},
+       platform::StartJudgement{5, Why::scriptInterpreterMissing, "/bin/sh\r"},
+       5,
+       "problem: the interpreter \"/opt/shell<ESC>\", which COMSPEC names, cannot be started: "
+       "the interpreter its #! line names, \"/bin/sh<CR>\", does not exist; every run that "
+       "copies ends with error 5 \"Illegal function call\"\n"},
+      {"the bundled one is no program",
+       {},
+       platform::StartJudgement{5, Why::noHeader, ""},
+       5,
+       "problem: the interpreter \"/opt/kelvoma/kelvoma-command\", beside kelvoma, cannot be "
+       "started: it starts with neither a #! line nor the header of a program the system runs;"},
+      {"no memory to start it",
+       {},
+       platform::StartJudgement{7, Why::noMemory, ""},
+       7,
+       "the system has not the memory to start it; every run that copies ends with error 7"},
+      {"the backend cannot tell", {"COMSPEC=/bin/sh"}, std::nullopt, 0, "note: COMSPEC names"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::FakeProcesses processes;
+    processes.env = c.env;
+    processes.judged = c.judged;
+    files.contents["kelvoma.cfg"] = kGoodList;
+    output.bytes.clear();
+    ListCheckServices services{files, output, copies, true, &processes};
+    EXPECT_EQ(checkList(services, std::nullopt), c.status) << output.bytes;
+    if (c.said.empty())
+      EXPECT_THAT(output.bytes, Not(HasSubstr("interpreter"))) << output.bytes;
+    else
+      EXPECT_THAT(output.bytes, HasSubstr(c.said));
+  }
+}
+
+// Whose list it is: a list or a directory that another user owns, or that
+// others may write, is a note (a run copies as the list says all the same).
+TEST_F(ListCheckTest, AListOthersMayChangeIsANote) {
+  using platform::OtherWriters;
+  const std::string owned = "note: kelvoma.cfg belongs to mallory, who decides what a run copies";
+  const std::string written = "note: kelvoma.cfg may be written by other users";
+  const std::string directoryOwned =
+      "note: the directory holding kelvoma.cfg belongs to mallory, who may replace the list\n";
+  const std::string directoryWritten =
+      "note: the directory holding kelvoma.cfg may be written by other users";
+  const struct {
+    const char* name;
+    std::optional<OtherWriters> file, directory;
+    std::vector<std::string> said, unsaid;
+  } cases[] = {
+      {"the user's own", OtherWriters{}, OtherWriters{}, {}, {owned, written, directoryOwned}},
+      {"another user's list",
+       OtherWriters{"mallory", false, false},
+       OtherWriters{},
+       {owned},
+       {written}},
+      {"a list everyone may write",
+       OtherWriters{"", true, false},
+       OtherWriters{},
+       {written},
+       {owned}},
+      {"another user's directory",
+       OtherWriters{},
+       OtherWriters{"mallory", false, false},
+       {directoryOwned},
+       {owned}},
+      {"a shared directory", OtherWriters{}, OtherWriters{"", true, false}, {directoryWritten}, {}},
+      // Others cannot replace the user's own list in a sticky directory.
+      {"the user's list in /tmp",
+       OtherWriters{},
+       OtherWriters{"", true, true},
+       {},
+       {directoryWritten}},
+      {"another's list in /tmp",
+       OtherWriters{"mallory", false, false},
+       OtherWriters{"", true, true},
+       {owned, directoryWritten},
+       {}},
+      {"odd bytes in a name",
+       OtherWriters{"mal\x1b[2J", false, false},
+       std::nullopt,
+       {"belongs to mal<ESC>[2J, who"},
+       {}},
+      {"the backend cannot tell", std::nullopt, std::nullopt, {}, {owned, directoryWritten}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    files.otherWriters.clear();
+    if (c.file) files.otherWriters["kelvoma.cfg"] = *c.file;
+    if (c.directory) files.otherWriters[""] = *c.directory;
+    output.bytes.clear();
+    EXPECT_EQ(check(kGoodList), 0) << output.bytes;
+    for (const std::string& said : c.said) EXPECT_THAT(output.bytes, HasSubstr(said));
+    for (const std::string& unsaid : c.unsaid) EXPECT_THAT(output.bytes, Not(HasSubstr(unsaid)));
+  }
+}
+
+// cmd.exe's operators: where cmd.exe is the interpreter, a second command
+// ends every run that picks it with error 5 (kelvoma.exe does not hand it
+// over), a second program or another file written is a problem, output to
+// NUL is told; under kelvoma-command the same bytes are notes in the same
+// words.
+TEST_F(ListCheckTest, CmdOperatorsInWords) {
+  const struct {
+    const char* name;
+    bool cmd;
+    std::string list;
+    int status;
+    std::vector<std::string> said;
+  } cases[] = {
+      {"a second command under cmd.exe",
+       true,
+       "1\r\nA.SCR DEST & echo INJECTED> PWNED.TXT & rem \r\n\r\n",
+       5,
+       {"problem: entry 1, \"A.SCR DEST & echo INJECTED> PWNED.TXT & rem \", holds \"&\" outside "
+        "quotes: what follows, \"echo INJECTED\", runs after the copy as a second command; "
+        "kelvoma.exe hands no command of more than one to cmd.exe: a run that picks it ends with "
+        "error 5 \"Illegal function call\"\n",
+        "the next command's output goes to \"PWNED.TXT\""}},
+      {"a second command from the destination line",
+       true,
+       "1\r\nA.SCR \r\nDEST && del A.SCR\r\n",
+       5,
+       {"problem: the destination line holds \"&&\" outside quotes: what follows, \"del A.SCR\", "
+        "runs after the copy when the copy succeeds as a second command; kelvoma.exe hands no "
+        "command of more than one to cmd.exe: a run that picks any entry ends with error 5"}},
+      {"a pipe",
+       true,
+       "1\r\nA.SCR |echo\r\n\r\n",
+       kCheckProblemsStatus,
+       {"problem: entry 1, \"A.SCR |echo\", holds \"|\" outside quotes: a second program, ECHO, "
+        "reads the copy's output\n"}},
+      {"output to NUL",
+       true,
+       "1\r\nA.SCR \r\nDEST >NUL\r\n",
+       0,
+       {"note: the destination line holds \">\" outside quotes: the copy's output goes to NUL\n",
+        "No problems found.\n"}},
+      {"output to another file",
+       true,
+       "1\r\nA.SCR \r\nDEST >>LOG.TXT\r\n",
+       kCheckProblemsStatus,
+       {"problem: the destination line holds \">>\" outside quotes: the copy's output is added to "
+        "the end of \"LOG.TXT\", a file other than the destination\n"}},
+      {"the same bytes under kelvoma-command",
+       false,
+       "1\r\nA.SCR \r\nDEST >NUL\r\n",
+       kCheckProblemsStatus,
+       {"note: the destination line holds \">\" outside quotes: under cmd.exe the copy's output "
+        "goes to NUL; kelvoma-command takes it as part of the names\n"}},
+      {"quoted and escaped, nothing",
+       true,
+       "1\r\nA^&B.SCR \r\n\"D&E|F\"\r\n",
+       0,
+       {"No problems found.\n"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    copies.cmd = c.cmd;
+    copies.sources.insert("A^&B.SCR");
+    output.bytes.clear();
+    EXPECT_EQ(check(c.list), c.status) << output.bytes;
+    for (const std::string& said : c.said) EXPECT_THAT(output.bytes, HasSubstr(said));
+  }
+  // The run at a time of day: what its command's operators do.
+  copies.cmd = true;
+  output.bytes.clear();
+  EXPECT_EQ(check("1\r\nA.SCR \r\nDEST >NUL | more\r\n", platform::TimeOfDay{12, 0, 0, 0}),
+            kCheckProblemsStatus);
+  EXPECT_THAT(output.bytes, HasSubstr("\nwhere the copy's output goes to NUL.\nwhere a second "
+                                      "program, MORE, reads the copy's output.\n"));
+}
+
+// Each reason a destination is refused, in its own words after the
+// interpreter's message: a swapped reason would name the wrong cause.
+TEST(CopyFaultWordingTest, EachRefusalWithItsWords) {
+  const struct {
+    Refusal reason;
+    std::string words;
+  } cases[] = {
+      {Refusal::none, ": kelvoma-command ends with \"Access denied\"\n"},
+      {Refusal::directoryNotWritable,
+       "; the copy makes a new file in the directory \"/d\", which it may not write\n"},
+      {Refusal::directoryKeepsNames,
+       "; the directory \"/d\" is append-only or immutable: no new file can take the old one's "
+       "name\n"},
+      {Refusal::fileNotWritable, "; \"/d\" may not be written\n"},
+      {Refusal::fileLocked, "; \"/d\" is append-only or immutable\n"},
+      {Refusal::stickyDirectory,
+       "; \"/d\" belongs to another user, in a sticky directory others may write, where the "
+       "system refuses it\n"},
+      {Refusal::ownerNotKept,
+       "; a new file in place of \"/d\" could not keep its owner and group\n"},
+      {Refusal::attributesNotKept,
+       "; a new file in place of \"/d\" could not keep its extended attributes\n"},
+      {Refusal::isDirectory, "; \"/d\" is a directory\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.words);
+    Findings findings;
+    CopyFaultWording wording(findings, "kelvoma-command", true);
+    platform::CopyPreview preview;
+    CopyFault& fault = preview.faults.emplace_back();
+    fault.part = CopyFault::Part::destination;
+    fault.kind = CopyOutcome::accessDenied;
+    fault.message = "Access denied";
+    fault.name = "DEST";
+    fault.reason = c.reason;
+    fault.reasonPath = "/d";
+    // The destination's word inside the entry's part of "copy A DEST".
+    fault.start = 5;
+    fault.end = 11;
+    wording.tell(1, "entry 1, \"A DEST\",", 6, "copy A DEST", preview);
+    wording.close();
+    EXPECT_THAT(findings.text(),
+                HasSubstr("problem: entry 1, \"A DEST\", with the destination \"DEST\": "
+                          "kelvoma-command ends with \"Access denied\""));
+    EXPECT_THAT(findings.text(), HasSubstr(c.words));
+  }
+}
+
 TEST(ShownBytes, ControlBytesByNameHighBytesAsTheReportDrawsThem) {
   const struct {
     std::string bytes;
@@ -282,6 +530,11 @@ TEST(ShownBytes, ControlBytesByNameHighBytesAsTheReportDrawsThem) {
       {"\xCD\x82", true, "\"\u2550\u00e9\""},
       {"\xCD\x82\x9b", false, "\"<CD><82><9B>\""},
       {"C:\\BBS\\", false, "\"C:\\BBS\\\""},
+      // UTF-8 text as the system names the file it finds, its bytes beside.
+      {"caf\xc3\xa9.txt", true, "\"caf\u00e9.txt\" (bytes \"caf<C3><A9>.txt\")"},
+      {"caf\xc3\xa9.txt", false, "\"caf<C3><A9>.txt\""},
+      {"\xc2\x9b[2J", true, "\"<C2><9B>[2J\" (bytes \"<C2><9B>[2J\")"},  // a C1 control
+      {"caf\xc3\xa9\x82", true, "\"caf\u251c\u2310\u00e9\""},            // not UTF-8: code page 437
   };
   for (const auto& c : kCases) EXPECT_EQ(shownBytes(c.bytes, c.utf8), c.shown) << c.shown;
 }

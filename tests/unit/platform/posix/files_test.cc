@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -66,6 +67,33 @@ TEST(PosixFilesTest, NamesAreMatchedWithoutRegardToCase) {
   EXPECT_EQ(firstLineOf(files), "exact");
   scratch.write("kelvoma.cfgx", "longer\r\n");
   EXPECT_EQ(firstLineOf(files), "exact");
+}
+
+// Who else may change the list or the current directory, from their owner
+// and mode; the list found without regard to case, as the open finds it.
+TEST(PosixFilesTest, OtherWritersOfTheListAndItsDirectory) {
+  PosixFiles files;
+  ScratchDirectory scratch("kelvoma-owners");
+  EXPECT_FALSE(files.otherWritersOf("kelvoma.cfg").has_value());
+  scratch.write("KELVOMA.CFG", "1\r\n");
+  ASSERT_EQ(::chmod("KELVOMA.CFG", 0644), 0);
+  ASSERT_EQ(::chmod(".", 0755), 0);
+  std::optional<OtherWriters> list = files.otherWritersOf("kelvoma.cfg");
+  ASSERT_TRUE(list.has_value());
+  EXPECT_EQ(list->owner, "");
+  EXPECT_FALSE(list->othersMayWrite);
+  ASSERT_EQ(::chmod("KELVOMA.CFG", 0646), 0);
+  EXPECT_TRUE(files.otherWritersOf("kelvoma.cfg")->othersMayWrite);
+  ASSERT_EQ(::chmod(".", 01777), 0);
+  std::optional<OtherWriters> directory = files.otherWritersOf("");
+  ASSERT_TRUE(directory.has_value());
+  EXPECT_TRUE(directory->othersMayWrite);
+  EXPECT_TRUE(directory->sticky);
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+  ASSERT_EQ(::chown("KELVOMA.CFG", 65534, static_cast<gid_t>(-1)), 0);
+  EXPECT_NE(files.otherWritersOf("kelvoma.cfg")->owner, "");
+  ASSERT_EQ(::chown("KELVOMA.CFG", 0, static_cast<gid_t>(-1)), 0);
+  EXPECT_EQ(files.otherWritersOf("kelvoma.cfg")->owner, "");  // root is trusted
 }
 
 TEST(PosixFilesTest, OnlyTheCurrentDirectoryIsSearched) {
