@@ -31,8 +31,10 @@ set(kelvoma_layers
 # may include beyond its own row's, or "<header>", a system header it may
 # include.
 set(kelvoma_layer_exceptions
-  # So that --check finds a copy's names as kelvoma-command does.
+  # So that --check finds a copy's names as kelvoma-command does; the
+  # previewer keeps kelvoma-command's cache of the directories it has read.
   "platform/posix/copy_preview.cc | command"
+  "platform/posix/copy_preview.h  | command"
   # The search of the list channel on the processor's vector instructions.
   "picker/chunk_scan_sse2.cc | <emmintrin.h>"
   "picker/chunk_scan_avx2.cc | <immintrin.h>"
