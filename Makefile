@@ -12,15 +12,17 @@ BENCH_BUILD ?= build-bench
 # Seconds each fuzz target runs: FUZZ_SECONDS for `make fuzz`, FUZZ_SMOKE_SECONDS in `make test`.
 FUZZ_SECONDS       ?= 60
 FUZZ_SMOKE_SECONDS ?= 3
-PREFIX     ?= /usr/local
+# Where `make install` installs: empty for the prefix the build tree was
+# configured with (/usr/local unless `make PREFIX=...` set another).
+PREFIX     ?=
 DESTDIR    ?=
 
 # Debian packages the build needs (`make demo` installs them when missing), and
 # those the build and the test suite need.
-BUILD_PACKAGES = cmake g++ make libncurses-dev
+BUILD_PACKAGES = cmake g++ make
 TEST_PACKAGES = cmake g++ make pkg-config googletest libgtest-dev libgmock-dev \
                 libvterm-dev faketime libfaketime clang libclang-rt-14-dev groff-base acl \
-                libncurses-dev cups cups-client
+                cups cups-client python3 bash-completion
 # The Windows build: the mingw-w64 cross compiler (its posix thread model)
 # and wine64 to run what it builds; GoogleTest's sources come with googletest.
 WINDOWS_PACKAGES = g++-mingw-w64-x86-64-posix wine64 googletest
@@ -33,7 +35,7 @@ PACKAGE_PACKAGES = dpkg-dev file
 LINT_PACKAGES = cmake g++ make clang-tidy clang-format g++-mingw-w64-x86-64-posix googletest
 
 .PHONY: all build demo test unit asan deps build-deps bench-deps bench fuzz install package clean format \
-        windows windows-deps windows-test lint lint-deps mutants
+        windows windows-deps windows-test lint lint-deps mutants uninstall guarantees
 
 all: build
 
@@ -41,7 +43,8 @@ all: build
 # errors there; a plain `cmake -S . -B dir` release build keeps them warnings).
 # Configuring again each time is cheap and mends a build tree whose first
 # configure failed half-way.
-CONFIGURE_BUILD = cmake --preset build -B $(BUILD) -DKELVOMA_WINDOWS_BUILD=$(abspath $(WINDOWS_BUILD))
+CONFIGURE_BUILD = cmake --preset build -B $(BUILD) -DKELVOMA_WINDOWS_BUILD=$(abspath $(WINDOWS_BUILD)) \
+                  $(if $(PREFIX),-DCMAKE_INSTALL_PREFIX=$(PREFIX))
 build:
 	$(CONFIGURE_BUILD)
 	cmake --build $(BUILD) -j $(JOBS)
@@ -76,13 +79,21 @@ demo: build-deps
 # The wine tests of $(BUILD) run the kelvoma.exe of $(WINDOWS_BUILD), which is
 # built first; the Windows unit tests then run under wine. Each tree's tests
 # make their scratch directories in its tmp/ (tests/run-suite.sh), and at the
-# end no process of the suite may still run there.
-test: deps windows build
-	./tests/run-suite.sh $(BUILD) --output-on-failure -j $(JOBS)
+# end no process of the suite may still run there. The tests that start the
+# programs (label pty) run inside a pseudo-terminal that is their controlling
+# terminal, as from a user's shell: the run fails when any of them touched it.
+test: deps windows build guarantees
+	./tests/run-suite.sh $(BUILD) --output-on-failure -j $(JOBS) -LE '^pty$$'
+	python3 tests/in-terminal.py ./tests/run-suite.sh $(BUILD) --output-on-failure -j $(JOBS) \
+	  -L '^pty$$'
 	./tests/run-suite.sh $(WINDOWS_BUILD) --output-on-failure -j $(JOBS)
 	$(MAKE) fuzz FUZZ_SECONDS=$(FUZZ_SMOKE_SECONDS)
 	$(MAKE) asan
 	./tests/leftover-processes $(BUILD) $(WINDOWS_BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+
+# Every test that README.md's guarantees name exists in $(BUILD)'s suite.
+guarantees: build
+	./.ci/guarantee-tests $(BUILD)
 
 # The wine tests check the Windows build, which the sanitizers do not reach.
 asan: deps
@@ -119,10 +130,24 @@ bench: deps bench-deps
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	./bench/run.sh $(BENCH_BUILD)
 
-# Installs kelvoma, kelvoma-command beside it, the manual pages and the example
-# list under $(DESTDIR)$(PREFIX).
-install: build
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" --component kelvoma
+# Installs what `make` built under $(DESTDIR)$(PREFIX): kelvoma,
+# kelvoma-command beside it, the manual pages, the bash completion, the
+# installed README and the example list. Only what is missing of these is
+# built (not the test suite), so that `sudo make install` after `make`
+# builds nothing. The manual pages and the README name the installed paths.
+INSTALLED_FILES = $(BUILD)/kelvoma $(BUILD)/kelvoma-command $(BUILD)/packaging/changelog.gz
+install:
+	@[ -f $(BUILD)/CMakeCache.txt ] || $(CONFIGURE_BUILD)
+	@for file in $(INSTALLED_FILES); do [ -f $$file ] || missing=1; done; \
+	  [ -z "$$missing" ] || cmake --build $(BUILD) -j $(JOBS) \
+	    --target kelvoma kelvoma-command kelvoma_packaging_files
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) $(if $(PREFIX),--prefix "$(PREFIX)") \
+	  --component kelvoma
+
+# Removes what `make install` installed from $(BUILD) (its files, then the
+# directories it created, when empty), wherever it went (DESTDIR included).
+uninstall:
+	cmake -D BUILD=$(BUILD) -P cmake/Uninstall.cmake
 
 # Builds the Debian package $(BUILD)/kelvoma_<version>_<arch>.deb; check it with
 # lintian $(BUILD)/kelvoma_*.deb

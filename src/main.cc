@@ -2,12 +2,15 @@
 // Without arguments it makes its run; the options of arguments.h ask for the
 // usage text, the version or a check of the list, none of which touches the
 // terminal.
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/visible_bytes.h"
 #include "picker/arguments.h"
 #include "picker/list_check.h"
 #include "picker/main_sequence.h"
+#include "runtime/errors.h"
 #ifdef _WIN32
 #include "platform/windows/copy_preview.h"
 #include "platform/windows/files.h"
@@ -45,6 +48,22 @@ constexpr int kErrors = 2;
 bool outputTakesUtf8() { return kelvoma::platform::localeIsUtf8(); }
 #endif
 
+/// -C DIR: the run or the check works in DIR from here on. 0, or the error
+/// number the program ends with, its line written to standard error.
+int enterDirectoryOf(const kelvoma::Invocation& invocation) {
+  using Action = kelvoma::Invocation::Action;
+  if (!invocation.directory ||
+      (invocation.action != Action::run && invocation.action != Action::check))
+    return 0;
+  kelvoma::platform::ErrorNumber error = kelvoma::platform::enterDirectory(*invocation.directory);
+  if (error == 0) return 0;
+  Stream errors(kErrors);
+  errors.write("kelvoma: " + kelvoma::visibleBytes(*invocation.directory, false) + ": " +
+               std::string(kelvoma::messageText(error)) + " (error " + std::to_string(error) +
+               ")\n");
+  return error;
+}
+
 /// Everything but the run: each answer goes to standard output, a usage
 /// error to standard error.
 int answer(const kelvoma::Invocation& invocation, const char* programPath) {
@@ -70,9 +89,10 @@ int answer(const kelvoma::Invocation& invocation, const char* programPath) {
       (void)programPath;
       SystemProcesses processes;
 #else
-      SystemProcesses processes(programPath != nullptr ? programPath : "kelvoma");
+      SystemProcesses processes(programPath);
 #endif
-      kelvoma::ListCheckServices services{files, output, copies, outputTakesUtf8(), &processes};
+      kelvoma::ListCheckServices services{
+          files, output, copies, outputTakesUtf8(), &processes, invocation.directory.value_or("")};
       status = kelvoma::checkList(services, invocation.at);
       break;
     }
@@ -93,8 +113,16 @@ int main(int argc, char** argv) {
   std::vector<std::string_view> arguments;
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
   kelvoma::Invocation invocation = kelvoma::parseArguments(arguments, outputTakesUtf8());
-  if (invocation.action != kelvoma::Invocation::Action::run)
-    return answer(invocation, argc > 0 ? argv[0] : nullptr);
+#ifdef _WIN32
+  const char* programPath = nullptr;
+#else
+  // Found before -C leaves the directory a relative argv[0] is relative to:
+  // the bundled interpreter stands beside it.
+  const std::string programFile = kelvoma::platform::programFile(argc > 0 ? argv[0] : nullptr);
+  const char* programPath = programFile.c_str();
+#endif
+  if (int error = enterDirectoryOf(invocation); error != 0) return error;
+  if (invocation.action != kelvoma::Invocation::Action::run) return answer(invocation, programPath);
 
 #ifdef _WIN32
   kelvoma::platform::WindowsPlatform system;
@@ -108,11 +136,11 @@ int main(int argc, char** argv) {
   // the foreground; a group that cannot get there runs as without a
   // terminal (PosixTerminal finds it so).
   kelvoma::platform::waitForTheForeground();
-  kelvoma::platform::PosixPlatform system(argc > 0 ? argv[0] : nullptr);
+  kelvoma::platform::PosixPlatform system(programPath);
   // The terminal's foreground for kelvoma's own process group while it
   // runs, taken once the end guard is in place; handed back when
   // `foreground` goes, after the run has ended and put the terminal back.
   kelvoma::platform::ForegroundHold foreground;
 #endif
-  return kelvoma::runKelvoma(system.platform());
+  return kelvoma::runKelvoma(system.platform(), invocation.directory.value_or(""));
 }

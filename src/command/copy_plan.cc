@@ -232,7 +232,13 @@ CopyPlan planCopy(std::vector<Word> words, PlanScope scope) {
   }
   query.join = arguments.join;
   if (arguments.join && first.descriptor.valid()) query.firstPart = &first.status;
+  for (std::size_t i = 0; i < plan.sources.size(); ++i) {
+    if (plan.sources[i].descriptor.valid() && !arguments.sources[i].text)
+      query.leastLength += plan.sources[i].status.st_size;
+  }
   CopyOutcome planned = planDestination(query, plan.destination);
+  // A copy that cannot fit is refused before anything is written.
+  if (planned == CopyOutcome::copied) planned = judgeRoom(query, plan.destination);
   if (planned != CopyOutcome::copied) {
     CopyFault fault = destinationFault(planned);
     fault.reason = plan.destination.refusal;
@@ -300,6 +306,8 @@ CopyResult runPlan(CopyPlan& plan,
   if (arguments.destinationText && !writeAll(destination.descriptor(), &kEndMark, 1)) {
     return failed(destinationOutcome(errno), 0);
   }
+  CopyOutcome finished = destination.finish();
+  if (finished != CopyOutcome::copied) return failed(finished, 0);
   // A device, a FIFO or an open descriptor cannot be read back.
   if (arguments.verify && destination.readsBack()) {
     CopyOutcome verified =

@@ -1,13 +1,17 @@
 #include "command/destination.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "command/kept_attributes.h"
 #include "command/open_descriptors.h"
@@ -28,6 +32,65 @@ void syncDirectory(int directory) {
   }
 }
 
+/// An unnamed file, open for reading and writing, that holds the new content
+/// of a file written in place until it is whole: in the temporary directory
+/// (so that it takes no room from the destination's file system), else in
+/// the destination's own directory. Not valid when neither has one.
+Descriptor makeStage(int destinationDirectory) {
+  std::vector<std::string> places;
+  if (const char* temporary = std::getenv("TMPDIR"); temporary != nullptr && *temporary == '/')
+    places.emplace_back(temporary);
+  places.emplace_back("/tmp");
+  for (const std::string& place : places) {
+    Descriptor stage(::open(place.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR));
+    if (stage.valid()) return stage;
+  }
+  return Descriptor(
+      openat(destinationDirectory, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR));
+}
+
+/// copied when `length` bytes will fit in the file `fd` written in place
+/// from its start: the process's file size limit allows them, and the room
+/// is reserved (or, where the file system reserves none, free).
+CopyOutcome reserveRoom(int fd, off_t length) {
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      static_cast<rlim_t>(length) > limit.rlim_cur)
+    return CopyOutcome::diskFull;
+  if (length == 0) return CopyOutcome::copied;
+  // The size stays as it is: the old content is whole until it is written over.
+  if (fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, length) == 0) return CopyOutcome::copied;
+  if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) return CopyOutcome::diskFull;
+  struct stat status;
+  struct statvfs system;
+  if (fstat(fd, &status) != 0 || fstatvfs(fd, &system) != 0) return CopyOutcome::copied;
+  const unsigned long long held = static_cast<unsigned long long>(status.st_blocks) * 512;
+  // Root may use the blocks kept back for it.
+  const unsigned long long free =
+      static_cast<unsigned long long>(geteuid() == 0 ? system.f_bfree : system.f_bavail) *
+      system.f_frsize;
+  return held + free < static_cast<unsigned long long>(length) ? CopyOutcome::diskFull
+                                                               : CopyOutcome::copied;
+}
+
+/// Writes the `length` bytes of `stage` over the file `fd` from its start
+/// and cuts it to that length (commit() flushes it); false with errno set.
+bool writeOver(int fd, int stage, off_t length) {
+  std::vector<char> buffer(128 * 1024);
+  if (lseek(fd, 0, SEEK_SET) != 0) return false;
+  for (off_t at = 0; at < length;) {
+    ssize_t count = pread(stage, buffer.data(), buffer.size(), at);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) {
+      if (count == 0) errno = EIO;
+      return false;
+    }
+    if (!writeAll(fd, buffer.data(), static_cast<std::size_t>(count))) return false;
+    at += count;
+  }
+  return ftruncate(fd, length) == 0;
+}
+
 /// True when the link to no file that was judged is still in its place.
 bool linkIsThere(const PlannedDestination& planned) {
   struct stat now;
@@ -43,10 +106,13 @@ struct Destination::State {
   // device or FIFO opened by name.
   int borrowed = -1;
   Descriptor inPlace;
-  // A regular file written in place: truncated by start(), flushed by
-  // commit(); readable too when `readable`.
+  // A regular file written in place (`inPlace`, in `directory`): the data
+  // goes to `stage` first, and finish() writes it over the old content once
+  // it is whole and its room is sure (but for a join kept after its first
+  // part, below, whose data goes after it). Readable too when `readable`.
   bool overwrites = false;
   bool readable = false;
+  Descriptor stage;
   // A join's first part kept in place: the data goes from `keptEnd`; the
   // bytes that were there from it on, put back if the copy fails.
   bool keepsFirstPart = false;
@@ -218,9 +284,28 @@ Destination::~Destination() = default;
 
 int Destination::descriptor() const {
   if (state_->borrowed >= 0) return state_->borrowed;
+  if (state_->stage.valid()) return state_->stage.get();
   if (state_->printJob.started()) return state_->printJob.descriptor();
   if (state_->inPlace.valid()) return state_->inPlace.get();
   return state_->fresh.get();
+}
+
+CopyOutcome Destination::finish() {
+  State& state = *state_;
+  if (!state.stage.valid()) return CopyOutcome::copied;
+  struct stat staged;
+  if (fstat(state.stage.get(), &staged) != 0) return CopyOutcome::writeFault;
+  const off_t length = staged.st_size;
+  if (CopyOutcome room = reserveRoom(state.inPlace.get(), length); room != CopyOutcome::copied)
+    return room;
+  // From the first byte written over, the old content is lost: a failure on
+  // the way (a disk error, not room, which is reserved) has the new content
+  // written again from its start, once.
+  bool written = writeOver(state.inPlace.get(), state.stage.get(), length);
+  if (!written) written = writeOver(state.inPlace.get(), state.stage.get(), length);
+  if (!written) return destinationOutcome(errno);
+  state.stage.reset();
+  return CopyOutcome::copied;
 }
 
 CopyOutcome Destination::commit() { return state_->commit(); }
@@ -246,7 +331,12 @@ bool Destination::writesInPlaceTo(const struct stat& status) const {
 
 CopyOutcome Destination::start() {
   State& state = *state_;
-  if (state.overwrites && ftruncate(state.inPlace.get(), 0) != 0) return destinationOutcome(errno);
+  if (state.overwrites) {
+    state.stage = makeStage(state.directory.get());
+    // Without a place for the new content the old one would be lost to any
+    // failure on the way: it is kept, and the copy not made.
+    if (!state.stage.valid()) return CopyOutcome::diskFull;
+  }
   if (!state.needsFresh) return CopyOutcome::copied;
   state.needsFresh = false;
   CopyOutcome created = state.createFresh(state.freshMode);
@@ -368,6 +458,7 @@ CopyOutcome Destination::open() {
         return CopyOutcome::accessDenied;
       if (!clearNonBlocking(file.get())) return CopyOutcome::writeFault;
       state.inPlace = std::move(file);
+      state.directory = std::move(planned.directory);
       state.overwrites = true;
       return CopyOutcome::copied;
     }

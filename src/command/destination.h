@@ -5,9 +5,12 @@
 // receives the old file's owner, group, extended attributes, ACL and mode, is
 // flushed, and only then takes the destination's name. A failure or an
 // interruption leaves the old file or the new one, whole. A file written in
-// place is truncated, written and flushed; an interruption may leave it part
-// written. An open descriptor, a device, a FIFO and a DOS device receive the
-// data where they are.
+// place receives the data in an unnamed file first; once that is whole and
+// the room for it is reserved (or, where the file system reserves none,
+// free), it is written over the old content, cut to its length and flushed:
+// only an end of the process on the way (SIGKILL) leaves it part written.
+// An open descriptor, a device, a FIFO and a DOS device receive the data
+// where they are.
 #pragma once
 
 #include <sys/stat.h>
@@ -21,8 +24,9 @@ namespace kelvoma::command {
 
 /// The file a copy writes, as planned. open() opens it for writing (and
 /// refuses a file that is no longer the one planned), start() makes the new
-/// file; the data goes to descriptor(); commit() makes it the destination.
-/// Without commit() nothing is changed (but for what was written in place).
+/// file; the data goes to descriptor(); finish() writes a file in place;
+/// commit() makes it the destination. Without finish() and commit() nothing
+/// is changed (but for what a device, a FIFO or a descriptor was given).
 class Destination {
  public:
   explicit Destination(PlannedDestination& planned);
@@ -54,6 +58,9 @@ class Destination {
   /// Where the data written after the kept first part starts.
   off_t firstPartEnd() const;
   int descriptor() const;
+  /// After the data is written and before it is read back: a file written
+  /// in place receives what was written, when it will fit, else it is kept.
+  CopyOutcome finish();
   CopyOutcome commit();
 
   struct State;

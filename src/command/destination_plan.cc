@@ -1,7 +1,9 @@
 #include "command/destination_plan.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -96,6 +98,16 @@ CopyOutcome takesNewFile(int directory, bool renamedOver, PlannedDestination& pl
                   pathOf(directory));
   }
   return CopyOutcome::copied;
+}
+
+/// True when standard output or standard error is the file `status`, by
+/// whatever name: the copy's messages would be written into its data.
+bool isStandardStream(const struct stat& status) {
+  for (int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+    struct stat stream;
+    if (fstat(fd, &stream) == 0 && sameFile(stream, status)) return true;
+  }
+  return false;
 }
 
 bool isAnySource(const DestinationQuery& query, const struct stat& status) {
@@ -193,6 +205,7 @@ CopyOutcome planExisting(const DestinationQuery& query, Descriptor directory,
   if (fstat(file.get(), &planned.existing) != 0) return CopyOutcome::writeFault;
   const struct stat& status = planned.existing;
   if (!sameFile(status, reached)) return CopyOutcome::accessDenied;
+  if (S_ISREG(status.st_mode) && isStandardStream(status)) return CopyOutcome::ontoItself;
   if (CopyOutcome allowed = mayWrite(directory.get(), name, planned);
       allowed != CopyOutcome::copied)
     return allowed;
@@ -325,6 +338,37 @@ CopyOutcome planDestination(const DestinationQuery& query, PlannedDestination& p
   // A new file takes the source's permissions less the umask, which open applies.
   planned.newMode = query.sourceMode & 0777;
   return planNewEntry(DestinationKind::newFile, std::move(directory), std::move(name), planned);
+}
+
+CopyOutcome judgeRoom(const DestinationQuery& query, const PlannedDestination& planned) {
+  const bool inPlace = planned.kind == DestinationKind::overwrite;
+  if (!inPlace && planned.kind != DestinationKind::replace &&
+      planned.kind != DestinationKind::newFile)
+    return CopyOutcome::copied;
+  const auto length = static_cast<unsigned long long>(query.leastLength);
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      length > limit.rlim_cur)
+    return CopyOutcome::diskFull;
+  // The file system of the file itself for one written in place: a file
+  // mounted over its name lives on another one than its directory.
+  Descriptor file;
+  if (inPlace) {
+    file = Descriptor(
+        openat(planned.directory.get(), planned.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat status;
+    if (!file.valid() || fstat(file.get(), &status) != 0 || !sameFile(status, planned.existing))
+      return CopyOutcome::copied;
+  }
+  struct statvfs system;
+  if (fstatvfs(inPlace ? file.get() : planned.directory.get(), &system) != 0)
+    return CopyOutcome::copied;
+  // Root may use the blocks kept back for it.
+  unsigned long long room =
+      static_cast<unsigned long long>(geteuid() == 0 ? system.f_bfree : system.f_bavail) *
+      system.f_frsize;
+  if (inPlace) room += static_cast<unsigned long long>(planned.existing.st_blocks) * 512;
+  return length > room ? CopyOutcome::diskFull : CopyOutcome::copied;
 }
 
 }  // namespace kelvoma::command

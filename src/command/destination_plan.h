@@ -86,6 +86,9 @@ struct DestinationQuery {
   /// destination may be that file (by any of its names) and have the other
   /// parts added after it.
   const struct stat* firstPart = nullptr;
+  /// The fewest bytes the copy writes (the binary parts' sizes: a text part
+  /// may end early at its end mark).
+  off_t leastLength = 0;
 };
 
 /// Finds the destination and judges it by the rights of the process, the
@@ -93,5 +96,11 @@ struct DestinationQuery {
 /// file and its directory and what a replace can keep; opens nothing for
 /// writing. copied when the copy may go ahead as `planned` says.
 CopyOutcome planDestination(const DestinationQuery& query, PlannedDestination& planned);
+
+/// For a destination planned as a file: diskFull when the query's least
+/// length cannot be written there, past the process's file size limit or
+/// beyond the free room of its file system (with what the old file holds,
+/// for one written in place); else copied.
+CopyOutcome judgeRoom(const DestinationQuery& query, const PlannedDestination& planned);
 
 }  // namespace kelvoma::command

@@ -35,13 +35,13 @@ Confirmation askOverwrite(std::ostream& out, const std::string& name) {
 }
 
 /// A copy that was not made: its message, and the count.
-int noneCopied(std::ostream& out, const std::string& message, int status = 1) {
+LineResult noneCopied(std::ostream& out, const std::string& message, int status = 1) {
   out << message << '\n' << kNoneCopied << std::flush;
-  return status;
+  return {status, false, message};
 }
 
 /// Runs the plan of a copy: its first fault, or the copy.
-int runCopy(CopyPlan& plan, std::ostream& out) {
+LineResult runCopy(CopyPlan& plan, std::ostream& out) {
   if (!plan.ready()) return noneCopied(out, plan.faults.front().message, plan.status());
   std::function<Confirmation(const std::string&)> confirmReplace;
   if (plan.arguments.overwrite == Overwrite::ask) {
@@ -51,11 +51,11 @@ int runCopy(CopyPlan& plan, std::ostream& out) {
   switch (result.outcome) {
     case CopyOutcome::copied:
       out << kOneCopied << std::flush;
-      return 0;
+      return {};
     case CopyOutcome::declined:
       // The user's own choice: nothing failed.
       out << kNoneCopied << std::flush;
-      return 0;
+      return {};
     default:
       return noneCopied(out, result.message);
   }
@@ -67,15 +67,15 @@ LineResult runPlanned(CopyPlan& plan, std::ostream& out) {
     case Verb::none:
       return {};
     case Verb::exit:
-      return {0, true};
+      return {0, true, {}};
     case Verb::copy:
-      return {runCopy(plan, out), false};
+      return runCopy(plan, out);
     case Verb::unknown:
       break;
   }
   // A line that is no command, or no one line: its message alone.
   out << plan.faults.front().message << '\n' << std::flush;
-  return {plan.status(), false};
+  return {plan.status(), false, plan.faults.front().message};
 }
 
 std::string currentDirectory() {

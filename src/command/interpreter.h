@@ -7,6 +7,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <string>
 #include <string_view>
 
 namespace kelvoma::command {
@@ -14,6 +15,8 @@ namespace kelvoma::command {
 struct LineResult {
   int status = 0;              ///< 0 when the command succeeded, 1 otherwise
   bool exitRequested = false;  ///< the line was `exit`
+  /// When the command failed: its message, as printed (without the line end).
+  std::string message = {};
 };
 
 /// Runs one command line; a line that holds a CR or an LF is a syntax error.

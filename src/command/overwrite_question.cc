@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+#include "common/key_framing.h"
+
 namespace kelvoma::command {
 
 namespace {
@@ -24,10 +26,46 @@ struct termios keySettings;
 volatile sig_atomic_t terminalFd = -1;
 struct sigaction previousActions[kWatchedCount];
 bool replaced[kWatchedCount];
+struct sigaction previousContinue;
+bool continueReplaced = false;
+// The question on the terminal while its answer is awaited, shown again
+// when the program is continued after a stop.
+const char* volatile shownQuestion = nullptr;
+volatile std::size_t shownQuestionSize = 0;
+
+/// Whether this process group holds the foreground of the terminal asked on.
+bool holdsTerminal(int fd) { return fd >= 0 && tcgetpgrp(fd) == getpgrp(); }
+
+void writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t put = write(fd, bytes.data(), bytes.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+}
+
+/// Continued after a stop (the suspend key, then `fg`): back to single keys
+/// and the question shown again, as a shell shows its prompt again, but only
+/// once this process group holds the terminal again (a `bg` leaves it to the
+/// read's own stop).
+void showAgain(int) {
+  const int saved = errno;
+  const int fd = terminalFd;
+  if (holdsTerminal(fd)) {
+    tcsetattr(fd, TCSANOW, &keySettings);
+    if (shownQuestion != nullptr) writeAll(fd, {shownQuestion, shownQuestionSize});
+  }
+  errno = saved;
+}
 
 void putBackAndPass(int signal) {
   const int saved = errno;
-  if (terminalFd >= 0) tcsetattr(terminalFd, TCSANOW, &savedSettings);
+  // Once the shell has taken the terminal back (the suspend key stops the
+  // whole job, and the shell may see another process of it stop first), it
+  // puts back its own settings; a change from the background would stop
+  // this program inside the handler, SIGTTOU being held off here.
+  if (holdsTerminal(terminalFd)) tcsetattr(terminalFd, TCSANOW, &savedSettings);
   struct sigaction standard;
   std::memset(&standard, 0, sizeof standard);
   standard.sa_handler = SIG_DFL;
@@ -39,10 +77,9 @@ void putBackAndPass(int signal) {
   sigaddset(&only, signal);
   raise(signal);
   sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  // Only a stop returns here, once the program is continued: wait for the
-  // key again as before.
+  // Only a stop returns here, once the program is continued; showAgain,
+  // held off until now, sets the keys up again.
   sigaction(signal, &mine, nullptr);
-  if (terminalFd >= 0) tcsetattr(terminalFd, TCSANOW, &keySettings);
   errno = saved;
 }
 
@@ -60,6 +97,11 @@ class KeyMode {
     handler.sa_handler = putBackAndPass;
     sigemptyset(&handler.sa_mask);
     for (int signal : kWatchedSignals) sigaddset(&handler.sa_mask, signal);
+    sigaddset(&handler.sa_mask, SIGCONT);
+    sigaddset(&handler.sa_mask, SIGTTOU);
+    struct sigaction continued = handler;
+    continued.sa_handler = showAgain;
+    continueReplaced = sigaction(SIGCONT, &continued, &previousContinue) == 0;
     for (int i = 0; i < kWatchedCount; ++i) {
       struct sigaction current;
       replaced[i] = false;
@@ -91,6 +133,8 @@ class KeyMode {
       if (replaced[i]) sigaction(kWatchedSignals[i], &previousActions[i], nullptr);
       replaced[i] = false;
     }
+    if (continueReplaced) sigaction(SIGCONT, &previousContinue, nullptr);
+    continueReplaced = false;
   }
   bool active_ = false;
 };
@@ -170,17 +214,6 @@ std::optional<Answer> answerOf(std::string_view key) {
   }
 }
 
-bool isContinuation(unsigned char byte) { return byte >= 0x80 && byte <= 0xBF; }
-
-void writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t put = write(fd, bytes.data(), bytes.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(put));
-  }
-}
-
 /// The terminal a question is asked on, as the header says; closed when it
 /// goes.
 class QuestionTerminal {
@@ -191,10 +224,10 @@ class QuestionTerminal {
     if (!owned_ && isatty(STDIN_FILENO) == 1 &&
         (fcntl(STDIN_FILENO, F_GETFL) & O_ACCMODE) == O_RDWR)
       fd_ = STDIN_FILENO;
-    // The foreground of another process group is not this program's to ask
-    // on. A terminal that is not the controlling one has no foreground.
-    const pid_t foreground = fd_ >= 0 ? tcgetpgrp(fd_) : -1;
-    if (foreground >= 0 && foreground != getpgrp()) release();
+    // Only the controlling terminal while this process group holds its
+    // foreground is this program's to ask on. tcgetpgrp fails (ENOTTY) on a
+    // terminal of another session: its foreground belongs to someone else.
+    if (fd_ >= 0 && tcgetpgrp(fd_) != getpgrp()) release();
   }
   ~QuestionTerminal() { release(); }
   QuestionTerminal(const QuestionTerminal&) = delete;
@@ -213,41 +246,6 @@ class QuestionTerminal {
 };
 
 }  // namespace
-
-std::size_t keyLength(std::string_view bytes) {
-  if (bytes.empty()) return 0;
-  const auto first = static_cast<unsigned char>(bytes[0]);
-  if (first == 0x1B) {
-    if (bytes.size() < 2) return 0;
-    switch (bytes[1]) {
-      case '[':
-        // A control sequence: parameter and intermediate bytes, then one final byte.
-        for (std::size_t i = 2; i < bytes.size(); ++i) {
-          const auto byte = static_cast<unsigned char>(bytes[i]);
-          if (byte >= 0x40 && byte <= 0x7E) return i + 1;
-          if (byte < 0x20 || byte > 0x3F) return i;
-        }
-        return 0;
-      case 'O':
-        // A function or keypad key: one more byte.
-        if (bytes.size() < 3) return 0;
-        return static_cast<unsigned char>(bytes[2]) >= 0x20 ? 3 : 2;
-      case '\x1b':
-        return 1;  // Esc alone; the second starts the next key
-      default:
-        return 2;  // Alt with a key
-    }
-  }
-  std::size_t length = first >= 0xF0 && first <= 0xF4   ? 4
-                       : first >= 0xE0 && first <= 0xEF ? 3
-                       : first >= 0xC2 && first <= 0xDF ? 2
-                                                        : 1;
-  for (std::size_t i = 1; i < length; ++i) {
-    if (i == bytes.size()) return 0;
-    if (!isContinuation(static_cast<unsigned char>(bytes[i]))) return i;
-  }
-  return length;
-}
 
 AnswerKey readAnswer(int fd, const std::function<void()>& ask) {
   KeyMode mode(fd);
@@ -269,7 +267,12 @@ AnswerKey readAnswer(int fd, const std::function<void()>& ask) {
 std::optional<AnswerKey> askOnTerminal(std::string_view question) {
   QuestionTerminal terminal;
   if (terminal.fd() < 0) return std::nullopt;
-  AnswerKey answer = readAnswer(terminal.fd(), [&] { writeAll(terminal.fd(), question); });
+  AnswerKey answer = readAnswer(terminal.fd(), [&] {
+    writeAll(terminal.fd(), question);
+    shownQuestionSize = question.size();
+    shownQuestion = question.data();
+  });
+  shownQuestion = nullptr;
   std::string shown;
   if (answer.key != 0) shown += answer.key;
   writeAll(terminal.fd(), shown + "\n");

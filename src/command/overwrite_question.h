@@ -16,6 +16,7 @@
 // (the answer is shown afterwards); the terminal's settings are put back
 // before the answer is returned, and before the program stops or ends by a
 // signal while it waits (the interrupt and quit keys keep their meaning).
+// Continued after a stop, it shows the question again.
 #pragma once
 
 #include <cstddef>
@@ -33,11 +34,6 @@ struct AnswerKey {
   char key = 0;  ///< the key as typed; 0 at the end of input and for Ctrl-D or Ctrl-Z
 };
 
-/// How many of `bytes` the first key takes: 1 for a plain byte, the whole
-/// escape sequence or UTF-8 character it starts, never a byte that cannot
-/// belong to it; 0 when `bytes` is empty or the key may go on.
-std::size_t keyLength(std::string_view bytes);
-
 /// Reads keys from `fd` until one answers. On a terminal, input pending on
 /// it is discarded once it takes single keys, and only then is `ask` called
 /// to show the question.
@@ -45,7 +41,7 @@ AnswerKey readAnswer(int fd, const std::function<void()>& ask = {});
 
 /// Shows `question` on the terminal to ask on, reads the answer there and
 /// shows it after the question (the key, then a line end). Nothing when
-/// there is no terminal to ask on: none at all, or one whose foreground
+/// there is no terminal to ask on: none at all, another session's, or one whose foreground
 /// another process group holds.
 std::optional<AnswerKey> askOnTerminal(std::string_view question);
 

@@ -17,6 +17,9 @@ struct Invocation {
   Action action = Action::run;
   /// --check --at: the time of day whose pick the check names.
   std::optional<platform::TimeOfDay> at;
+  /// -C DIR, --directory=DIR: the run or the check works in DIR, as if
+  /// started there; as given (several joined, each inside the one before).
+  std::optional<std::string> directory;
   /// For a usage error: the line that names the argument, without a line end.
   std::string problem;
 };
@@ -26,8 +29,8 @@ struct Invocation {
 /// characters (common/visible_bytes.h).
 Invocation parseArguments(std::span<const std::string_view> arguments, bool utf8);
 
-/// A time of day written HH:MM:SS or HH:MM:SS.cc (hundredths; one digit is
-/// tenths), from 00:00:00 to 23:59:59.99.
+/// A time of day written HH:MM (its first second), HH:MM:SS or HH:MM:SS.cc
+/// (hundredths; one digit is tenths), from 00:00 to 23:59:59.99.
 std::optional<platform::TimeOfDay> parseTimeOfDay(std::string_view text);
 
 /// The --help text, ending in a line end.

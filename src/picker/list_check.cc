@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/cmd_operators.h"
+#include "common/visible_bytes.h"
 #include "picker/byte_watch.h"
 #include "picker/check_cmd_operators.h"
 #include "picker/check_count.h"
@@ -77,6 +78,10 @@ class Checker {
 
  private:
   std::string shown(std::string_view bytes) const { return shownBytes(bytes, services_.utf8); }
+  /// The list as the check names it: inside -C's directory when there is one.
+  std::string listName() const {
+    return visibleBytes(listFileShownAs(services_.directory), services_.utf8);
+  }
   std::string shownName(std::string_view name) const {
     return shownSystemName(name, services_.utf8);
   }
@@ -96,14 +101,14 @@ class Checker {
         where = format("cannot be read at line %zu after the count field", failure.line);
         break;
     }
-    findings_.say(std::string(kListFileName) + " " + where + ": " + errorText(failure.error) +
+    findings_.say(listName() + " " + where + ": " + errorText(failure.error) +
                   ", as a run reports it.");
     services_.output.write(findings_.text());
     return failure.error;
   }
 
   void describe(const ReadList& list, std::size_t entries) {
-    findings_.say(std::string(kListFileName) + ", as a run reads it:");
+    findings_.say(listName() + ", as a run reads it:");
     findings_.say("  count        " + numberText(list.entryCount));
     findings_.say(format("  entry lines  %zu", entries));
     findings_.say("  destination  " +

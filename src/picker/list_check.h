@@ -28,6 +28,9 @@ struct ListCheckServices {
   bool utf8 = false;
   /// The environment and the interpreter a run would start; none: not checked.
   platform::Processes* processes = nullptr;
+  /// -C DIR: the directory the check works in, as given, which it names with
+  /// the list; empty when none.
+  std::string directory = {};
 };
 
 /// Checks kelvoma.cfg and writes what it found to `services.output`. Returns

@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <span>
 
+#include "common/visible_bytes.h"
 #include "picker/copy_command.h"
 #include "picker/count_field.h"
 #include "picker/report.h"
@@ -97,6 +98,9 @@ void chooseAndCopy(Runtime& runtime, ListChannelTable& channels, RandomGenerator
   ListChannel& list = channels.channel(kListChannel);
   readToPickedEntry(runtime, list, variables);
   readToDestination(runtime, list, variables);
+  // From here to the interpreter's start the statements work on the
+  // command, not on the list.
+  runtime.setErrorSubject("copy command");
   buildCopyCommand(runtime, variables.chosenEntry, variables.destinationLine, variables.copyVerb,
                    variables.copyCommand);
   printReport(runtime, variables.chosenEntry, variables.destinationLine);
@@ -110,7 +114,12 @@ void chooseAndCopy(Runtime& runtime, ListChannelTable& channels, RandomGenerator
 /// the run then says on standard error where to learn why.
 class ListStartWatch final : public platform::Files {
  public:
-  ListStartWatch(platform::Files& files, Runtime& runtime) : files_(files), runtime_(runtime) {}
+  /// `directory`: the -C DIR the run works in, for the hint's command.
+  ListStartWatch(platform::Files& files, Runtime& runtime, std::string_view directory)
+      : files_(files),
+        runtime_(runtime),
+        listName_(listFileShownAs(directory)),
+        directory_(directory) {}
 
   platform::OpenResult openForReading(std::string_view name) override {
     return files_.openForReading(name);
@@ -131,35 +140,42 @@ class ListStartWatch final : public platform::Files {
       return start.size() >= mark.size() && std::equal(mark.begin(), mark.end(), start.begin());
     };
     if (startsWith({0xEF, 0xBB, 0xBF}) || startsWith({0xFF, 0xFE}) || startsWith({0xFE, 0xFF})) {
-      runtime_.hintAtQuietEnd(
-          "kelvoma: kelvoma.cfg: starts with a byte-order mark; see kelvoma --check\n");
+      hint("starts with a byte-order mark");
       return;
     }
     for (std::uint8_t byte : start) {
       if (byte == 13 || byte == 26) return;
       if (byte == 10) {
-        runtime_.hintAtQuietEnd(
-            "kelvoma: kelvoma.cfg: lines end in LF, not CR LF; see kelvoma --check\n");
+        hint("lines end in LF, not CR LF");
         return;
       }
     }
   }
+  void hint(std::string_view what) {
+    const std::string check =
+        directory_.empty() ? "kelvoma --check" : "kelvoma -C " + directory_ + " --check";
+    runtime_.hintAtListReading("kelvoma: " + visibleBytes(listName_, false) + ": " +
+                               std::string(what) + "; see " + visibleBytes(check, false) + "\n");
+  }
 
   platform::Files& files_;
   Runtime& runtime_;
+  std::string listName_;
+  std::string directory_;
   bool looked_ = false;
 };
 
 }  // namespace
 
 void runMainSequence(Runtime& runtime, ListChannelTable& channels, RandomGenerator& generator,
-                     platform::Clock& clock, ProgramVariables& variables) {
+                     platform::Clock& clock, ProgramVariables& variables,
+                     std::string_view listName) {
   runtime.statement(site::clearScreen);
   runtime.console().clearScreen();
   runtime.statement(site::startCounting);
   variables.linesRead = 0;
   runtime.statement(site::openList);
-  runtime.setErrorSubject(kListFileName);
+  runtime.setErrorSubject(listName);
   channels.openForInput(kListFileName, kListChannel);
   runtime.statement(site::readCount);
   variables.entryCount = readCountField(channels.channel(kListChannel));
@@ -167,19 +183,29 @@ void runMainSequence(Runtime& runtime, ListChannelTable& channels, RandomGenerat
   // A count of 0: nothing printed, nothing run.
   if (variables.entryCount != 0) chooseAndCopy(runtime, channels, generator, clock, variables);
   runtime.statement(site::closeList);
+  runtime.setErrorSubject(listName);
   channels.closeChannel(kListChannel);
   runtime.statement(site::end);
   endProgram();
 }
 
-int runKelvoma(platform::Platform& platform) {
+std::string listFileShownAs(std::string_view directory) {
+  if (directory.empty()) return std::string(kListFileName);
+  std::string name(directory);
+  if (!name.ends_with('/')) name += '/';
+  return name + std::string(kListFileName);
+}
+
+int runKelvoma(platform::Platform& platform, std::string_view directory) {
   Runtime runtime(platform);
-  ListStartWatch files(runtime.files(), runtime);
+  runtime.workIn(directory);
+  const std::string listName = listFileShownAs(directory);
+  ListStartWatch files(runtime.files(), runtime, directory);
   ListChannelTable channels(files);
   RandomGenerator generator;
   ProgramVariables variables;
   return runtime.run(
-      [&] { runMainSequence(runtime, channels, generator, platform.clock, variables); },
+      [&] { runMainSequence(runtime, channels, generator, platform.clock, variables, listName); },
       [&] { channels.closeAll(); });
 }
 

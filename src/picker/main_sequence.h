@@ -3,6 +3,7 @@
 // destination), print the report and copy the entry over the destination.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "picker/list_channel.h"
@@ -28,11 +29,18 @@ struct ProgramVariables {
 };
 
 /// Statement by statement; ends the run through endProgram or a raised error.
+/// `listName`: the list file as an error end names it.
 [[noreturn]] void runMainSequence(Runtime& runtime, ListChannelTable& channels,
                                   RandomGenerator& generator, platform::Clock& clock,
-                                  ProgramVariables& variables);
+                                  ProgramVariables& variables,
+                                  std::string_view listName = kListFileName);
 
-/// Runs kelvoma on `platform` and returns its exit status.
-int runKelvoma(platform::Platform& platform);
+/// The list file as messages name it: inside `directory`, the -C DIR the
+/// program runs in (as given), when there is one.
+std::string listFileShownAs(std::string_view directory);
+
+/// Runs kelvoma on `platform` and returns its exit status. `directory`: the
+/// -C DIR it runs in, already entered, for its messages; empty when none.
+int runKelvoma(platform::Platform& platform, std::string_view directory = {});
 
 }  // namespace kelvoma

@@ -18,6 +18,11 @@ struct RunResult {
   ErrorNumber startError = 0;
   /// It ran and ended with a status other than 0, or by a signal.
   bool failed = false;
+  /// When it failed: why, in the interpreter's own words where it gave them
+  /// (kelvoma-command writes the message of its failed command to the
+  /// descriptor that common/interpreter_reason.h names), else how it ended.
+  /// The interpreter's bytes, not yet made safe to show.
+  std::string reason = {};
 };
 
 /// Whether the system starts a program, and why not.

@@ -25,7 +25,7 @@ void Runtime::runThroughInterpreter(std::string_view command) {
   if (command.size() > kMaxCommandLength) raiseError(kIllegalFunctionCall);
   std::string path = interpreterPath();
   setErrorSubject(path);
-  interpreterRan_ = true;
+  command_ = command;
   std::vector<std::string> arguments;
   if (!command.empty()) arguments = {"/C", std::string(command)};
 
@@ -36,6 +36,7 @@ void Runtime::runThroughInterpreter(std::string_view command) {
 
   platform::RunResult run = platform_.processes.runAndWait(path, arguments);
   interpreterFailed_ = interpreterFailed_ || run.failed;
+  if (run.failed) failure_ = run.reason.empty() ? "the interpreter failed" : run.reason;
 
   // Take over again, also when the interpreter did not start.
   watch_.reinstall();

@@ -70,20 +70,55 @@ void Runtime::keyPrompt() {
   writeLineEnd();
 }
 
-void Runtime::tellErrors(ErrorNumber error, bool fromPrinter) {
+namespace {
+
+// Standard error may be a file, a pipe or another terminal, in a character
+// set kelvoma does not know: every byte of 128 and above is shown by its
+// value, and no byte can drive a terminal.
+std::string shown(std::string_view bytes) { return visibleBytes(bytes, false); }
+
+}  // namespace
+
+void Runtime::tellErrors(const EndOfRun& end, bool fromPrinter) {
   std::string line = "kelvoma: ";
-  if (fromPrinter) {
-    line += "printer: ";
-  } else if (!errorSubject_.empty()) {
-    // Standard error may be a file, a pipe or another terminal, in a
-    // character set kelvoma does not know: every byte of 128 and above is
-    // shown by its value.
-    line += visibleBytes(errorSubject_, false);
-    line += ": ";
+  switch (end.kind) {
+    case EndOfRun::Kind::normal:
+      if (!directory_.empty()) line += shown(directory_) + ": ";
+      line += shown(command_) + ": " + shown(failure_);
+      line += " (status " + std::to_string(kInterpreterFailedExitStatus) + ")\n";
+      break;
+    case EndOfRun::Kind::error:
+      // Memory is the program's own: no file is to blame.
+      if (fromPrinter) {
+        line += "printer: ";
+      } else if (!errorSubject_.empty() && end.error != kOutOfMemory &&
+                 end.error != kOutOfStringSpace) {
+        line += shown(errorSubject_) + ": ";
+      }
+      line += messageText(end.error);
+      line += " (error " + std::to_string(end.error) + ")\n";
+      break;
+    case EndOfRun::Kind::breakKey:
+      line += "interrupted (status " + std::to_string(kBreakExitStatus) + ")\n";
+      break;
   }
-  line += messageText(error);
-  line += " (error " + std::to_string(error) + ")\n";
   platform_.errors.write(line);
+}
+
+/// The spooler's words on a job it refused, a line each, after the
+/// terminal is put back: they say what to mend (no default destination, a
+/// queue that takes no jobs), which the error's report cannot.
+void Runtime::tellSpoolerWords() {
+  std::string words = printer_.refusal();
+  std::size_t start = 0;
+  while (start < words.size()) {
+    std::size_t end = words.find('\n', start);
+    if (end == std::string::npos) end = words.size();
+    std::string_view line = std::string_view(words).substr(start, end - start);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (!line.empty()) platform_.errors.write(shown(line) + "\n");
+    start = end + 1;
+  }
 }
 
 int Runtime::finish(EndOfRun end, const std::function<void()>& closeChannels) {
@@ -121,11 +156,13 @@ int Runtime::finish(EndOfRun end, const std::function<void()>& closeChannels) {
   watch_.withdraw();
   platform_.settings.putBack();
   // Standard error, with the terminal back as the user had it: the reason
-  // of a failure whose report went elsewhere, or a hint at a quiet end.
-  if (end.kind == EndOfRun::Kind::error && !console_.stdoutIsConsole())
-    tellErrors(end.error, fromPrinter);
-  if (end.kind == EndOfRun::Kind::normal && !interpreterRan_ && !quietEndHint_.empty())
-    platform_.errors.write(quietEndHint_);
+  // of an end whose report went elsewhere, the spooler's words on a job it
+  // refused (also under a report on the screen), and a hint on how the list
+  // was likely misread, whatever the end.
+  const bool abnormal = end.kind != EndOfRun::Kind::normal || interpreterFailed_;
+  if (abnormal && !console_.stdoutIsConsole()) tellErrors(end, fromPrinter);
+  if (fromPrinter) tellSpoolerWords();
+  if (!listHint_.empty()) platform_.errors.write(listHint_);
   return status;
 }
 

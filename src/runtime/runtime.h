@@ -44,6 +44,7 @@ class EchoPrinter final : public platform::Printer {
     return error;
   }
   ErrorNumber close() override { return printer_.close(); }
+  std::string refusal() override { return printer_.refusal(); }
   std::uint32_t echoSite() const { return echoSite_; }
   /// A write to the printer failed: the error that ended the run is its.
   bool failed() const { return failed_; }
@@ -76,11 +77,16 @@ class Runtime {
   /// A further call site inside the same statement.
   void enterSite(std::uint16_t site) { site_ = site; }
   /// The file or program the statements from here on work on: an error end
-  /// names it in its line on standard error.
+  /// names it in its line on standard error. Empty: the statements work on
+  /// no file, and the line names none.
   void setErrorSubject(std::string_view subject) { errorSubject_ = subject; }
-  /// A line for standard error when the run ends quietly (nothing copied),
-  /// saying why it likely did; written after the terminal is put back.
-  void hintAtQuietEnd(std::string_view hint) { quietEndHint_ = hint; }
+  /// -C DIR: the directory the run works in, as given, which the line of a
+  /// failed copy names (the copy's names are relative to it).
+  void workIn(std::string_view directory) { directory_ = directory; }
+  /// A line for standard error on how the list is likely misread (written
+  /// on Unix, a byte-order mark): written once, at every end, after the
+  /// terminal is put back.
+  void hintAtListReading(std::string_view hint) { listHint_ = hint; }
 
   /// Runs `command` through the command interpreter and waits for it.
   void runThroughInterpreter(std::string_view command);
@@ -100,9 +106,12 @@ class Runtime {
   void writeReportLine(std::string_view text);
   void writeLineEnd();
   void keyPrompt();
-  /// The one line on standard error for an error end whose report cannot
-  /// be seen on the screen: "kelvoma: SUBJECT: MESSAGE (error N)".
-  void tellErrors(ErrorNumber error, bool fromPrinter);
+  /// The one line on standard error for an end other than the normal one
+  /// whose report cannot be seen on the screen: "kelvoma: SUBJECT: MESSAGE
+  /// (error N)", a failed copy's "kelvoma: COMMAND: REASON (status 3)", or
+  /// the break's.
+  void tellErrors(const EndOfRun& end, bool fromPrinter);
+  void tellSpoolerWords();
 
   platform::Platform& platform_;
   /// The call site of the statement running now: a 16-bit site, held in a
@@ -114,10 +123,12 @@ class Runtime {
   WatchedFiles files_;
   /// The interpreter ran and failed: the normal end says so in its status.
   bool interpreterFailed_ = false;
-  /// The interpreter was run: the end is not a quiet one.
-  bool interpreterRan_ = false;
+  /// The command the interpreter ran, and why it failed.
+  std::string command_;
+  std::string failure_;
   std::string errorSubject_;
-  std::string quietEndHint_;
+  std::string directory_;
+  std::string listHint_;
 };
 
 }  // namespace kelvoma

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/fs.h>
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
@@ -297,6 +298,8 @@ int runWithDescriptors(const std::string& line, const std::string& directory,
     int devnull = open("/dev/null", O_RDWR);
     dup2(devnull, 0);
     dup2(devnull, 1);
+    // Never the terminal the tests were started from.
+    if (setsid() < 0) _exit(124);
     for (const auto& [target, fd] : descriptors) {
       if (dup2(fd, target) < 0) _exit(124);
     }
@@ -368,6 +371,17 @@ std::string reportOfChild(const std::function<std::string()>& work) {
   close(report[0]);
   waitFor(pid);
   return text;
+}
+
+bool makeAppendOnly(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  flags |= FS_APPEND_FL;
+  done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  close(fd);
+  return done;
 }
 
 bool writeProcFile(const char* path, const std::string& text) {

@@ -157,6 +157,10 @@ bool canRunUnprivileged(const std::string& directory);
 /// message.
 std::string reportOfChild(const std::function<std::string()>& work);
 
+/// Makes the directory `path` append-only (chattr +a); false when the file
+/// system or the process's rights do not allow it.
+bool makeAppendOnly(const std::string& path);
+
 /// Writes `text` to a file of /proc or /sys; false when it cannot.
 bool writeProcFile(const char* path, const std::string& text);
 

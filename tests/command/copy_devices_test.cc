@@ -6,8 +6,6 @@
 // no temporary file may be left in one.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -137,17 +135,6 @@ TEST(InPlaceTest, HardLinkedDestinationIsWrittenInPlace) {
             std::string("File cannot be copied onto itself\n") + kNoneCopied);
 }
 
-bool makeAppendOnly(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  int flags = 0;
-  bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-  flags |= FS_APPEND_FL;
-  done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-  close(fd);
-  return done;
-}
-
 // In an append-only directory (chattr +a, on a tmpfs of a mount namespace of
 // its own), with unnamed new files and without: an existing file is written
 // in place, a new one made under its own name, and nothing else appears.
@@ -169,7 +156,7 @@ TEST(AppendOnlyTest, LeavesNoTemporaryFile) {
           mount("kelvoma-ao", (dir / "ao").c_str(), "tmpfs", 0, "size=1m") != 0)
         return std::string("skip");
       writeFile(dir / "ao/SCREEN.DAT", "old screen");
-      if (!makeAppendOnly(dir / "ao")) return std::string("skip");
+      if (!testing::makeAppendOnly(dir / "ao")) return std::string("skip");
       std::string text = runLine("copy new.scr AO\\SCREEN.DAT", options).output;
       text += runLine("copy new.scr AO\\NEW.DAT", options).output;
       text += readFile(dir / "ao/SCREEN.DAT") + "|" + readFile(dir / "ao/NEW.DAT") + "|";

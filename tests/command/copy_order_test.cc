@@ -5,7 +5,9 @@
 // only then is the copy reported. Through an unnamed new file and through a
 // named temporary one (no_unnamed_files.cc preloaded too). A file written in
 // place (one with a second hard link) is written through its own inode and
-// flushed after its last write, before the copy is reported.
+// flushed after its last write, before the copy is reported; its old
+// content is written over only once the new content is whole in a file of
+// its own and the room for it is reserved.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -135,13 +137,34 @@ TEST_P(InPlaceOrderTest, WritesTheSameInodeAndFlushesItBeforeTheReport) {
   const std::vector<Call> calls = log.calls();
   SCOPED_TRACE("the calls:\n" + shownCalls(calls));
   EXPECT_FALSE(firstCall(calls, [](const Call& call) {
-    return call.isAny({"link", "rename", "unlink"}) || call.has("tmpfile");
+    return call.isAny({"link", "rename", "unlink"});
   })) << "nothing is named, renamed or removed";
   std::optional<std::size_t> reported = successReport(calls);
   ASSERT_TRUE(reported) << "the report of the copy is recorded";
-  ASSERT_TRUE(firstCall(calls, [&](const Call& call) {
-    return call.is("write") && call.onFile(file);
-  })) << "the copy is written through the file's own inode";
+  std::optional<std::size_t> overwritten = firstCall(calls, [&](const Call& call) {
+    return call.isAny({"write", "ftruncate"}) && call.onFile(file);
+  });
+  ASSERT_TRUE(overwritten) << "the copy is written through the file's own inode";
+  // The old content is lost only once the new one is whole elsewhere and its
+  // room is reserved.
+  std::optional<std::size_t> staged = lastCall(
+      calls,
+      [&](const Call& call) {
+        return call.is("write") && call.kind == "reg" && !call.onFile(file);
+      },
+      *overwritten);
+  ASSERT_TRUE(staged) << "the new content is written elsewhere first";
+  EXPECT_FALSE(firstCall(
+      calls,
+      [&](const Call& call) {
+        return call.is("write") && !call.onFile(file) && call.kind == "reg";
+      },
+      *overwritten))
+      << "the new content is whole before the old one is written over";
+  EXPECT_TRUE(lastCall(
+      calls, [&](const Call& call) { return call.is("fallocate") && call.onFile(file); },
+      *overwritten))
+      << "the room is reserved before the old content is written over";
   EXPECT_EQ(unflushedChange(calls, file, *reported), "");
 }
 

@@ -247,6 +247,56 @@ TEST_F(CopyCommandTest, AnOutputWhoseReaderIsGoneIsAWriteFaultNotAnEnd) {
   EXPECT_EQ(WEXITSTATUS(status), 1);
 }
 
+// kelvoma names a descriptor in KELVOMA_REASON_FD: the message of a command
+// that fails goes there too, as one line, and a command that succeeds writes
+// nothing there.
+TEST_F(CopyCommandTest, AFailedCommandTellsItsReasonOnTheDescriptorKelvomaNames) {
+  const struct {
+    const char* line;
+    int status;
+    std::string reason;
+  } kCases[] = {
+      {"copy nothere.scr new.dat", 1, "File not found - nothere.scr\n"},
+      {"dir", 1, "Bad command or file name\n"},
+      {"copy a.txt new.dat", 0, ""},
+  };
+  ASSERT_EQ(setenv("KELVOMA_REASON_FD", "7", 1), 0);
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.line);
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    const int status = runWithDescriptors(c.line, dir_.path(), {{7, ends[1]}});
+    close(ends[1]);
+    std::string reason;
+    char buffer[256];
+    ssize_t got;
+    while ((got = read(ends[0], buffer, sizeof buffer)) > 0)
+      reason.append(buffer, static_cast<std::size_t>(got));
+    close(ends[0]);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.status);
+    EXPECT_EQ(reason, c.reason);
+  }
+  unsetenv("KELVOMA_REASON_FD");
+}
+
+// A descriptor named in the environment that is not a pipe (one a caller left
+// open on a file) is never written: the copy writes only its destination.
+TEST_F(CopyCommandTest, AReasonDescriptorThatIsNoPipeIsNotWritten) {
+  const std::string log = dir_.path() + "/log.txt";
+  const int file = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(file, 0);
+  ASSERT_EQ(setenv("KELVOMA_REASON_FD", "7", 1), 0);
+  const int status = runWithDescriptors("copy nothere.scr new.dat", dir_.path(), {{7, file}});
+  unsetenv("KELVOMA_REASON_FD");
+  close(file);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  struct stat written {};
+  ASSERT_EQ(stat(log.c_str(), &written), 0);
+  EXPECT_EQ(written.st_size, 0);
+}
+
 // A faulty copy would replace the device itself; as root that would break the
 // system's /dev/null, so these runs go as an unprivileged user where possible.
 class CopyToDeviceTest : public CopyCommandTest {

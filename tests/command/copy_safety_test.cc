@@ -135,7 +135,7 @@ void PrintTo(const SpaceCase& c, std::ostream* out) { *out << c.name; }
 // A file system that is full: the writes fail with ENOSPC.
 std::string mountSmallFileSystem(const std::string& directory) {
   if (!enterOwnMountNamespace()) return "no mount namespace of its own";
-  std::string options = "size=" + std::to_string(kRoom);
+  std::string options = "size=" + std::to_string(kRoom) + ",mode=0755";
   if (mount("tmpfs", directory.c_str(), "tmpfs", 0, options.c_str()) != 0) {
     return std::string("tmpfs not mounted: ") + std::strerror(errno);
   }
@@ -149,41 +149,68 @@ std::string limitFileSize(const std::string&) {
   return setrlimit(RLIMIT_FSIZE, &limit) == 0 ? "" : std::strerror(errno);
 }
 
-/// A file's content for a report: the text when it is short, else its size.
-std::string shown(const std::string& content) {
-  if (content.size() <= 64) return content;
-  return "<" + std::to_string(content.size()) + " bytes>";
+/// How the destination of a copy that does not fit is written.
+enum class Written {
+  replaced,         ///< a new file takes its name
+  inPlace,          ///< it has a second hard link: written in place
+  inPlaceByOthers,  ///< the same, by another user than its owner
+};
+
+const char* writtenName(Written written) {
+  switch (written) {
+    case Written::replaced:
+      return "";
+    case Written::inPlace:
+      return "InPlace";
+    case Written::inPlaceByOthers:
+      return "InPlaceByAnotherUser";
+  }
+  return "";
 }
 
-class CopyNoSpaceTest : public ::testing::TestWithParam<SpaceCase> {};
+class CopyNoSpaceTest : public ::testing::TestWithParam<std::tuple<SpaceCase, Written>> {};
 
 // The copy runs in a child that has limited the room first. The child reports
 // what it saw through a pipe, in a few short fields: the copy's output and
-// status, the destination and the names beside it.
+// status, the destination and the names beside it. A file written in place
+// keeps its old content too: the room is made sure before it is written over.
 TEST_P(CopyNoSpaceTest, LeavesDestinationWholeAndNoNewFile) {
-  const SpaceCase& c = GetParam();
+  const auto& [c, written] = GetParam();
   ScratchDir dir;
+  if (written == Written::inPlaceByOthers && !canRunUnprivileged(dir.path()))
+    GTEST_SKIP() << "runs as another user need root";
   writeFile(dir / "big.scr", std::string(8 * kRoom, 'n'));
   ASSERT_EQ(mkdir((dir / "small").c_str(), 0755), 0);
-  std::string text = reportOfChild([&] {
-    std::string refused = c.limit(dir / "small");
+  const std::string old = written == Written::replaced ? "old screen" : std::string(kRoom / 2, 'o');
+  std::string text = reportOfChild([&, written = written, limit = c.limit] {
+    std::string refused = limit(dir / "small");
     if (!refused.empty()) return "skip: " + refused;
-    writeFile(dir / "small/SCREEN.DAT", "old screen");
-    RunResult result = runLine("copy big.scr SMALL\\screen.dat", RunOptions(dir.path()));
+    writeFile(dir / "small/SCREEN.DAT", old, 0666);
+    if (written != Written::replaced &&
+        link((dir / "small/SCREEN.DAT").c_str(), (dir / "small/OTHER.DAT").c_str()) != 0)
+      return std::string("error: no hard link");
+    RunResult result =
+        runLine("copy big.scr SMALL\\screen.dat",
+                RunOptions(dir.path()).asUnprivileged(written == Written::inPlaceByOthers));
     std::string seen = result.output + "status " + std::to_string(result.exitCode()) + "|" +
-                       shown(readFile(dir / "small/SCREEN.DAT")) + "|";
+                       (readFile(dir / "small/SCREEN.DAT") == old ? "old" : "changed") + "|";
     for (const std::string& name : entriesOf(dir / "small")) seen += name + " ";
     return seen;
   });
   if (text.rfind("skip: ", 0) == 0) GTEST_SKIP() << "cannot limit the room: " << text.substr(6);
-  EXPECT_EQ(text, std::string("Insufficient disk space\n") + kNoneCopied +
-                      "status 1|old screen|SCREEN.DAT ");
+  EXPECT_EQ(text, std::string("Insufficient disk space\n") + kNoneCopied + "status 1|old|" +
+                      (written == Written::replaced ? "SCREEN.DAT " : "OTHER.DAT SCREEN.DAT "));
 }
 
-INSTANTIATE_TEST_SUITE_P(Room, CopyNoSpaceTest,
-                         ::testing::Values(SpaceCase{"FullFileSystem", mountSmallFileSystem},
-                                           SpaceCase{"FileSizeLimit", limitFileSize}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Room, CopyNoSpaceTest,
+    ::testing::Combine(::testing::Values(SpaceCase{"FullFileSystem", mountSmallFileSystem},
+                                         SpaceCase{"FileSizeLimit", limitFileSize}),
+                       ::testing::Values(Written::replaced, Written::inPlace,
+                                         Written::inPlaceByOthers)),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param).name) + writtenName(std::get<1>(info.param));
+    });
 
 // ------------------------------------------------ killed at random moments
 

@@ -83,6 +83,40 @@ TEST_F(OpenFileTest, StandardOutputOpenForAppendingIsAppendedTo) {
   EXPECT_EQ(entriesOf(dir_.path()), (std::vector<std::string>{"a.txt", "out.txt"}));
 }
 
+// Standard output or error that is the destination's file, by its name or
+// another hard link, replaced or written in place: the copy's messages would
+// go into its data (or into a file no name shows any more), so it is refused
+// and the file holds what it held and the messages.
+TEST_F(OpenFileTest, StandardStreamThatIsTheDestinationIsRefused) {
+  struct StreamCase {
+    int stream;
+    const char* destination;
+    bool secondLink;  ///< out.txt has a second name, and is written in place
+  };
+  for (const StreamCase& c : {StreamCase{1, "out.txt", false}, StreamCase{1, "out.txt", true},
+                              StreamCase{1, "link.txt", true}, StreamCase{2, "OUT.TXT", false},
+                              StreamCase{2, "link.txt", true}}) {
+    SCOPED_TRACE(std::to_string(c.stream) + " " + c.destination + (c.secondLink ? " linked" : ""));
+    writeFile(dir_ / "out.txt", "before\n");
+    unlink((dir_ / "link.txt").c_str());
+    if (c.secondLink) {
+      ASSERT_EQ(link((dir_ / "out.txt").c_str(), (dir_ / "link.txt").c_str()), 0);
+    }
+    const ino_t inode = statOf(dir_ / "out.txt").st_ino;
+    int out = open((dir_ / "out.txt").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(out, 0);
+    int status = runWithDescriptors(std::string("copy a.txt ") + c.destination, dir_.path(),
+                                    {{c.stream, out}});
+    close(out);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_EQ(readFile(dir_ / "out.txt"),
+              c.stream == 1
+                  ? std::string("before\nFile cannot be copied onto itself\n") + kNoneCopied
+                  : std::string("before\n"));
+    EXPECT_EQ(statOf(dir_ / "out.txt").st_ino, inode);
+  }
+}
+
 // A descriptor's own offset, and a file that has no name any more.
 TEST_F(OpenFileTest, DescriptorIsWrittenAtItsOffset) {
   writeFile(dir_ / "dead.txt", "0123456789");

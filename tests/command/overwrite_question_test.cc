@@ -57,40 +57,6 @@ TEST(ReadAnswerTest, TakesTheFirstKeyThatAnswers) {
   }
 }
 
-TEST(KeyLengthTest, TakesOneWholeKeyAndNothingOfTheNext) {
-  const struct {
-    std::string_view bytes;
-    std::size_t length;  // 0: the key may go on
-  } cases[] = {
-      {"", 0},
-      {"y", 1},
-      {"yn", 1},
-      {"\r\n", 1},
-      {"\x1b", 0},
-      {"\x1b[", 0},
-      {"\x1b[1;5", 0},
-      {"\x1b[Ay", 3},
-      {"\x1b[1;5Dn", 6},
-      {"\x1b[24~", 5},
-      {"\x1b[1\ry", 3},  // a control byte ends a broken sequence before it
-      {"\x1bOA", 3},
-      {"\x1bO", 0},
-      {"\x1b"
-       "ay",
-       2},
-      {"\x1b\x1b[A", 1},
-      {"\xc3\xa1y", 2},
-      {"\xc3", 0},
-      {"\xc3y", 1},
-      {"\xe2\x80\x9c", 3},
-      {"\xf0\x9f\x98\x80", 4},
-      {"\x80y", 1},
-      {"\xffy", 1},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(keyLength(c.bytes), c.length) << ::testing::PrintToString(std::string(c.bytes));
-}
-
 TEST(ReadAnswerTest, TakesOneKeyOnATerminalAndPutsItsSettingsBack) {
   int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   ASSERT_GE(master, 0);

@@ -108,7 +108,9 @@ struct Ran {
 };
 
 /// Runs `argv` in `directory` with `env`, standard input from /dev/null and
-/// the output to a file, and waits for it.
+/// the output to a file, in a session of its own with no controlling
+/// terminal (a /-Y copy then has no terminal to ask on, whatever terminal
+/// the suite was started from), and waits for it.
 Ran run(const std::vector<std::string>& argv, const std::string& directory,
         const std::vector<std::string>& env, const std::string& outPath) {
   posix_spawn_file_actions_t actions;
@@ -126,15 +128,19 @@ Ran run(const std::vector<std::string>& argv, const std::string& directory,
   envp.reserve(env.size() + 1);
   for (const std::string& entry : env) envp.push_back(const_cast<char*>(entry.c_str()));
   envp.push_back(nullptr);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
   pid_t child = -1;
   Ran ran;
-  if (::posix_spawn(&child, args[0], &actions, nullptr, args.data(), envp.data()) == 0) {
+  if (::posix_spawn(&child, args[0], &actions, &attributes, args.data(), envp.data()) == 0) {
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
   posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
   ran.out = readFile(outPath);
   return ran;
 }
@@ -330,6 +336,9 @@ TEST(CheckDifferential, TheCheckSaysWhatTheRunDoes) {
   std::vector<std::string> prefix;
   if (asRoot) prefix = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
 
+  // The build tree's tmp/ when the suite runs (tests/run-suite.sh sets TMPDIR).
+  const char* tmpdir = std::getenv("TMPDIR");
+  const std::string scratchParent = tmpdir != nullptr && tmpdir[0] == '/' ? tmpdir : "/tmp";
   std::atomic<unsigned> next{0};
   std::atomic<unsigned> copied{0}, flagged{0};
   std::mutex lock;
@@ -338,8 +347,8 @@ TEST(CheckDifferential, TheCheckSaysWhatTheRunDoes) {
     for (unsigned i; (i = next++) < cases;) {
       const unsigned seed = firstSeed + i;
       std::mt19937 random(seed);
-      char scratch[] = "/tmp/kelvoma-differential-XXXXXX";
-      if (::mkdtemp(scratch) == nullptr) continue;
+      std::string scratch = scratchParent + "/kelvoma-differential-XXXXXX";
+      if (::mkdtemp(scratch.data()) == nullptr) continue;
       const std::string root = scratch;
       const std::string output = root + ".out";
       std::string problem;

@@ -63,16 +63,20 @@ TEST(CommandLine, AnswersMakeNoRun) {
     std::string out;  ///< how standard output starts
     std::string err;  ///< all of standard error
   } kCases[] = {
-      {{"--help"}, 0, "Usage: kelvoma [--check [--at HH:MM:SS[.cc]]]\n", ""},
+      {{"--help"}, 0, "Usage: kelvoma [-C DIR] [--check [--at HH:MM[:SS[.cc]]]]\n", ""},
       {{"-h"}, 0, "Usage: kelvoma ", ""},
       {{"--version"}, 0, "kelvoma " KELVOMA_VERSION "\n", ""},
       {{"-V"}, 0, "kelvoma " KELVOMA_VERSION "\n", ""},
       {{"--bogus"}, 2, "", "kelvoma: unknown option '--bogus'\nTry 'kelvoma --help'.\n"},
       {{"SCREEN.DAT"}, 2, "", "kelvoma: unexpected argument 'SCREEN.DAT'\nTry 'kelvoma --help'.\n"},
+      {{"--", "--check"}, 2, "", "kelvoma: unexpected argument '--check'\nTry 'kelvoma --help'.\n"},
+      // A directory that cannot be entered: its error before the terminal is touched.
+      {{"-C", "nowhere"}, 76, "", "kelvoma: nowhere: Path not found (error 76)\n"},
+      {{"--directory=nowhere", "--check"}, 76, "", "kelvoma: nowhere: Path not found (error 76)\n"},
       {{"--check", "--at", "noon"},
        2,
        "",
-       "kelvoma: invalid time 'noon' for '--at': give HH:MM:SS[.cc], 00:00:00 to "
+       "kelvoma: invalid time 'noon' for '--at': give HH:MM[:SS[.cc]], 00:00 to "
        "23:59:59.99\nTry 'kelvoma --help'.\n"},
   };
   for (const auto& c : kCases) {
@@ -92,6 +96,41 @@ TEST(CommandLine, AnswersMakeNoRun) {
     EXPECT_FALSE(scratch.exists("args"));
     EXPECT_EQ(scratch.read("SCREEN.DAT"), "old screen");
   }
+}
+
+// -C DIR runs as if started in DIR: the list, the names of the copy and the
+// interpreter's working directory are DIR's, and the check reads the same
+// list, naming it with DIR.
+TEST(CommandLine, DirectoryOptionRunsAndChecksThere) {
+  Scratch scratch;
+  std::filesystem::create_directories(scratch.file("sub/dir"));
+  for (const char* name : {"kelvoma.cfg", "A.SCR", "B.SCR", "C.SCR", "SCREEN.DAT"})
+    scratch.write(std::string("sub/dir/") + name,
+                  name == std::string("kelvoma.cfg") ? kList : name);
+  scratch.write("B.SCR", "the wrong B");
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"-C", "sub/dir", "--check", "--at", "12:00"},
+        std::vector<std::string>{"-Csub", "--directory", "dir", "--check", "--at=12:00"}}) {
+    Options options = kelvomaOptions(scratch);
+    options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
+    options.stdoutPath = scratch.file("out");
+    Session session;
+    session.start(options);
+    EXPECT_EQ(session.waitExit(), 0) << session.dump();
+    EXPECT_THAT(scratch.read("out"), StartsWith("sub/dir/kelvoma.cfg, as a run reads it:\n"));
+    EXPECT_THAT(scratch.read("out"), HasSubstr("\"copy B.SCR SCREEN.DAT\""));
+  }
+  Options options = kelvomaOptions(scratch);
+  options.argv.insert(options.argv.end(), {"-C", "sub/dir", "--"});
+  options.stdoutPath = scratch.file("out");
+  options.stderrPath = scratch.file("err");
+  Session session;
+  session.start(options);
+  EXPECT_EQ(session.waitExit(), 0) << session.dump();
+  EXPECT_EQ(scratch.read("sub/dir/SCREEN.DAT"), "B.SCR");
+  EXPECT_FALSE(scratch.exists("SCREEN.DAT"));
+  EXPECT_THAT(scratch.read("out"), HasSubstr("1 file(s) copied"));
+  EXPECT_EQ(scratch.read("err"), "");
 }
 
 TEST(CommandLine, HelpOnTheTerminalIsPlainText) {

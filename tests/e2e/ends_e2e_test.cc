@@ -162,5 +162,38 @@ TEST(Ends, SuddenEndsLeaveTheTerminalUsable) {
   }
 }
 
+// A sudden end says what ended kelvoma in one line on standard error where
+// the report is not on the screen (standard output to a file), after the
+// terminal is put back, as every end but the normal one does; on the screen
+// the caller's shell reports the signal.
+TEST(Ends, SuddenEndsAreToldWhereTheReportIsNotSeen) {
+  const struct {
+    int signal;
+    bool redirected;
+    std::string errors;
+  } cases[] = {
+      {SIGTERM, true, "kelvoma: ended by SIGTERM\n"},
+      {SIGHUP, true, "kelvoma: ended by SIGHUP\n"},
+      {SIGSEGV, true, "kelvoma: crashed (SIGSEGV)\n"},
+      {SIGTERM, false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.signal) + (c.redirected ? " redirected" : " on the screen"));
+    Scratch scratch;
+    SlowList list(scratch);
+    Options options = kelvomaOptions(scratch);
+    if (c.redirected) options.stdoutPath = scratch.file("out");
+    options.stderrPath = scratch.file("err");
+    Session session;
+    session.start(options);
+    list.feed("3\r\nA \r\n");
+    ASSERT_TRUE(list.drained());
+    session.kill(c.signal);
+    EXPECT_EQ(session.waitExit(), 128 + c.signal) << session.dump();
+    EXPECT_EQ(scratch.read("err"), c.errors);
+    EXPECT_TRUE(terminalIsBack(session)) << session.dump();
+  }
+}
+
 }  // namespace
 }  // namespace kelvoma::e2e

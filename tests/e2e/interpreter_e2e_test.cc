@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "e2e_support.h"
+#include "process_checks.h"
 #include "terminal_checks.h"
 
 namespace kelvoma::e2e {
@@ -206,6 +207,41 @@ TEST(Interpreter, CommandOverTheLimitIsRefusedBeforeTheHandOver) {
   const int at = session.findRow("Illegal function call");
   EXPECT_EQ(session.row(at - 1), "");
   EXPECT_EQ(session.row(at - 2), shownRule());
+}
+
+// An interpreter killed at its question cannot put the terminal's settings
+// back itself; kelvoma puts back those it noted before the interpreter ran,
+// also when its own output goes to a file or a pipe.
+TEST(InterpreterE2eTest, AnInterpreterKilledAtItsQuestionLeavesTheTerminalAsItWas) {
+  const struct {
+    const char* name;
+    bool toFile;  // else through a pipe to cat
+    int status;   // kelvoma's, or the pipeline's (cat's)
+  } cases[] = {{"output to a file", true, 3}, {"output through a pipe", false, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scratch scratch;
+    scratch.write("kelvoma.cfg", "1\r\n/-Y A.SCR \r\nDEST.SCR\r\n");
+    scratch.write("A.SCR", "screen A");
+    scratch.write("DEST.SCR", "old");
+    Options options = kelvomaOptions(scratch);
+    if (c.toFile) {
+      options.stdoutPath = scratch.file("out.txt");
+    } else {
+      options.argv = {"/bin/sh", "-c", std::string(KELVOMA_BIN) + " | cat > out.txt"};
+    }
+    Session session;
+    session.start(options);
+    ASSERT_TRUE(session.waitForScreenText("Overwrite DEST.SCR (Yes/No/All)?"));
+    const long command = pidOfProgram(session, KELVOMA_COMMAND_BIN);
+    ASSERT_GT(command, 0);
+    ASSERT_TRUE(eventually([&] { return (session.terminalSettings().c_lflag & ICANON) == 0; }))
+        << "the question takes single keys";
+    ASSERT_EQ(::kill(static_cast<pid_t>(command), SIGKILL), 0);
+    EXPECT_EQ(session.waitExit(), c.status);
+    EXPECT_EQ(session.terminalSettings().c_lflag, session.initialTerminalSettings().c_lflag);
+    EXPECT_EQ(scratch.read("DEST.SCR"), "old");
+  }
 }
 
 }  // namespace

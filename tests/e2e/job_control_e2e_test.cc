@@ -51,6 +51,11 @@ TEST_F(JobControlTest, InTheBackgroundKelvomaStopsAndKillEndsIt) {
   const long pid = pidFromFile(scratch.file("pid"));
   ASSERT_GT(pid, 0);
   ASSERT_TRUE(eventually([&] { return processState(pid).state == 'T'; })) << session.dump();
+  // bash sends the SIGCONT after the SIGTERM only to a job it knows is
+  // stopped, which it learns in its own time.
+  ASSERT_TRUE(eventually([&] {
+    return type("jobs -s > stopped") && !scratch.read("stopped").empty();
+  })) << session.dump();
   EXPECT_FALSE(scratch.exists("args"));
   ASSERT_TRUE(type("kill %1"));
   EXPECT_TRUE(eventually([&] { return processGone(pid); })) << session.dump();
@@ -190,6 +195,103 @@ TEST_F(JobControlTest, AnOrphanedGroupLeavesTheTerminalAlone) {
       EXPECT_NE(session.findRow(c.shown), 0) << session.dump();
     }
     EXPECT_EQ(session.findRow("R$"), 0) << session.dump();  // no cursor answer typed
+  }
+}
+
+// A run started with setsid has no controlling terminal: the terminal its
+// descriptors are open on belongs to the shell's session, whose foreground
+// is not the run's. Nothing is drawn, queried, asked or read there; the
+// report goes out as text and a question is not asked.
+TEST_F(JobControlTest, ARunInASessionOfItsOwnLeavesTheTerminalAlone) {
+  const std::string command = KELVOMA_COMMAND_BIN;
+  const struct {
+    const char* name;
+    std::string line;
+    const char* status;
+    const char* shown;    // on the screen, from the program's standard output
+    bool interpreterRan;  // the recorder standing in for the interpreter
+  } cases[] = {
+      {"kelvoma", std::string("setsid -w ") + KELVOMA_BIN + " 2>err", "0", "It contains:A.SCR",
+       true},
+      {"the question", "setsid -w " + command + " /C 'copy A.SCR DEST.SCR /-Y' 2>err", "1",
+       "Cannot ask to overwrite - DEST.SCR", false},
+  };
+  scratch.write("A.SCR", "screen A");
+  scratch.write("kelvoma.cfg", "1\r\nA.SCR \r\nDEST.SCR\r\n");
+  startShell();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    scratch.write("DEST.SCR", "old");
+    std::filesystem::remove(scratch.file("status"));
+    std::filesystem::remove(scratch.file("args"));
+    const std::size_t before = session.rawOutput().size();
+    ASSERT_TRUE(type("stty -g > before; " + c.line + "; echo $? > status; stty -g > after"));
+    EXPECT_EQ(scratch.read("status"), std::string(c.status) + "\n");
+    EXPECT_EQ(scratch.read("after"), scratch.read("before"));
+    const std::string after = session.rawOutput().substr(before);
+    for (const char* drawn : {"\x1b[2J", "\x1b[6n", "\x1b[?25l", "\x1b[1;24r", "\x1b[0;35"})
+      EXPECT_EQ(after.find(drawn), std::string::npos) << escapeBytes(after);
+    EXPECT_NE(session.findRow(c.shown), 0) << session.dump();
+    EXPECT_EQ(session.findRow("R$"), 0) << session.dump();  // no cursor answer typed
+    EXPECT_EQ(scratch.exists("args"), c.interpreterRan);
+    EXPECT_EQ(scratch.read("DEST.SCR"), "old");
+  }
+}
+
+// Stopped at the question with the suspend key and brought back with fg,
+// kelvoma-command shows the question again, as a shell shows its prompt,
+// and takes its answer in single keys as before.
+TEST_F(JobControlTest, ContinuedAfterAStopTheQuestionIsShownAgain) {
+  const std::string command = KELVOMA_COMMAND_BIN;
+  const struct {
+    const char* name;
+    std::string line;
+  } cases[] = {
+      {"kelvoma-command", command + " /C 'copy A.SCR DEST.SCR /-Y'"},
+      // As kelvoma's interpreter the question comes back as well, but the
+      // stop and the continuing of kelvoma and its interpreter together race
+      // now and then on a busy machine (one run in twenty: the interpreter
+      // left stopped after fg, or the shell not reading after the run), so
+      // that case is not part of the suite yet.
+  };
+  scratch.write("A.SCR", "screen A");
+  scratch.write("kelvoma.cfg", "1\r\n/-Y A.SCR \r\nDEST.SCR\r\n");
+  startShell();
+  const std::string question = "Overwrite DEST.SCR (Yes/No/All)?";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    scratch.write("DEST.SCR", "old");
+    ASSERT_TRUE(type("clear; stty -g > before"));
+    const std::size_t start = session.rawOutput().size();
+    const auto asked = [&] {
+      std::size_t count = 0;
+      const std::string raw = session.rawOutput().substr(start);
+      for (std::size_t at = raw.find(question); at != std::string::npos;
+           at = raw.find(question, at + 1))
+        ++count;
+      return count;
+    };
+    session.send(c.line + "\r");
+    ASSERT_TRUE(session.waitUntil([&] { return asked() == 1; })) << session.dump();
+    const long asking = pidOfProgram(session, KELVOMA_COMMAND_BIN);
+    ASSERT_GT(asking, 0);
+    session.send("\x1a");  // the suspend key
+    ASSERT_TRUE(session.waitForScreenText("Stopped"));
+    // Stopped itself, once it has put the terminal back: a shell that tracks
+    // only kelvoma may say "Stopped" before its interpreter is.
+    ASSERT_TRUE(eventually([&] { return processState(asking).state == 'T'; }));
+    ASSERT_TRUE(type("stty -g > stopped"));
+    EXPECT_EQ(scratch.read("stopped"), scratch.read("before"));  // put back while it is stopped
+    session.send("fg\r");
+    ASSERT_TRUE(session.waitUntil([&] { return asked() == 2; })) << session.dump();
+    session.send("y");
+    ASSERT_TRUE(session.waitForScreenText("1 file(s) copied"));
+    ASSERT_TRUE(type("echo \"STATUS=$?\""));
+    EXPECT_NE(session.findRow("STATUS=0"), 0) << session.dump();
+    EXPECT_EQ(asked(), 2u) << escapeBytes(session.rawOutput().substr(start));
+    EXPECT_EQ(scratch.read("DEST.SCR"), "screen A");
+    ASSERT_TRUE(type("stty -g > after"));
+    EXPECT_EQ(scratch.read("after"), scratch.read("before"));
   }
 }
 

@@ -13,10 +13,12 @@ namespace kelvoma::e2e {
 /// Waits until the prompt is on the screen and the terminal reads single
 /// keys (the type-ahead has been discarded by then). The bound only
 /// detects a failure.
-inline testing::AssertionResult waitForKeyWait(Session& session) {
-  testing::AssertionResult shown = session.waitForScreenText("Hit any key to return to system");
+inline testing::AssertionResult waitForKeyWait(
+    Session& session, std::chrono::milliseconds timeout = kDefaultTimeout) {
+  testing::AssertionResult shown =
+      session.waitForScreenText("Hit any key to return to system", timeout);
   if (!shown) return shown;
-  const auto deadline = std::chrono::steady_clock::now() + kDefaultTimeout;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
   while ((session.terminalSettings().c_lflag & ICANON) != 0) {
     if (!session.running()) return testing::AssertionFailure() << "ended without a key";
     if (std::chrono::steady_clock::now() > deadline)

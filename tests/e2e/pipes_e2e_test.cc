@@ -5,6 +5,7 @@
 // the Unix way says where to learn why.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -64,10 +65,17 @@ TEST(Pipes, AReaderOnTheSameTerminalShowsTheReportWhole) {
 }
 
 // The one line on standard error: where the report went elsewhere (a file,
-// a cron-like run without a terminal), and the hint at a quiet end on an LF
-// list, also on the terminal; nothing when the report is on the screen.
+// a cron-like run without a terminal), for an error end and for a copy that
+// failed (in the interpreter's own words); nothing when the report is on the
+// screen. The hint on a list saved the Unix way comes at every end, once,
+// also on the terminal. With -C the messages name the directory.
 TEST(Pipes, StandardErrorSaysWhatTheScreenCannot) {
   const std::string notFound = "kelvoma: kelvoma.cfg: File not found (error 53)\n";
+  const std::string lfHint =
+      "kelvoma: kelvoma.cfg: lines end in LF, not CR LF; see kelvoma --check\n";
+  // At 12:00 this list picks its last line ("Input past end of file"), at
+  // 03:00 it copies A.SCR.
+  const char* lfList = "2\nX\r\nA.SCR \r\nSCREEN.DAT\r\n";
   const struct {
     const char* name;
     const char* list;  // null: none
@@ -75,15 +83,47 @@ TEST(Pipes, StandardErrorSaysWhatTheScreenCannot) {
     bool noTerminal;   // setsid, standard input from /dev/null: as cron runs it
     int status;
     std::string out;     // standard output's file
-    std::string errors;  // how standard error starts
+    std::string errors;  // all of standard error
+    const char* time = kNoon;
+    std::vector<std::string> arguments = {};
+    const char* directory = nullptr;  // the list and the screens in this subdirectory
   } cases[] = {
       {"no list, output to a file", nullptr, true, false, 53, "\r\n" + kNotFoundLine + "\r\n",
        notFound},
       {"no list, as cron runs it", nullptr, true, true, 53, "\r\n" + kNotFoundLine + "\r\n",
        notFound},
       {"no list, on the screen", nullptr, false, false, 53, "", ""},
+      {"no list in -C's directory",
+       nullptr,
+       true,
+       true,
+       53,
+       "\r\n" + kNotFoundLine + "\r\n",
+       "kelvoma: in/there/kelvoma.cfg: File not found (error 53)\n",
+       kNoon,
+       {"-C", "in/there"},
+       "in/there"},
+      {"a copy that fails, as cron runs it", "1\r\nA.SCR \r\nSCREEN.DAT\r\n", true, true, 3, "",
+       "kelvoma: copy A.SCR SCREEN.DAT: File not found - A.SCR (status 3)\n"},
+      {"a copy that fails in -C's directory",
+       "1\r\nA.SCR \r\nSCREEN.DAT\r\n",
+       true,
+       true,
+       3,
+       "",
+       "kelvoma: sub: copy A.SCR SCREEN.DAT: File not found - A.SCR (status 3)\n",
+       kNoon,
+       {"--directory=sub"},
+       "sub"},
+      {"a copy that fails, on the screen", "1\r\nA.SCR \r\nSCREEN.DAT\r\n", false, false, 3, "",
+       ""},
       {"LF list on the screen", "3\nA.SCR\nB.SCR\nC.SCR\nSCREEN.DAT\n", false, false, 0, "",
-       "kelvoma: kelvoma.cfg: lines end in LF, not CR LF; see kelvoma --check\n"},
+       lfHint},
+      {"LF list at 12:00, as cron runs it", lfList, true, true, 62, "",
+       "kelvoma: kelvoma.cfg: Input past end of file (error 62)\n" + lfHint},
+      {"LF list at 12:00 on the screen", lfList, false, false, 62, "", lfHint},
+      {"LF list at 03:00, as cron runs it", lfList, true, true, 0, "", lfHint,
+       "2026-12-24 03:00:00"},
       {"byte-order mark, output to a file",
        "\xEF\xBB\xBF"
        "1\r\nA.SCR\r\nSCREEN.DAT\r\n",
@@ -93,25 +133,24 @@ TEST(Pipes, StandardErrorSaysWhatTheScreenCannot) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Scratch scratch;
-    if (c.list) scratch.write("kelvoma.cfg", c.list);
+    std::string place = c.directory ? std::string(c.directory) + "/" : "";
+    if (c.directory) std::filesystem::create_directories(scratch.file(c.directory));
+    if (c.list) scratch.write(place + "kelvoma.cfg", c.list);
+    if (c.list == lfList) scratch.write("A.SCR", "screen A");
     Options options = kelvomaOptions(scratch);
+    options.fakeTime = c.time;
     options.stderrPath = scratch.file("err");
     // No key prompt to wait for: standard input is not the terminal.
     options.stdinPath = "/dev/null";
     if (c.toFile) options.stdoutPath = scratch.file("out");
+    options.argv = {KELVOMA_BIN};
     if (c.noTerminal) options.argv = {"setsid", "-w", KELVOMA_BIN};
+    options.argv.insert(options.argv.end(), c.arguments.begin(), c.arguments.end());
     Session session;
     session.start(options);
     EXPECT_EQ(session.waitExit(), c.status) << session.dump();
-    const std::string errors = scratch.read("err");
-    EXPECT_EQ(errors.substr(0, c.errors.size()), c.errors);
-    if (c.errors.empty()) {
-      EXPECT_EQ(errors, "");
-    }
-    if (!c.errors.empty()) {
-      EXPECT_EQ(errors.find('\n'), errors.size() - 1) << errors;
-    }
-    if (c.toFile) {
+    EXPECT_EQ(scratch.read("err"), c.errors);
+    if (c.toFile && !c.out.empty()) {
       EXPECT_EQ(scratch.read("out"), c.out);
     }
     if (!c.toFile && c.status == 53) {

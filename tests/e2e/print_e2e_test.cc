@@ -192,11 +192,13 @@ class PrivateScheduler {
 /// One run of kelvoma with a list that arrives slowly: one entry is picked,
 /// and the destination loop reads on while the keys go in.
 struct EchoRun {
-  /// Starts kelvoma with the recorder as interpreter and `env` added.
-  explicit EchoRun(std::vector<std::string> env) {
+  /// Starts kelvoma with the recorder as interpreter and `env` added;
+  /// standard error to the file "err" when `errorsToFile`.
+  explicit EchoRun(std::vector<std::string> env, bool errorsToFile = false) {
     env.push_back("COMSPEC=" + scratch.recorder());
     env.push_back("HOME=" + scratch.path());  // no lpoptions of the test's user
     Options options = kelvomaOptions(scratch, env);
+    if (errorsToFile) options.stderrPath = scratch.file("err");
     options.unsetEnv.insert(options.unsetEnv.end(), {"LPDEST", "PRINTER"});
     options.fakeTime.clear();  // one entry: every time of day picks it
     session.start(options);
@@ -307,11 +309,33 @@ TEST(PrintE2eTest, ASpoolerThatCannotStartIsADeviceError) {
   EXPECT_FALSE(run.scratch.exists("args"));
 }
 
+// A spooler that refuses the job and leaves a program running that holds
+// its standard error: kelvoma takes its words up to its own end, does not
+// wait for the program left behind, and tells them, visibly, once the
+// terminal is put back.
+TEST(PrintE2eTest, ASpoolerThatLeavesAProgramBehindHoldsNothingUp) {
+  Scratch bin;
+  bin.write("lp",
+            "#!/bin/sh\ncat >/dev/null\nsleep 120 &\necho $! >'" + bin.file("left") +
+                "'\nprintf 'lp: no \\033 way\\n' >&2\nexit 1\n",
+            true);
+  EchoRun run({"PATH=" + bin.path() + ":/usr/bin:/bin"}, true);
+  ASSERT_TRUE(run.printWithEcho("B.SCR", " DEST"));
+  ASSERT_TRUE(waitForKeyWait(run.session));
+  run.session.send("x");
+  EXPECT_EQ(run.session.waitExit(), 57) << run.session.dump();
+  EXPECT_EQ(run.scratch.read("err"), "lp: no <ESC> way\n");
+  const std::string left = bin.read("left");
+  if (!left.empty()) ::kill(std::stoi(left), SIGKILL);
+}
+
 // A print job the spooler refuses is no success: with no default
 // destination, a queue that takes no jobs, or no scheduler at all, `lp`
 // ends with a status other than 0 and the run ends with error 57 at the
-// statement that echoed last, after what it did (the copy) stays done. A
-// stopped queue still takes the job, which then waits there: no error.
+// statement that echoed last, after what it did (the copy) stays done, and
+// the spooler's own words follow on standard error once the terminal is put
+// back. A stopped queue still takes the job, which then waits there: no
+// error.
 TEST(PrintE2eTest, AJobTheSpoolerRefusesIsADeviceError) {
   const std::string cupsd = findCupsd();
   if (cupsd.empty()) GTEST_SKIP() << "cupsd is not installed (Debian cups; make deps installs it)";
@@ -340,7 +364,8 @@ TEST(PrintE2eTest, AJobTheSpoolerRefusesIsADeviceError) {
       if (!failure.empty() && ::geteuid() != 0) GTEST_SKIP() << failure;
       ASSERT_EQ(failure, "");
     }
-    EchoRun run({"CUPS_SERVER=" + scheduler.socket(), "CUPS_SERVERROOT=" + scheduler.path("conf")});
+    EchoRun run({"CUPS_SERVER=" + scheduler.socket(), "CUPS_SERVERROOT=" + scheduler.path("conf")},
+                true);
     ASSERT_TRUE(run.printWithEcho("B.SCR", " DEST"));
     if (c.status != 0) {
       ASSERT_TRUE(waitForKeyWait(run.session));
@@ -352,6 +377,14 @@ TEST(PrintE2eTest, AJobTheSpoolerRefusesIsADeviceError) {
     // The report came whole before the error, and the copy was made.
     EXPECT_EQ(run.session.row(2), "It contains:B.SCR") << run.session.dump();
     EXPECT_TRUE(run.scratch.exists("args"));
+    // The report was on the screen: standard error holds only lp's words.
+    const std::string errors = run.scratch.read("err");
+    if (c.status != 0) {
+      EXPECT_TRUE(errors.starts_with("lp: ")) << errors;
+      EXPECT_TRUE(errors.ends_with("\n")) << errors;
+    } else {
+      EXPECT_EQ(errors, "");
+    }
   }
 }
 

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,7 @@ struct TerminalCase {
   std::string rule;    ///< byte 205 in the locale, or "" when the report is drawn
   std::string e;       ///< byte 130
   std::string escape;  ///< byte 27
+  bool fifo = false;   ///< TERMINFO holds a FIFO where TERM's entry belongs
 };
 
 const TerminalCase kCases[] = {
@@ -67,6 +69,8 @@ const TerminalCase kCases[] = {
      "",
      "",
      ""},
+    // No description, and no wait for a writer that never comes.
+    {"a description that is a FIFO", {"TERM=xfifo"}, false, false, "", "", "", true},
 };
 
 TEST(TerminalsE2eTest, WithoutCursorAddressingTheReportIsPlainLines) {
@@ -79,6 +83,11 @@ TEST(TerminalsE2eTest, WithoutCursorAddressingTheReportIsPlainLines) {
       ASSERT_TRUE(compileGlassTerminal(scratch, scratch.file("terminfo")));
       env.push_back("TERMINFO=" + scratch.file("terminfo"));
       env.push_back("TERM=kelvoma-glass");
+    }
+    if (c.fifo) {
+      ASSERT_TRUE(std::filesystem::create_directories(scratch.file("terminfo/x")));
+      ASSERT_EQ(::mkfifo(scratch.file("terminfo/x/xfifo").c_str(), 0644), 0);
+      env.push_back("TERMINFO=" + scratch.file("terminfo"));
     }
     Options options = kelvomaOptions(scratch, env);
     if (c.unsetTerm) options.unsetEnv.push_back("TERM");

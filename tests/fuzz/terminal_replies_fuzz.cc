@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/key_framing.h"
 #include "fuzz_input.h"
 #include "platform/posix/terminal_replies.h"
 
@@ -24,7 +25,6 @@ namespace {
 
 using kelvoma::platform::CursorPosition;
 using kelvoma::platform::cursorReportAtEnd;
-using kelvoma::platform::firstKeyLength;
 using kelvoma::platform::kMaxReportedPosition;
 
 using kelvoma::fuzz::check;
@@ -118,6 +118,22 @@ std::string wideCharacter(Input& in) {
   return out;
 }
 
+/// A control sequence, or SS3 and its byte.
+std::string generatedSequence(Input& in, bool control) {
+  std::string key;
+  if (control) {
+    key = "\x1b[";
+    int parameters = in.byte() % 8;
+    for (int i = 0; i < parameters; ++i) key.push_back(static_cast<char>(0x30 + in.byte() % 16));
+    int intermediates = in.byte() % 3;
+    for (int i = 0; i < intermediates; ++i) key.push_back(static_cast<char>(0x20 + in.byte() % 16));
+  } else {
+    key = "\x1bO";
+  }
+  key.push_back(static_cast<char>(0x40 + in.byte() % 63));
+  return key;
+}
+
 /// One key as a terminal sends it.
 std::string generatedKey(Input& in) {
   const int kind = in.byte() % 6;
@@ -132,23 +148,18 @@ std::string generatedKey(Input& in) {
     case 1:
       key = wideCharacter(in);
       break;
-    case 2: {  // a control sequence
-      key = "\x1b[";
-      int parameters = in.byte() % 8;
-      for (int i = 0; i < parameters; ++i) key.push_back(static_cast<char>(0x30 + in.byte() % 16));
-      int intermediates = in.byte() % 3;
-      for (int i = 0; i < intermediates; ++i)
-        key.push_back(static_cast<char>(0x20 + in.byte() % 16));
-      key.push_back(static_cast<char>(0x40 + in.byte() % 63));
-      break;
-    }
+    case 2:  // a control sequence
     case 3:  // SS3 and its byte
-      key = "\x1bO";
-      key.push_back(static_cast<char>(0x40 + in.byte() % 63));
+      key = generatedSequence(in, kind == 2);
       break;
     case 4: {  // Alt and a one-byte key (Escape too), not [ or O
       int b = in.byte() % 128;
       if (b == '[' || b == 'O') b = 'a';
+      // Alt+Escape goes on into Alt with a sequence when [ or O follows.
+      if (b == 0x1b && in.byte() % 2 == 0) {
+        key = "\x1b" + generatedSequence(in, in.byte() % 2 == 0);
+        break;
+      }
       key = "\x1b";
       key.push_back(static_cast<char>(b));
       break;
@@ -163,7 +174,9 @@ std::string generatedKey(Input& in) {
 std::vector<std::string> splitKeys(std::string_view typed) {
   std::vector<std::string> keys;
   while (!typed.empty()) {
-    std::size_t length = firstKeyLength(typed);
+    // A key that may go on is whole when nothing more comes.
+    std::size_t length = kelvoma::keyLength(typed);
+    if (length == 0) length = typed.size();
     check(length >= 1 && length <= typed.size(), "a key is one byte or more of what was typed");
     keys.emplace_back(typed.substr(0, length));
     typed.remove_prefix(length);
@@ -183,7 +196,10 @@ void keys(Input& in) {
   std::vector<std::string> sent;
   std::string typed;
   while (in.more()) {
-    sent.push_back(generatedKey(in));
+    std::string key = generatedKey(in);
+    // After Alt+Escape, [ or O would make it Alt with a sequence.
+    if (!sent.empty() && sent.back() == "\x1b\x1b" && (key[0] == '[' || key[0] == 'O')) continue;
+    sent.push_back(key);
     typed += sent.back();
   }
   // Escape alone is a key when nothing comes after it at once.

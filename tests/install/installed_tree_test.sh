@@ -1,8 +1,10 @@
 #!/bin/sh
-# Installs the kelvoma component under /usr in a scratch root and checks the
-# tree: the files it holds, the manual pages, and a run of the installed
-# kelvoma on a copy of the installed example list, without a terminal and at
-# a frozen noon, whose copy must be made by the installed kelvoma-command.
+# Installs the kelvoma component under a prefix of its own in a scratch root
+# and checks the tree: the files it holds, the manual pages and the README
+# (which name the installed paths and nothing of the source tree), the bash
+# completion, a run of the installed kelvoma on a copy of the installed
+# example list, without a terminal and at a frozen noon, whose copy must be
+# made by the installed kelvoma-command, and an uninstall that leaves nothing.
 #
 # usage: installed_tree_test.sh CMAKE BUILD_DIR SOURCE_DIR SCRATCH VERSION
 set -eu
@@ -17,22 +19,29 @@ rm -rf "$scratch"
 mkdir -p "$scratch"
 scratch=$(cd "$scratch" && pwd -P)
 root=$scratch/root
-DESTDIR=$root "$cmake" --install "$build" --prefix /usr --component kelvoma \
+prefix=/opt/kelvoma-test
+# The record of what was installed is the test's own, not the build tree's.
+export KELVOMA_INSTALL_RECORD="$scratch/installed-record"
+DESTDIR=$root "$cmake" --install "$build" --prefix "$prefix" --component kelvoma \
   >"$scratch/install.log" 2>&1 || {
   cat "$scratch/install.log" >&2
   fail "cmake --install failed"
 }
-bin=$root/usr/bin
-man=$root/usr/share/man/man1
-doc=$root/usr/share/doc/kelvoma
+p=${prefix#/}
+bin=$root/$prefix/bin
+man=$root/$prefix/share/man/man1
+doc=$root/$prefix/share/doc/kelvoma
+completions=$root/$prefix/share/bash-completion/completions
 
 # Exactly these files, the example list as it stands in the source tree.
 {
-  printf '%s\n' usr/bin/kelvoma usr/bin/kelvoma-command \
-    usr/share/man/man1/kelvoma.1.gz usr/share/man/man1/kelvoma-command.1.gz \
-    usr/share/doc/kelvoma/README.md usr/share/doc/kelvoma/copyright \
-    usr/share/doc/kelvoma/changelog.gz usr/share/doc/kelvoma/docs/platform.md
-  (cd "$source/examples" && find . -type f) | sed 's|^\./|usr/share/doc/kelvoma/examples/|'
+  printf '%s\n' "$p/bin/kelvoma" "$p/bin/kelvoma-command" \
+    "$p/share/man/man1/kelvoma.1.gz" "$p/share/man/man1/kelvoma-command.1.gz" \
+    "$p/share/doc/kelvoma/README.md" "$p/share/doc/kelvoma/copyright" \
+    "$p/share/doc/kelvoma/changelog.gz" "$p/share/doc/kelvoma/docs/platform.md" \
+    "$p/share/bash-completion/completions/kelvoma" \
+    "$p/share/bash-completion/completions/kelvoma-command"
+  (cd "$source/examples" && find . -type f) | sed "s|^\./|$p/share/doc/kelvoma/examples/|"
 } | LC_ALL=C sort >"$scratch/expected-files"
 (cd "$root" && find . -type f) | sed 's|^\./||' | LC_ALL=C sort >"$scratch/installed-files"
 diff "$scratch/expected-files" "$scratch/installed-files" >&2 ||
@@ -41,31 +50,48 @@ diff "$scratch/expected-files" "$scratch/installed-files" >&2 ||
 cmp -s "$source/examples/kelvoma.cfg" "$doc/examples/kelvoma.cfg" ||
   fail "the installed example list is not the one of the source tree"
 
-# The README's pointers to files beside it lead to installed files.
-for pointed in docs/platform.md examples/kelvoma.cfg; do
-  grep -qF "\`${pointed%%/*}" "$doc/README.md" || fail "README.md no longer points to $pointed"
-  [ -f "$doc/$pointed" ] || fail "README.md points to $pointed, which is not installed"
-done
-
-# Every pointer of the README into the source tree (a name in backquotes that
-# starts with one of the tree's own top-level entries) leads to a file
-# installed beside it, or its line says that it is in the source tree.
-tops=$(git -C "$source" ls-files 2>/dev/null | cut -d/ -f1 | LC_ALL=C sort -u)
-[ -n "$tops" ] || tops=$(ls -A "$source")
-grep -n '`[^` ]*`' "$doc/README.md" >"$scratch/readme-pointers"
-: >"$scratch/unresolved"
-while IFS= read -r line; do
-  for pointer in $(printf '%s\n' "$line" | grep -o '`[^` ]*`' | tr -d '`'); do
-    printf '%s\n' "$tops" | grep -qxF -e "${pointer%%/*}" || continue
-    [ -e "$doc/${pointer%/}" ] && continue
-    case $line in *"source tree"*) continue ;; esac
-    echo "line ${line%%:*}: $pointer" >>"$scratch/unresolved"
+# The installed README and manual pages name the installed paths of the
+# prefix (each one they name is there) and nothing of the source tree: no
+# build tree, no make target, no source file. The same holds for
+# docs/platform.md.
+gzip -dc "$man/kelvoma.1.gz" >"$scratch/kelvoma.1"
+gzip -dc "$man/kelvoma-command.1.gz" >"$scratch/kelvoma-command.1"
+for text in "$doc/README.md" "$scratch/kelvoma.1" "$scratch/kelvoma-command.1" \
+  "$doc/docs/platform.md"; do
+  name=${text##*/}
+  ! grep -n '@[A-Z_]*@' "$text" >&2 || fail "$name: a placeholder is left"
+  ! grep -nE '(^|[^a-z/])(src|tests|bench|cmake|build|build-[a-z]+)/|make (test|demo|build|install)|source tree|HACKING|/usr/share/doc' \
+    "$text" >&2 || fail "$name names the source tree or a path of another prefix"
+  for named in $(grep -o "$prefix/[^ \`*)]*" "$text" | sed 's/[.,:;]*$//' | sort -u); do
+    [ -e "$root$named" ] || fail "$name names $named, which is not installed"
   done
-done <"$scratch/readme-pointers"
-[ ! -s "$scratch/unresolved" ] || {
-  cat "$scratch/unresolved" >&2
-  fail "README.md points to files that are not installed, without saying they are in the source tree"
+done
+grep -qF "$prefix/share/doc/kelvoma/examples" "$doc/README.md" ||
+  fail "README.md does not say where the examples are"
+grep -qF "$prefix/share/doc/kelvoma/examples" "$scratch/kelvoma.1" ||
+  fail "kelvoma(1) does not say where the examples are"
+
+# The bash completion of both programs, as bash-completion loads it.
+for program in kelvoma kelvoma-command; do
+  [ -f "$completions/$program" ] || fail "no completion for $program"
+done
+complete_words() { # PROGRAM WORDS...: what completing the last word offers
+  bash --norc --noprofile -c '. "$0"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1))
+    COMPREPLY=(); f=$(complete -p "$1" | sed "s/.* -F \([^ ]*\) .*/\1/"); "$f"
+    printf "%s\n" "${COMPREPLY[@]}"' "$completions/$1" "$@"
 }
+mkdir -p "$scratch/complete/screens"
+(
+  cd "$scratch/complete"
+  [ "$(complete_words kelvoma kelvoma --ch)" = --check ] || fail "kelvoma --ch does not complete"
+  [ "$(complete_words kelvoma kelvoma -C scr)" = screens ] || fail "-C does not offer directories"
+  [ "$(complete_words kelvoma kelvoma --directory = scr)" = screens ] ||
+    fail "--directory= does not offer directories"
+  [ -z "$(complete_words kelvoma kelvoma -- '')" ] || fail "something offered after --"
+  [ "$(complete_words kelvoma-command kelvoma-command /C co)" = copy ] ||
+    fail "kelvoma-command /C co does not complete"
+  complete_words kelvoma kelvoma '' | grep -qx -- --version || fail "--version is not offered"
+)
 
 # The licence: the copyright file in Debian's machine-readable form, with the
 # text of LICENSE.
@@ -83,7 +109,6 @@ diff "$scratch/licence-expected" "$scratch/licence-text" >&2 ||
 # and no warning from groff.
 command -v groff >/dev/null || fail "groff not found (Debian package groff-base)"
 for page in kelvoma kelvoma-command; do
-  gzip -dc "$man/$page.1.gz" >"$scratch/$page.1"
   grep -q "^\.TH .* \"kelvoma $version\" " "$scratch/$page.1" ||
     fail "$page.1: no \"kelvoma $version\" in the .TH line"
   ! grep -n '@[A-Za-z_]*@' "$scratch/$page.1" >&2 || fail "$page.1: a placeholder is left"
@@ -166,4 +191,18 @@ PATH=$bin:$PATH setsid -w env -u COMSPEC sh -c "$run_line" </dev/null >"$scratch
   fail "the example's run failed: $(cat "$scratch/run")"
 cmp -s screens/noon.scr SCREEN.DAT || fail "the example's run did not copy screens/noon.scr"
 
-echo "installed tree: files, manual pages and a run of the installed kelvoma are right"
+# The uninstall removes every file installed and every directory the install
+# created: nothing is left of the prefix.
+cd "$scratch"
+mv "$bin/kelvoma-command.real" "$bin/kelvoma-command"
+"$cmake" -D RECORD="$KELVOMA_INSTALL_RECORD" -P "$source/cmake/Uninstall.cmake" \
+  >"$scratch/uninstall.log" 2>&1 || {
+  cat "$scratch/uninstall.log" >&2
+  fail "the uninstall failed"
+}
+[ ! -e "$root" ] || {
+  find "$root" >&2
+  fail "the uninstall left these"
+}
+
+echo "installed tree: files, manual pages, README, completion, a run of the installed kelvoma and the uninstall are right"

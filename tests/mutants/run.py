@@ -10,12 +10,19 @@ never written. A slip whose original text is no longer in its file, or is
 there more than once, is reported as "no longer applies"; one that does not
 build, as "does not build". The exit status is 0 only when every slip was
 caught. The list's format is described in tests/mutants/slips.txt.
+
+Each command (cmake, the build, ctest and the tests it starts) runs in a
+process group of its own, which is ended whole when the command times out and
+when the runner gets SIGINT or SIGTERM: the runner then puts the planted file
+back, ends the running group (SIGTERM, SIGKILL after a few seconds) and dies by
+the signal, leaving no process behind.
 """
 
 import argparse
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import time
@@ -77,13 +84,80 @@ def parse(list_path):
     return slips
 
 
-def run(command, log, cwd=None, timeout=None):
-    with open(log, "w", encoding="utf-8") as out:
+# How long a group is given to end on SIGTERM before it is killed.
+GRACE_SECONDS = 5
+
+
+class Interrupted(Exception):
+    """SIGINT or SIGTERM reached the runner."""
+
+    def __init__(self, signum):
+        super().__init__(signum)
+        self.signum = signum
+
+
+def interrupted(signum, _frame):
+    raise Interrupted(signum)
+
+
+class SignalsHeld:
+    """SIGINT and SIGTERM wait while the block runs (the end of a group, the
+    planted file put back), and are taken when it is done."""
+
+    HELD = {signal.SIGINT, signal.SIGTERM}
+
+    def __enter__(self):
+        self.before = signal.pthread_sigmask(signal.SIG_BLOCK, self.HELD)
+
+    def __exit__(self, *_):
+        signal.pthread_sigmask(signal.SIG_SETMASK, self.before)
+
+
+def end_group(process):
+    """Ends the process group `process` leads, and every process left in it."""
+    with SignalsHeld():
+        end_group_now(process)
+
+
+def end_group_now(process):
+    try:
+        os.killpg(process.pid, signal.SIGTERM)
+    except ProcessLookupError:
+        pass
+    try:
+        process.wait(timeout=GRACE_SECONDS)
+    except subprocess.TimeoutExpired:
+        pass
+    # The leader may be gone with tests of its group still running.
+    try:
+        os.killpg(process.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+    process.wait()
+    # The rest of the group dies in the kernel's own time, and is reaped by
+    # whoever inherited it: waited for, within a bound.
+    deadline = time.monotonic() + GRACE_SECONDS
+    while time.monotonic() < deadline:
         try:
-            return subprocess.run(command, cwd=cwd, stdout=out, stderr=subprocess.STDOUT,
-                                  timeout=timeout).returncode
+            os.killpg(process.pid, 0)
+        except ProcessLookupError:
+            return
+        time.sleep(0.01)
+
+
+def run(command, log, cwd=None, timeout=None):
+    """The command's exit status; None when it did not end within `timeout`."""
+    with open(log, "w", encoding="utf-8") as out:
+        process = subprocess.Popen(command, cwd=cwd, stdout=out, stderr=subprocess.STDOUT,
+                                   start_new_session=True)
+        try:
+            return process.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
+            end_group(process)
             return None
+        except BaseException:
+            end_group(process)
+            raise
 
 
 def copy_sources(tree):
@@ -106,7 +180,9 @@ def copy_sources(tree):
             continue
         if os.path.lexists(target):
             os.remove(target)
-        shutil.copy2(source, target, follow_symlinks=False)
+        # A changed file is copied with a time of now: its own time may be
+        # older than the objects an earlier run built from another version.
+        shutil.copy(source, target, follow_symlinks=False)
     for directory, _, files in os.walk(tree):
         for file in files:
             path = os.path.join(directory, file)
@@ -205,7 +281,7 @@ def main():
                 else:
                     outcome, detail = "SURVIVED", f"see {log}.ctest"
         finally:
-            with open(target, "w", encoding="utf-8") as f:
+            with SignalsHeld(), open(target, "w", encoding="utf-8") as f:
                 f.write(original)
         results.append((slip, outcome, detail))
         print(f"{label}: {outcome} ({detail}) [{time.time() - started:.0f} s]", flush=True)
@@ -222,5 +298,19 @@ def main():
     return 0 if caught == len(results) else 1
 
 
+def die_by(signum):
+    """Ends the runner by the signal it got, as a shell expects of it."""
+    signal.signal(signum, signal.SIG_DFL)
+    os.kill(os.getpid(), signum)
+    sys.exit(128 + signum)
+
+
 if __name__ == "__main__":
-    sys.exit(main())
+    signal.signal(signal.SIGINT, interrupted)
+    signal.signal(signal.SIGTERM, interrupted)
+    try:
+        sys.exit(main())
+    except Interrupted as stop:
+        print(f"mutants: stopped by signal {stop.signum}; the sources are as they were",
+              file=sys.stderr, flush=True)
+        die_by(stop.signum)

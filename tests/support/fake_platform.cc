@@ -129,13 +129,13 @@ platform::ErrorNumber FakePrinter::write(std::string_view more) {
 platform::RunResult FakeProcesses::runAndWait(const std::string& path,
                                               const std::vector<std::string>& arguments) {
   runs.push_back({path, arguments});
-  if (startError != 0) return {startError, false};
+  if (startError != 0) return {startError, false, {}};
   if (faults) {
     if (platform::ErrorNumber error = faults->next(FaultInjector::Operation::spawn))
-      return {error, false};
+      return {error, false, {}};
   }
   if (whileRunning) whileRunning();
-  return {0, fails};
+  return {0, fails, fails ? reason : std::string()};
 }
 
 void FakeSignals::press(std::atomic<bool> platform::KeyRequests::*flag) {

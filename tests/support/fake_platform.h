@@ -202,6 +202,9 @@ class FakePrinter : public platform::Printer {
   platform::ErrorNumber write(std::string_view more) override;
   /// What close() answers when a job was started: the spooler refused it.
   platform::ErrorNumber closeError = 0;
+  /// The spooler's words on a job it refused.
+  std::string words;
+  std::string refusal() override { return closeError != 0 ? words : std::string(); }
   platform::ErrorNumber close() override {
     closed = true;
     return bytes.empty() ? 0 : closeError;
@@ -217,8 +220,10 @@ class FakeProcesses : public platform::Processes {
   std::vector<std::string> env;
   std::string bundled = "/opt/kelvoma/kelvoma-command";
   platform::ErrorNumber startError = 0;
-  /// The interpreter runs and fails (a status other than 0, or a signal).
+  /// The interpreter runs and fails (a status other than 0, or a signal),
+  /// giving this reason.
   bool fails = false;
+  std::string reason = "Insufficient disk space";
   std::vector<Run> runs;
   /// Runs as the child would, while the program waits.
   std::function<void()> whileRunning;

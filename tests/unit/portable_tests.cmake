@@ -4,6 +4,7 @@
 # goes here when it is portable, into tests/unit/CMakeLists.txt when not.
 set(KELVOMA_PORTABLE_UNIT_TESTS
   common/cmd_operators_test.cc
+  common/key_framing_test.cc
   common/path_text_test.cc
   common/visible_bytes_test.cc
   picker/arguments_test.cc

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstddef>
 
 #include "platform/posix/ansi_display.h"
 #include "platform/posix/foreground.h"
@@ -30,6 +31,39 @@ termios notedSettings{};
 volatile pid_t runningChild = -1;
 volatile sig_atomic_t foregroundFd = -1;
 volatile pid_t previousForeground = -1;
+volatile sig_atomic_t tellEnds = 0;
+
+/// The line on standard error of a sudden end, by its signal.
+const char* endLine(int signal) {
+  switch (signal) {
+    case SIGTERM:
+      return "kelvoma: ended by SIGTERM\n";
+    case SIGHUP:
+      return "kelvoma: ended by SIGHUP\n";
+    case SIGINT:
+      return "kelvoma: ended by SIGINT\n";
+    case SIGQUIT:
+      return "kelvoma: ended by SIGQUIT\n";
+    case SIGSEGV:
+      return "kelvoma: crashed (SIGSEGV)\n";
+    case SIGBUS:
+      return "kelvoma: crashed (SIGBUS)\n";
+    case SIGFPE:
+      return "kelvoma: crashed (SIGFPE)\n";
+    case SIGILL:
+      return "kelvoma: crashed (SIGILL)\n";
+    case SIGABRT:
+      return "kelvoma: crashed (SIGABRT)\n";
+    default:
+      return "kelvoma: ended by a signal\n";
+  }
+}
+
+std::size_t lengthOf(const char* text) {
+  std::size_t length = 0;
+  while (text[length] != '\0') ++length;
+  return length;
+}
 
 constexpr int kChildPollMs = 10;
 
@@ -45,9 +79,9 @@ void guarded(Update update) {
   sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
-/// Whether writing to `fd` or setting it cannot stop kelvoma: kelvoma's
-/// group is in the terminal's foreground, or `fd` is not its controlling
-/// terminal at all.
+/// Whether writing to `fd` or setting it cannot stop kelvoma and lands on
+/// kelvoma's own terminal: kelvoma's group is in the foreground of its
+/// controlling terminal.
 bool mayTouch(int fd) { return holdsForeground(fd); }
 
 /// Whether `child` ended within `milliseconds`; it is waited for then.
@@ -89,6 +123,11 @@ extern "C" void onSuddenEnd(int signal) {
   // The terminal goes back to the group that had it: the last step, since
   // kelvoma is in the background from then on.
   if (previousForeground > 0 && mayTouch(foregroundFd)) tcsetpgrp(foregroundFd, previousForeground);
+  if (tellEnds) {
+    const char* line = endLine(signal);
+    ssize_t ignored = ::write(STDERR_FILENO, line, lengthOf(line));
+    (void)ignored;
+  }
   errno = saved;
   // Die of the signal itself, so that the caller sees what ended the program.
   struct sigaction fallback {};
@@ -121,6 +160,8 @@ void endGuardNoteSettings(const termios& noted) {
 void endGuardDisplayInUse(bool inUse) { displayInUse = inUse ? 1 : 0; }
 
 void endGuardChildRunning(pid_t child) { runningChild = child; }
+
+void endGuardTellEnds(bool tell) { tellEnds = tell ? 1 : 0; }
 
 void endGuardHandBackForeground(int ttyFd, pid_t group) {
   guarded([&] {

@@ -7,8 +7,8 @@
 // handler may read.
 //
 // The handlers touch the terminal only when that cannot stop kelvoma: when
-// its process group is the terminal's foreground group (or the descriptor is
-// not its controlling terminal). In the background (`kelvoma &`, stopped,
+// its process group is the foreground group of its controlling terminal
+// (never on another session's terminal). In the background (`kelvoma &`, stopped,
 // then `kill %1`) they leave the terminal alone and still end the program.
 #pragma once
 
@@ -35,6 +35,11 @@ void endGuardDisplayInUse(bool inUse);
 /// terminal back and dies.
 void endGuardChildRunning(pid_t child);
 inline constexpr int kEndGuardChildWaitMs = 2000;
+/// Whether a sudden end also writes one line on standard error, after the
+/// terminal is put back ("kelvoma: ended by SIGTERM", "kelvoma: crashed
+/// (SIGSEGV)"): where the report is not on the screen, as every end but the
+/// normal one does.
+void endGuardTellEnds(bool tell);
 /// The terminal (`ttyFd`) whose foreground kelvoma took over from `group`,
 /// and gives back as the last thing before it dies; -1, -1 for none.
 void endGuardHandBackForeground(int ttyFd, pid_t group);

@@ -54,4 +54,18 @@ ErrorNumber startErrorNumber(int errnum) {
 
 ErrorNumber printerErrorNumber(int /*errnum*/) { return kDeviceIoError; }
 
+ErrorNumber directoryErrorNumber(int errnum) {
+  switch (errnum) {
+    case EACCES:
+    case EPERM:
+      return kPathFileAccessError;
+    case ENOMEM:
+      return kOutOfMemory;
+    case EIO:
+      return kDeviceIoError;
+    default:
+      return kPathNotFound;  // ENOENT, ENOTDIR, ELOOP, ENAMETOOLONG
+  }
+}
+
 }  // namespace kelvoma::platform

@@ -14,5 +14,7 @@ ErrorNumber readErrorNumber(int errnum);
 ErrorNumber startErrorNumber(int errnum);
 /// The print spooler could not be started or written to.
 ErrorNumber printerErrorNumber(int errnum);
+/// Entering a directory (-C DIR).
+ErrorNumber directoryErrorNumber(int errnum);
 
 }  // namespace kelvoma::platform

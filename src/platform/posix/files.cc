@@ -161,4 +161,11 @@ ErrorNumber PosixFiles::close(int handle) {
   return readErrorNumber(errno);
 }
 
+ErrorNumber enterDirectory(const std::string& name) {
+  int result;
+  do result = ::chdir(name.c_str());
+  while (result != 0 && errno == EINTR);
+  return result == 0 ? 0 : directoryErrorNumber(errno);
+}
+
 }  // namespace kelvoma::platform

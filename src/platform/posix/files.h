@@ -10,6 +10,7 @@
 #pragma once
 
 #include <set>
+#include <string>
 
 #include "platform/files.h"
 
@@ -29,5 +30,10 @@ class PosixFiles : public Files {
   /// The open files that are not regular files: their reads may wait.
   std::set<int> waiting_;
 };
+
+/// -C DIR: the working directory of the run or the check, and of the
+/// interpreter the run starts, becomes `name`; 0, or why it cannot
+/// (Path not found, Path/File access error).
+ErrorNumber enterDirectory(const std::string& name);
 
 }  // namespace kelvoma::platform

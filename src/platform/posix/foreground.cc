@@ -80,8 +80,10 @@ void waitForTheForeground() {
 bool holdsForeground(int fd) {
   if (fd < 0) return false;
   const int saved = errno;
-  const pid_t foreground = tcgetpgrp(fd);
-  const bool ours = foreground < 0 ? errno == ENOTTY : foreground == getpgrp();
+  // A terminal that is not this session's controlling terminal (ENOTTY: a
+  // run started with setsid, or output sent to another terminal) has a
+  // foreground of its own that kelvoma cannot see: it is not kelvoma's.
+  const bool ours = tcgetpgrp(fd) == getpgrp();
   errno = saved;
   return ours;
 }

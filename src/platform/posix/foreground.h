@@ -23,10 +23,11 @@ namespace kelvoma::platform {
 /// and then does not hold the terminal (holdsForeground).
 void waitForTheForeground();
 
-/// Whether the terminal open on `fd` is kelvoma's to draw on, ask and read:
-/// kelvoma's process group is its foreground group, or it is a terminal
-/// other than kelvoma's controlling terminal, where no job control applies.
-/// Safe in a signal handler.
+/// Whether the terminal open on `fd` is kelvoma's to draw on, ask, read and
+/// set: it is kelvoma's controlling terminal and kelvoma's process group is
+/// its foreground group. Any other terminal (another session's, or any at
+/// all when kelvoma has no controlling terminal) is not, and neither is a
+/// descriptor that is no terminal. Safe in a signal handler.
 bool holdsForeground(int fd);
 
 class ForegroundHold {

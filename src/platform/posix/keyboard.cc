@@ -7,10 +7,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
+#include "common/key_framing.h"
 #include "platform/posix/foreground.h"
 #include "platform/posix/terminal.h"
-#include "platform/posix/terminal_replies.h"
 
 namespace kelvoma::platform {
 namespace {
@@ -28,16 +29,17 @@ bool byteWaiting(int fd) {
 
 /// Reads exactly one key from a terminal in key mode (VMIN 1): one byte, or
 /// the bytes of one escape sequence or one UTF-8 character that came with
-/// it. Whatever was typed after that key stays queued.
+/// it, framed as keyLength frames them. Whatever was typed after that key
+/// stays queued, but for the byte that shows a broken sequence has ended,
+/// which cannot go back once read.
 KeyRead readOneKey(int fd) {
-  unsigned char byte = 0;
+  char byte = 0;
   ssize_t got = ::read(fd, &byte, 1);
   if (got < 0) return errno == EINTR || errno == EAGAIN ? KeyRead::interrupted : KeyRead::gone;
   if (got == 0) return KeyRead::gone;
   // Escape alone is the Escape key; with more bytes at once, a sequence.
-  KeyScanner key;
-  for (bool whole = key.take(byte); !whole && byteWaiting(fd) && ::read(fd, &byte, 1) == 1;)
-    whole = key.take(byte);
+  std::string key(1, byte);
+  while (keyLength(key) == 0 && byteWaiting(fd) && ::read(fd, &byte, 1) == 1) key += byte;
   return KeyRead::key;
 }
 

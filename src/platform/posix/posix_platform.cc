@@ -28,6 +28,7 @@ PosixPlatform::PosixPlatform(const char* argv0)
                 keyboard_, printer_, processes_,        signals_,  errors_} {
   ignoreBrokenPipes();
   installEndGuards();
+  endGuardTellEnds(!terminal_.facts().stdoutIsConsole);
 }
 
 }  // namespace kelvoma::platform

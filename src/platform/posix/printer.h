@@ -5,6 +5,8 @@
 
 #include <sys/types.h>
 
+#include <string>
+
 #include "platform/cp437.h"
 #include "platform/posix/locale_glyphs.h"
 #include "platform/printer.h"
@@ -16,9 +18,13 @@ class PosixPrinter final : public Printer {
   ~PosixPrinter() override { close(); }
   ErrorNumber write(std::string_view bytes) override;
   ErrorNumber close() override;
+  std::string refusal() override { return refusal_; }
 
  private:
   int pipeFd_ = -1;
+  /// The read end of the spooler's standard error.
+  int wordsFd_ = -1;
+  std::string refusal_;
   pid_t spooler_ = -1;
   GlyphTable glyphs_ = localeGlyphs();
 };

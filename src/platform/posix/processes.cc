@@ -1,20 +1,25 @@
 #include "platform/posix/processes.h"
 
+#include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "common/interpreter_reason.h"
 #include "common/path_text.h"
 #include "platform/posix/end_guard.h"
 #include "platform/posix/errno_table.h"
 #include "platform/posix/foreground.h"
 #include "platform/posix/start_judgement.h"
+#include "platform/posix/terminal_settings.h"
 
 // Not every C library declares it in <unistd.h>.
 extern char** environ;  // NOLINT(readability-redundant-declaration)
@@ -30,7 +35,12 @@ std::string ownExecutable(const std::string& argv0) {
   char buffer[PATH_MAX];
   ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
   if (length > 0) return std::string(buffer, static_cast<std::size_t>(length));
-  if (argv0.find('/') != std::string::npos) return argv0;
+  if (argv0.starts_with('/')) return argv0;
+  if (argv0.find('/') != std::string::npos) {
+    // Relative to the directory kelvoma started in, which -C leaves.
+    if (::getcwd(buffer, sizeof buffer) == nullptr) return argv0;
+    return std::string(buffer) + "/" + argv0;
+  }
   const char* path = std::getenv("PATH");
   std::string directories = path ? path : "";
   std::size_t start = 0;
@@ -53,7 +63,75 @@ std::vector<char*> argumentVector(std::vector<std::string>& words) {
   return argv;
 }
 
+/// The pipe the interpreter writes its reason to: the read end, kept by
+/// kelvoma (close-on-exec), and an inheritable copy of the write end that
+/// only the interpreter keeps open once it has started.
+struct ReasonPipe {
+  int readEnd = -1;
+  int childEnd = -1;
+  ReasonPipe() {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    // F_DUPFD leaves the copy without close-on-exec: the one descriptor
+    // the interpreter inherits from here.
+    childEnd = ::fcntl(ends[1], F_DUPFD, 3);
+    ::close(ends[1]);
+    if (childEnd < 0) {
+      ::close(ends[0]);
+      return;
+    }
+    readEnd = ends[0];
+  }
+  ReasonPipe(const ReasonPipe&) = delete;
+  ReasonPipe& operator=(const ReasonPipe&) = delete;
+  ~ReasonPipe() {
+    closeChildEnd();
+    if (readEnd >= 0) ::close(readEnd);
+  }
+  void closeChildEnd() {
+    if (childEnd >= 0) ::close(childEnd);
+    childEnd = -1;
+  }
+  /// What the interpreter wrote before it ended, its first line at most; a
+  /// grandchild that still holds the pipe is not waited for.
+  std::string reason() const {
+    std::string text;
+    char buffer[kMaxReasonBytes];
+    ssize_t got;
+    while (readEnd >= 0 && text.size() < kMaxReasonBytes &&
+           ((got = ::read(readEnd, buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR)))
+      if (got > 0) text.append(buffer, static_cast<std::size_t>(got));
+    text = text.substr(0, std::min<std::size_t>(text.find('\n'), kMaxReasonBytes));
+    return text;
+  }
+};
+
+/// The environment for the interpreter: the program's own, with the reason
+/// descriptor's number in place of any value it inherited.
+std::vector<char*> childEnvironment(std::string& reasonEntry) {
+  const std::string prefix = std::string(kReasonDescriptorVariable) + "=";
+  std::vector<char*> entries;
+  for (char** entry = environ; entry && *entry; ++entry)
+    if (std::strncmp(*entry, prefix.c_str(), prefix.size()) != 0) entries.push_back(*entry);
+  if (!reasonEntry.empty()) entries.push_back(reasonEntry.data());
+  entries.push_back(nullptr);
+  return entries;
+}
+
+/// How an interpreter that gave no reason ended.
+std::string endOf(int status) {
+  if (WIFEXITED(status))
+    return "the interpreter ended with status " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status))
+    return "the interpreter was ended by signal " + std::to_string(WTERMSIG(status));
+  return "the interpreter failed";
+}
+
 }  // namespace
+
+std::string programFile(const char* argv0) {
+  return ownExecutable(argv0 != nullptr ? argv0 : "kelvoma");
+}
 
 pid_t waitForChild(pid_t child, int* status) {
   int ignored = 0;
@@ -121,9 +199,18 @@ RunResult PosixProcesses::runAndWait(const std::string& path,
   sigaddset(&ends, SIGTERM);
   sigaddset(&ends, SIGHUP);
   sigprocmask(SIG_BLOCK, &ends, &previous);
+  ReasonPipe reasonPipe;
+  std::string reasonEntry;
+  if (reasonPipe.childEnd >= 0)
+    reasonEntry =
+        std::string(kReasonDescriptorVariable) + "=" + std::to_string(reasonPipe.childEnd);
+  std::vector<char*> environment = childEnvironment(reasonEntry);
+  SettingsAcrossInterpreter settings;
   pid_t child = -1;
-  int failure = ::posix_spawn(&child, path.c_str(), nullptr, &attributes, argv.data(), environ);
+  int failure =
+      ::posix_spawn(&child, path.c_str(), nullptr, &attributes, argv.data(), environment.data());
   posix_spawnattr_destroy(&attributes);
+  reasonPipe.closeChildEnd();
   RunResult result;
   if (failure == 0) {
     endGuardChildRunning(child);
@@ -141,6 +228,11 @@ RunResult PosixProcesses::runAndWait(const std::string& path,
     const bool waited = waitForChild(child, &status) == child;
     sigprocmask(SIG_SETMASK, &previous, nullptr);
     result.failed = !waited || !WIFEXITED(status) || WEXITSTATUS(status) != 0;
+    if (result.failed) {
+      result.reason = reasonPipe.reason();
+      if (result.reason.empty()) result.reason = waited ? endOf(status) : "the interpreter failed";
+    }
+    if (waited && WIFSIGNALED(status)) settings.interpreterKilled();
   } else {
     sigprocmask(SIG_SETMASK, &previous, nullptr);
     result.startError = startErrorNumber(failure);

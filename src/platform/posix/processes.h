@@ -29,6 +29,10 @@ class PosixProcesses : public Processes {
   std::string programPath_;
 };
 
+/// The running program's own file, found from `argv0` (which may be null):
+/// a path that stays right after the working directory changes (-C).
+std::string programFile(const char* argv0);
+
 /// Waits for `child` to end, through interruptions; what waitpid returned.
 /// Its status goes to `status` when given.
 pid_t waitForChild(pid_t child, int* status = nullptr);

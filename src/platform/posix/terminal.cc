@@ -49,7 +49,7 @@ PosixTerminal::PosixTerminal() {
     }
     const char* term = std::getenv("TERM");
     const std::string name = term ? term : "";
-    const TerminalDescription description = lookUpTerminal(name, displayFd_);
+    const TerminalDescription description = lookUpTerminal(name);
     facts_.addressesCursor = addressesCursor(name, description);
     colours_ = noColourAsked() ? TerminalColours::none : coloursOf(description);
   }

@@ -4,8 +4,9 @@
 // input when it is a terminal), the terminal's size, whether it can place
 // its cursor and which colours it has (TERM, the terminal's description and
 // NO_COLOR). A terminal whose foreground another process group holds (kelvoma
-// in an orphaned background group) is no terminal of kelvoma's: the run goes
-// as without one. Also standard output and error themselves, and the write
+// in an orphaned background group), or that is not kelvoma's controlling
+// terminal at all (a run under setsid), is no terminal of kelvoma's: the run
+// goes as without one. Also standard output and error themselves, and the write
 // loop every output to a descriptor goes through.
 #pragma once
 

@@ -1,12 +1,16 @@
 // What the terminal can do, as its description in the terminfo database
 // says: whether kelvoma may draw on it with ECMA-48 control sequences, or
 // must write plain lines because it cannot place the cursor that way, and
-// how many colours it shows.
+// how many colours it shows. The compiled entries are read here, as files,
+// only when they are regular files: a FIFO or a device named like an entry
+// would hold kelvoma up before it draws anything.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/posix/ansi_display.h"
 
@@ -26,9 +30,28 @@ struct TerminalDescription {
   int colours = 0;
 };
 
-/// Looks the terminal `term` up in the terminfo database, for the terminal
-/// open on `fd`. Without terminfo support everything is unknown.
-TerminalDescription lookUpTerminal(const std::string& term, int fd);
+/// The largest compiled entry believed; a larger file is no entry.
+inline constexpr std::size_t kMaxEntryBytes = 65536;
+
+/// The capabilities of a compiled terminfo entry (either number format);
+/// none when `bytes` are not a whole entry.
+std::optional<TerminalDescription> parseCompiledEntry(std::string_view bytes);
+
+/// Where entries are looked for, in order: $TERMINFO, $HOME/.terminfo, the
+/// directories of $TERMINFO_DIRS (an empty one: the system's), then the
+/// system's directories when TERMINFO_DIRS did not name them.
+std::vector<std::string> terminalDescriptionDirectories();
+
+/// Looks the terminal `term` up in `directories` (DIR/x/NAME or DIR/78/NAME
+/// for a name starting with x). The first entry that exists decides; one
+/// that is not a regular file of at most kMaxEntryBytes, or not a compiled
+/// entry, counts as no description (unknown). So does a name with a slash
+/// or starting with a dot.
+TerminalDescription lookUpTerminalIn(const std::string& term,
+                                     const std::vector<std::string>& directories);
+
+/// lookUpTerminalIn on terminalDescriptionDirectories().
+TerminalDescription lookUpTerminal(const std::string& term);
 
 /// Whether a terminal named `term` (empty: TERM unset or empty) with
 /// `description` takes ECMA-48 cursor addressing. TERM unset, empty or

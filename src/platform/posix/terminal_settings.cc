@@ -1,8 +1,13 @@
 #include "platform/posix/terminal_settings.h"
 
+#include <fcntl.h>
 #include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "platform/posix/end_guard.h"
+#include "platform/posix/foreground.h"
 
 namespace kelvoma::platform {
 
@@ -28,7 +33,28 @@ void PosixTerminalSettings::applyRunning() {
 }
 
 void PosixTerminalSettings::putBack() {
-  if (haveNoted_) tcsetattr(keysFd_, TCSANOW, noted_.get());
+  if (!haveNoted_) return;
+  // Interrupted by a signal, or failed once, the settings are given again: a
+  // terminal left without echo is the worst end a run can leave.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (tcsetattr(keysFd_, TCSANOW, noted_.get()) == 0) return;
+  }
+}
+
+SettingsAcrossInterpreter::SettingsAcrossInterpreter() {
+  do fd_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  while (fd_ < 0 && errno == EINTR);
+  if (fd_ < 0) return;
+  auto noted = std::make_unique<termios>();
+  if (holdsForeground(fd_) && tcgetattr(fd_, noted.get()) == 0) noted_ = std::move(noted);
+}
+
+SettingsAcrossInterpreter::~SettingsAcrossInterpreter() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void SettingsAcrossInterpreter::interpreterKilled() {
+  if (noted_ && holdsForeground(fd_)) tcsetattr(fd_, TCSANOW, noted_.get());
 }
 
 }  // namespace kelvoma::platform

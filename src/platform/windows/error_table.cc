@@ -82,4 +82,9 @@ ErrorNumber startErrorNumber(std::uint32_t code) {
 
 ErrorNumber printerErrorNumber(std::uint32_t /*code*/) { return kDeviceIoError; }
 
+ErrorNumber directoryErrorNumber(std::uint32_t code) {
+  ErrorNumber onOpen = openErrorNumber(code);
+  return onOpen == kFileNotFound ? kPathNotFound : onOpen;
+}
+
 }  // namespace kelvoma::platform

@@ -16,5 +16,8 @@ ErrorNumber readErrorNumber(std::uint32_t code);
 ErrorNumber startErrorNumber(std::uint32_t code);
 /// The print spooler could not be reached or written to.
 ErrorNumber printerErrorNumber(std::uint32_t code);
+/// Entering a directory (-C DIR): an open's number, a missing one being a
+/// path not found.
+ErrorNumber directoryErrorNumber(std::uint32_t code);
 
 }  // namespace kelvoma::platform

@@ -113,4 +113,9 @@ ErrorNumber WindowsFiles::close(int handle) {
   return CloseHandle(system) ? 0 : readErrorNumber(GetLastError());
 }
 
+ErrorNumber enterDirectory(const std::string& name) {
+  if (SetCurrentDirectoryW(wideFromOem(name).c_str())) return 0;
+  return directoryErrorNumber(GetLastError());
+}
+
 }  // namespace kelvoma::platform

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/files.h"
@@ -36,5 +37,10 @@ class WindowsFiles : public Files {
   std::vector<OpenFile> open_;  ///< handle n is open_[n - kFirstHandle]
   void* readDone_ = nullptr;    ///< the event of the read in progress
 };
+
+/// -C DIR: the working directory of the run or the check, and of the
+/// interpreter the run starts, becomes `name` (bytes in the OEM code page,
+/// as the list's names); 0, or why it cannot.
+ErrorNumber enterDirectory(const std::string& name);
 
 }  // namespace kelvoma::platform

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 #include "common/cmd_operators.h"
 #include "platform/windows/cmd_copy_line.h"
 #include "platform/windows/error_table.h"
@@ -82,6 +84,9 @@ RunResult WindowsProcesses::runAndWait(const std::string& path,
     const bool ended = WaitForSingleObject(child.hProcess, INFINITE) == WAIT_OBJECT_0 &&
                        GetExitCodeProcess(child.hProcess, &exitCode);
     result.failed = !ended || exitCode != 0;
+    if (result.failed)
+      result.reason = ended ? "the interpreter ended with status " + std::to_string(exitCode)
+                            : "the interpreter failed";
     CloseHandle(child.hProcess);
   } else {
     result.startError = startErrorNumber(failure);

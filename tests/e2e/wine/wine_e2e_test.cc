@@ -26,9 +26,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-/// Wine starts slowly, and more slowly still on a busy machine; these bound
-/// a failure, they measure nothing.
-constexpr std::chrono::milliseconds kWineTimeout = 120s;
+/// Wine starts slowly, and more slowly still on a busy machine (a start of
+/// kelvoma.exe with its cmd.exe has taken over 100 s with the processors
+/// three times over busy); these bound a failure, they measure nothing.
+constexpr std::chrono::milliseconds kWineTimeout = 300s;
 
 const std::string kList =
     "3\r\nSCREENS\\MORNING.SCR \r\nSCREENS\\NOON.SCR \r\nSCREENS\\NIGHT.SCR \r\nSCREEN.DAT\r\n\x1a";
@@ -337,9 +338,9 @@ TEST_F(WineE2eTest, MissingListReportsAndWaitsForAKeyNotCtrlCAsOnPosix) {
     Session& session = run == 0 ? windows : posix;
     session.start(run == 0 ? wineOptions(scratch) : kelvomaOptions(scratch));
     ASSERT_TRUE(session.waitForText(4, "Hit any key to return to system", kWineTimeout));
-    if (run == 1) {
-      ASSERT_TRUE(waitForKeyWait(session));
-    }
+    // Wine's console too takes single keys without echo only some time after
+    // the prompt shows; a key typed before would be echoed by the terminal.
+    ASSERT_TRUE(waitForKeyWait(session, kWineTimeout));
     // The key prompt waits for a key typed after it; Ctrl+C, the break,
     // does not end it (the status is the error's, not the break's).
     session.send("\x03");
@@ -614,6 +615,9 @@ TEST_F(WineE2eTest, CheckFindsTheSourcesAsCmdDoes) {
        "second "
        "command; kelvoma.exe hands no command of more than one to cmd.exe"},
       {"a quoted ampersand", "1\r\n\"A&B.SCR\" \r\nSCREEN.DAT\r\n", 0, ""},
+      // A printer device holds no copy, whatever the spooler does with it.
+      {"a printer as the destination", "1\r\nSCREENS\\NOON.SCR \r\nlpt1.dat\r\n", 4,
+       "the destination \"lpt1.dat\" cannot be written"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -785,13 +789,16 @@ INSTANTIATE_TEST_SUITE_P(PatternsAndJoins, CheckForetellsCmd,
 
 // A device is no screen to copy and keeps no copy: NUL, in any case, with an
 // extension, in any directory, as the source or as the destination, and the
-// system's own devices and FIFOs.
+// system's own devices and FIFOs. A printer device (LPT1, PRN) is left out
+// here: what cmd.exe's copy to it does under wine depends on wine's print
+// spooler and how soon it answers, not on the copy, so the run's outcome is
+// no fixed thing to hold the check to. The check's word on it (cmd.exe does
+// not open the device) is tested without a run, in CheckFindsTheSourcesAsCmdDoes.
 const CheckedCopy kDevices[] = {
     {"NUL as the source", "NUL", "SCREEN.DAT", "SCREEN.DAT", ""},
     {"nul with an extension", "Nul.Scr", "SCREEN.DAT", "SCREEN.DAT", ""},
     {"NUL in a directory", "SCREENS\\nul.txt", "SCREEN.DAT", "SCREEN.DAT", ""},
     {"NUL as the destination", "A.SCR", "NUL", "SCREEN.DAT", ""},
-    {"LPT1 as the destination", "A.SCR", "lpt1.dat", "SCREEN.DAT", ""},
     {"the system's null device", "A.SCR", "Z:\\dev\\null", "SCREEN.DAT", ""},
     {"a FIFO no one reads", "A.SCR", "PIPE", "SCREEN.DAT", ""},
 };

@@ -38,11 +38,27 @@ TEST(Arguments, EachArgumentListAsksForItsAction) {
       {{"-"}, Action::usageError, "kelvoma: unexpected argument '-'"},
       {{"--check", "--at"},
        Action::usageError,
-       "kelvoma: option '--at' needs a time, HH:MM:SS[.cc]"},
+       "kelvoma: option '--at' needs a time, HH:MM[:SS[.cc]]"},
       {{"--at", "12:00:00"}, Action::usageError, "kelvoma: option '--at' goes with '--check'"},
       {{"--check", "--at", "24:00:00"},
        Action::usageError,
-       "kelvoma: invalid time '24:00:00' for '--at': give HH:MM:SS[.cc], 00:00:00 to 23:59:59.99"},
+       "kelvoma: invalid time '24:00:00' for '--at': give HH:MM[:SS[.cc]], 00:00 to 23:59:59.99"},
+      {{"--check", "--at="},
+       Action::usageError,
+       "kelvoma: invalid time '' for '--at': give HH:MM[:SS[.cc]], 00:00 to 23:59:59.99"},
+      {{"--check", "--at", "12:00"}, Action::check, ""},
+      // The end of the options: what follows is no option, and kelvoma takes
+      // no other argument.
+      {{"--"}, Action::run, ""},
+      {{"--check", "--"}, Action::check, ""},
+      {{"--", "--check"}, Action::usageError, "kelvoma: unexpected argument '--check'"},
+      {{"--", "--"}, Action::usageError, "kelvoma: unexpected argument '--'"},
+      {{"-C", "dir"}, Action::run, ""},
+      {{"-Cdir", "--check"}, Action::check, ""},
+      {{"--directory=dir", "--help"}, Action::help, ""},
+      {{"-C"}, Action::usageError, "kelvoma: option '-C' needs a directory"},
+      {{"--directory="}, Action::usageError, "kelvoma: option '--directory' needs a directory"},
+      {{"-C", ""}, Action::usageError, "kelvoma: option '-C' needs a directory"},
       // Bytes that could drive a terminal are shown by their names.
       {{"\x1b[2J\xc2\x9b"}, Action::usageError, "kelvoma: unexpected argument '<ESC>[2J<C2><9B>'"},
       {{"--ch\xc3\xa9"
@@ -55,6 +71,25 @@ TEST(Arguments, EachArgumentListAsksForItsAction) {
     SCOPED_TRACE(c.problem);
     EXPECT_EQ(invocation.action, c.action);
     EXPECT_EQ(invocation.problem, c.problem);
+  }
+}
+
+// Several -C are taken each inside the one before, as make and git take them.
+TEST(Arguments, DirectoriesAreJoinedEachInsideTheOneBefore) {
+  const struct {
+    std::vector<std::string_view> arguments;
+    std::optional<std::string> directory;
+  } kCases[] = {
+      {{}, std::nullopt},
+      {{"-C", "a"}, "a"},
+      {{"-Ca", "--directory", "b/"}, "a/b/"},
+      {{"-C", "a/", "-C", "b"}, "a/b"},
+      {{"-C", "a", "--directory=/srv/x", "-C", "y"}, "/srv/x/y"},
+      {{"-C", "-C"}, "-C"},  // a value, not an option
+  };
+  for (const auto& c : kCases) {
+    Invocation invocation = parse(c.arguments);
+    EXPECT_EQ(invocation.directory, c.directory);
   }
 }
 
@@ -75,6 +110,11 @@ TEST(Arguments, TimesOfDayAreReadToTheHundredth) {
     std::optional<platform::TimeOfDay> time;
   } kCases[] = {
       {"00:00:00", platform::TimeOfDay{0, 0, 0, 0}},
+      {"12:34", platform::TimeOfDay{12, 34, 0, 0}},
+      {"12:3", std::nullopt},
+      {"12:34:", std::nullopt},
+      {"12:34.5", std::nullopt},
+      {"24:00", std::nullopt},
       {"23:59:59.99", platform::TimeOfDay{23, 59, 59, 99}},
       {"08:30:15.5", platform::TimeOfDay{8, 30, 15, 50}},
       {"08:30:15.05", platform::TimeOfDay{8, 30, 15, 5}},

@@ -229,6 +229,19 @@ TEST_F(ListCheckTest, UnreadableListGivesTheErrorOfARun) {
   }
 }
 
+// Under -C DIR the check names the list inside DIR, its bytes shown so that
+// they cannot drive the terminal.
+TEST_F(ListCheckTest, ADirectoryOfItsOwnIsNamedWithTheList) {
+  files.contents["kelvoma.cfg"] = kGoodList;
+  ListCheckServices services{files, output, copies, true, nullptr, "srv/\x1b[2Jbbs"};
+  EXPECT_EQ(checkList(services, std::nullopt), 0);
+  EXPECT_THAT(output.bytes, HasSubstr("srv/<ESC>[2Jbbs/kelvoma.cfg, as a run reads it:\n"));
+  files.contents.clear();
+  output.bytes.clear();
+  EXPECT_EQ(checkList(services, std::nullopt), 53);
+  EXPECT_THAT(output.bytes, HasSubstr("srv/<ESC>[2Jbbs/kelvoma.cfg cannot be opened"));
+}
+
 // The pick that --at names is the pick of a run at that time: for lists that
 // copy, end quietly and end with error 62, at times spread over the day, the
 // check and a run of the main sequence on the same list agree.

@@ -420,46 +420,102 @@ TEST_F(MainSequenceTest, PrinterFailureIsDeviceIoError) {
   EXPECT_EQ(system.printer.bytes, "New screen");
 }
 
-// Standard error: a missing list named where the report went elsewhere, and
-// a quiet end on a list saved the Unix way (LF line ends, a byte-order mark)
-// pointed to the check, whatever standard output is; a DOS list that ends
-// quietly, or an LF list whose run copies, gives no hint.
+// Standard error: a missing list named where the report went elsewhere (in
+// the -C directory when there is one), an error of the copy command named
+// as the command's, and a list saved the Unix way (LF line ends, a
+// byte-order mark) pointed to the check at every end, whatever standard
+// output is: a quiet one, an error one, one that copies. A DOS list gives
+// no hint.
 TEST_F(MainSequenceTest, StandardErrorNamesTheListAndHintsAtUnixLists) {
   const std::string lf = "kelvoma: kelvoma.cfg: lines end in LF, not CR LF; see kelvoma --check\n";
   const std::string bom =
       "kelvoma: kelvoma.cfg: starts with a byte-order mark; see kelvoma --check\n";
+  const std::string longEntry(130, 'A');
   const struct {
     const char* name;
     const char* list;  // null: no list
+    std::string directory;
     bool redirected;
-    std::string errors;  // how standard error starts
+    platform::TimeOfDay clock;
+    bool copies;
+    std::string errors;
   } cases[] = {
-      {"no list, redirected", nullptr, true, "kelvoma: kelvoma.cfg: File not found (error 53)\n"},
-      {"no list, on the screen", nullptr, false, ""},
-      {"LF ends: quiet", "3\nA\nB\nC\nDEST\n", false, lf},
-      {"LF ends: quiet, redirected", "3\nA\nB\nC\nDEST\n", true, lf},
+      {"no list, redirected",
+       nullptr,
+       "",
+       true,
+       {12, 0, 0, 0},
+       false,
+       "kelvoma: kelvoma.cfg: File not found (error 53)\n"},
+      {"no list in a directory",
+       nullptr,
+       "srv/d",
+       true,
+       {12, 0, 0, 0},
+       false,
+       "kelvoma: srv/d/kelvoma.cfg: File not found (error 53)\n"},
+      {"no list, on the screen", nullptr, "", false, {12, 0, 0, 0}, false, ""},
+      {"LF ends: quiet", "3\nA\nB\nC\nDEST\n", "", false, {12, 0, 0, 0}, false, lf},
+      {"LF ends: quiet, redirected", "3\nA\nB\nC\nDEST\n", "", true, {3, 0, 0, 0}, false, lf},
+      {"LF ends in a directory",
+       "3\nA\nB\nC\nDEST\n",
+       "srv/d/",
+       true,
+       {3, 0, 0, 0},
+       false,
+       "kelvoma: srv/d/kelvoma.cfg: lines end in LF, not CR LF; see kelvoma -C srv/d/ --check\n"},
+      {"an LF first, input past end",
+       "3\nX\r\nA \r\nB \r\nC\r\n",
+       "",
+       true,
+       {0, 0, 0, 0},
+       false,
+       "kelvoma: kelvoma.cfg: Input past end of file (error 62)\n" + lf},
+      {"an LF first, input past end on the screen",
+       "3\nX\r\nA \r\nB \r\nC\r\n",
+       "",
+       false,
+       {0, 0, 0, 0},
+       false,
+       lf},
+      {"an LF first, and the run copies",
+       "1\nA\r\nB\r\nDEST\r\n",
+       "",
+       false,
+       {12, 0, 0, 0},
+       true,
+       lf},
       {"byte-order mark: count 0",
        "\xEF\xBB\xBF"
        "3\r\nA\r\nB\r\nC\r\nDEST\r\n",
-       false, bom},
-      {"DOS list, count 0", "0\r\nA\r\nDEST\r\n", false, ""},
-      {"an LF first, and the run copies", "1\nA\r\nB\r\nDEST\r\n", false, ""},
+       "",
+       false,
+       {12, 0, 0, 0},
+       false,
+       bom},
+      {"DOS list, count 0", "0\r\nA\r\nDEST\r\n", "", false, {12, 0, 0, 0}, false, ""},
+      {"DOS list, the command too long",
+       nullptr,
+       "",
+       true,
+       {12, 0, 0, 0},
+       false,
+       "kelvoma: copy command: Illegal function call (error 5)\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     system.files.contents.clear();
     system.errors.bytes.clear();
+    system.processes.runs.clear();
     system.facts.stdoutIsConsole = !c.redirected;
+    system.clock.now = c.clock;
     platform::Platform platform = system.platform();
     if (c.list) system.files.contents["kelvoma.cfg"] = c.list;
-    runKelvoma(platform);
-    EXPECT_EQ(command().empty(), !std::string(c.name).ends_with("copies"));
-    EXPECT_EQ(system.errors.bytes.substr(0, c.errors.size()), c.errors) << system.errors.bytes;
-    if (c.errors.empty()) {
-      EXPECT_EQ(system.errors.bytes, "");
-    } else {
-      EXPECT_EQ(system.errors.bytes.find('\n'), system.errors.bytes.size() - 1) << "one line";
-    }
+    if (std::string_view(c.name).ends_with("too long"))
+      system.files.contents["kelvoma.cfg"] = "1\r\n" + longEntry + "\r\nDEST\r\n";
+    runKelvoma(platform, c.directory);
+    EXPECT_EQ(!command().empty(), c.copies);
+    EXPECT_EQ(system.errors.bytes, c.errors);
   }
 }
 

@@ -95,53 +95,91 @@ TEST(RuntimeTest, ShellPromptStartsOnTheRowAfterTheLastOneWritten) {
   }
 }
 
-// Standard error says what failed where the report cannot be seen (standard
-// output redirected), naming what the failing statement worked on; a quiet
-// end on a list that was likely saved the Unix way gives its hint whatever
-// standard output is; a print job the spooler refuses at the end fails the
-// run at the statement that echoed last.
+// Standard error says why the run did not end normally where the report
+// cannot be seen (standard output redirected): the error with what the
+// failing statement worked on (nothing for memory, the program's own), a
+// failed copy with its command and the interpreter's reason, the break. The
+// spooler's words on a job it refused come whatever standard output is, and
+// so does a hint on how the list was read, once, at every end.
 TEST(RuntimeTest, StandardErrorSaysWhatTheScreenCannot) {
-  enum class End { error, quiet, copied, refusedJob };
+  enum class End { error, outOfMemory, quiet, copied, failedCopy, refusedJob, breakKey };
   const struct {
     const char* name;
     bool stdoutIsConsole;
     End end;
     std::string subject;
+    std::string directory;  // -C DIR
+    bool hint;
     int status;
     std::string errors;
   } cases[] = {
-      {"error, redirected", false, End::error, "kelvoma.cfg", 53,
+      {"error, redirected", false, End::error, "kelvoma.cfg", "", false, 53,
        "kelvoma: kelvoma.cfg: File not found (error 53)\n"},
-      {"error on the screen", true, End::error, "kelvoma.cfg", 53, ""},
-      {"nothing named", false, End::error, "", 53, "kelvoma: File not found (error 53)\n"},
-      {"outside bytes shown", false, End::error, "/bin/\x1b[2Jsh\xc2\x9b", 53,
+      {"error on the screen", true, End::error, "kelvoma.cfg", "", false, 53, ""},
+      {"nothing named", false, End::error, "", "", false, 53,
+       "kelvoma: File not found (error 53)\n"},
+      {"outside bytes shown", false, End::error, "/bin/\x1b[2Jsh\xc2\x9b", "", false, 53,
        "kelvoma: /bin/<ESC>[2Jsh<C2><9B>: File not found (error 53)\n"},
-      {"quiet end on the screen", true, End::quiet, "", 0, "HINT\n"},
-      {"quiet end, redirected", false, End::quiet, "", 0, "HINT\n"},
-      {"no hint once the copy ran", true, End::copied, "", 0, ""},
-      {"refused job on the screen", true, End::refusedJob, "", 57, ""},
+      {"memory names no file", false, End::outOfMemory, "kelvoma.cfg", "", false, 7,
+       "kelvoma: Out of memory (error 7)\n"},
+      {"error and hint", false, End::error, "kelvoma.cfg", "", true, 53,
+       "kelvoma: kelvoma.cfg: File not found (error 53)\nHINT\n"},
+      {"error on the screen, hint", true, End::error, "kelvoma.cfg", "", true, 53, "HINT\n"},
+      {"quiet end on the screen", true, End::quiet, "", "", true, 0, "HINT\n"},
+      {"quiet end, redirected", false, End::quiet, "", "", true, 0, "HINT\n"},
+      {"copied, hint", true, End::copied, "", "", true, 0, "HINT\n"},
+      {"copied, redirected", false, End::copied, "", "", false, 0, ""},
+      {"failed copy, redirected", false, End::failedCopy, "", "", false, 3,
+       "kelvoma: copy A<ESC> B: Insufficient <ESC> space (status 3)\n"},
+      {"failed copy in a directory", false, End::failedCopy, "", "some/dir", true, 3,
+       "kelvoma: some/dir: copy A<ESC> B: Insufficient <ESC> space (status 3)\nHINT\n"},
+      {"failed copy on the screen", true, End::failedCopy, "", "", false, 3, ""},
+      {"refused job on the screen", true, End::refusedJob, "", "", false, 57,
+       "lp: no <ESC> destination\nlp: second line\n"},
+      {"break, redirected", false, End::breakKey, "kelvoma.cfg", "", false, 130,
+       "kelvoma: interrupted (status 130)\n"},
+      {"break on the screen", true, End::breakKey, "kelvoma.cfg", "", false, 130, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     FakePlatform system;
     system.facts.stdoutIsConsole = c.stdoutIsConsole;
     system.facts.stdinIsConsole = false;
-    if (c.end == End::refusedJob) system.printer.closeError = platform::kDeviceIoError;
+    system.processes.fails = c.end == End::failedCopy;
+    system.processes.reason = "Insufficient \x1b space";
+    if (c.end == End::refusedJob) {
+      system.printer.closeError = platform::kDeviceIoError;
+      system.printer.words = "lp: no \x1b destination\r\n\nlp: second line";
+    }
     platform::Platform platform = system.platform();
     Runtime runtime(platform);
+    runtime.workIn(c.directory);
     int status = runtime.run(
         [&] {
           runtime.statement(0x10);
           runtime.console().clearScreen();
           runtime.statement(0x18);
           runtime.setErrorSubject(c.subject);
-          runtime.hintAtQuietEnd("HINT\n");
-          if (c.end == End::error) raiseError(kFileNotFound);
-          if (c.end == End::copied) runtime.runThroughInterpreter("copy A B");
-          if (c.end == End::refusedJob) {
-            runtime.console().switchPrintEcho();
-            runtime.console().printTextLine("echoed");
-            runtime.statement(0x20);
+          if (c.hint) runtime.hintAtListReading("HINT\n");
+          switch (c.end) {
+            case End::error:
+              raiseError(kFileNotFound);
+            case End::outOfMemory:
+              raiseError(kOutOfMemory);
+            case End::breakKey:
+              throw EndOfRun{EndOfRun::Kind::breakKey};
+            case End::copied:
+            case End::failedCopy:
+              runtime.runThroughInterpreter("copy A\x1b B");
+              runtime.setErrorSubject(c.subject);
+              break;
+            case End::refusedJob:
+              runtime.console().switchPrintEcho();
+              runtime.console().printTextLine("echoed");
+              runtime.statement(0x20);
+              break;
+            case End::quiet:
+              break;
           }
           endProgram();
         },

@@ -5,12 +5,18 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "scratch_directory.h"
 
@@ -121,6 +127,123 @@ TEST(CopyPreview, FindsNamesAsTheInterpreterDoes) {
   EXPECT_TRUE(std::filesystem::is_fifo("PIPE")) << "the preview opened nothing";
   EXPECT_FALSE(std::filesystem::exists("NOWHERE.DAT")) << "the preview made nothing";
   ::unsetenv("KELVOMA_DRIVE_Q");
+}
+
+// `kelvoma > D1`: the interpreter the run starts has kelvoma's standard
+// output and error, so the check, which has them too, says what the copy
+// says of a destination that is one of them, by any of its names.
+TEST(CopyPreview, StandardStreamThatIsTheDestinationIsTheCopyOntoItself) {
+  ScratchDirectory scratch("kelvoma-preview-streams");
+  writeFile("SOURCE.SCR");
+  writeFile("D1");
+  ASSERT_EQ(::link("D1", "D1L"), 0);
+  PosixCopyPreviewer previewer;
+  for (int stream : {STDOUT_FILENO, STDERR_FILENO}) {
+    SCOPED_TRACE(stream);
+    std::fflush(nullptr);
+    const int saved = ::dup(stream);
+    const int file = ::open("D1L", O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(saved, 0);
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(::dup2(file, stream), stream);
+    CopyPreview preview = previewer.preview("copy SOURCE.SCR d1");
+    ASSERT_EQ(::dup2(saved, stream), stream);
+    ::close(saved);
+    ::close(file);
+    EXPECT_EQ(preview.faults.empty() ? "" : preview.faults.front().message,
+              "File cannot be copied onto itself");
+  }
+  CopyPreview elsewhere = previewer.preview("copy SOURCE.SCR d1");
+  EXPECT_TRUE(elsewhere.faults.empty());
+}
+
+// A copy that cannot fit is foretold: the process's file size limit below
+// the sources' binary length is "Insufficient disk space" for a file
+// replaced, written in place or made, and a text part (which may end early)
+// does not count.
+TEST(CopyPreview, CopyPastTheFileSizeLimitIsInsufficientDiskSpace) {
+  ScratchDirectory scratch("kelvoma-preview-room");
+  {
+    const std::string big(4096, 'b');
+    int fd = ::open("BIG.SCR", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, big.data(), big.size()), static_cast<ssize_t>(big.size()));
+    ::close(fd);
+  }
+  writeFile("D1");
+  writeFile("D2");
+  ASSERT_EQ(::link("D2", "D2L"), 0);
+  struct rlimit saved;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  struct rlimit lowered = saved;
+  lowered.rlim_cur = 1024;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &lowered), 0);
+  PosixCopyPreviewer previewer;
+  const struct {
+    const char* command;
+    const char* message;
+  } kCases[] = {
+      {"copy BIG.SCR D1", "Insufficient disk space"},
+      {"copy BIG.SCR D2", "Insufficient disk space"},
+      {"copy BIG.SCR NEW.DAT", "Insufficient disk space"},
+      {"copy /A BIG.SCR D1", ""},
+      {"copy BIG.SCR NUL", ""},
+  };
+  std::vector<std::string> seen;
+  for (const auto& c : kCases) {
+    CopyPreview preview = previewer.preview(c.command);
+    seen.push_back(preview.faults.empty() ? "" : preview.faults.front().message);
+  }
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+  for (std::size_t i = 0; i < std::size(kCases); ++i) {
+    EXPECT_EQ(seen[i], kCases[i].message) << kCases[i].command;
+  }
+}
+
+/// Writes `size` bytes to `name`; false when it cannot.
+bool writeBytes(const char* name, std::size_t size) {
+  const std::string bytes(size, 'b');
+  int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  const bool written = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(size);
+  return ::close(fd) == 0 && written;
+}
+
+// On a small file system of a mount namespace of its own: a copy larger
+// than its free room is foretold as "Insufficient disk space" for a file
+// made or replaced (the old file stays until the new one is whole), and not
+// for one written in place whose old blocks make the room.
+TEST(CopyPreview, CopyLargerThanTheFreeRoomIsInsufficientDiskSpace) {
+  ScratchDirectory scratch("kelvoma-preview-full");
+  ASSERT_EQ(::mkdir("small", 0755), 0);
+  ASSERT_TRUE(writeBytes("BIG.SCR", 40 * 1024));
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // 77: no mount namespace here; 1: a preview not as foretold.
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("kelvoma-full", "small", "tmpfs", 0, "size=64k") != 0)
+      ::_exit(77);
+    if (!writeBytes("small/LINKED.DAT", 36 * 1024) ||
+        ::link("small/LINKED.DAT", "small/TWIN.DAT") != 0 ||
+        !writeBytes("small/ALONE.DAT", 8 * 1024))
+      ::_exit(77);
+    PosixCopyPreviewer previewer;
+    auto says = [&](const char* command) {
+      CopyPreview preview = previewer.preview(command);
+      return preview.faults.empty() ? std::string() : preview.faults.front().message;
+    };
+    const bool foretold = says("copy BIG.SCR SMALL\\NEW.DAT") == "Insufficient disk space" &&
+                          says("copy BIG.SCR SMALL\\ALONE.DAT") == "Insufficient disk space" &&
+                          says("copy BIG.SCR SMALL\\LINKED.DAT").empty();
+    ::_exit(foretold ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no small tmpfs in a mount namespace of its own";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "a preview on the small file system is not as foretold";
 }
 
 TEST(CopyPreview, TellsEveryFaultWithTheBytesItComesFrom) {

@@ -4,7 +4,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -20,18 +22,48 @@ constexpr const char* kDisplayPutBack =
     "7\x1b[r\x1b"
     "8\x1b[?25h";
 
-/// What the end guard wrote to the file standing in for the display; the
-/// file is removed.
-std::string takeGuardOutput(const std::string& path) {
-  std::string got;
-  if (FILE* file = std::fopen(path.c_str(), "rb")) {
-    char buffer[64];
-    got.assign(buffer, std::fread(buffer, 1, sizeof buffer, file));
-    std::fclose(file);
+/// A pseudo-terminal for the dying child to make its controlling terminal
+/// in a session of its own: the end guard touches only a terminal whose
+/// foreground the program holds.
+class Display {
+ public:
+  Display() {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+    const char* name = ptsname(master_);
+    if (name != nullptr) slaveName_ = name;
   }
-  std::remove(path.c_str());
-  return got;
-}
+  ~Display() {
+    if (master_ >= 0) ::close(master_);
+  }
+  Display(const Display&) = delete;
+  Display& operator=(const Display&) = delete;
+
+  /// In the child: a session of its own with this terminal as its
+  /// controlling terminal, its group in the foreground; the descriptor.
+  int takeAsControllingTerminal() const {
+    ::setsid();
+    return ::open(slaveName_.c_str(), O_RDWR);
+  }
+  /// What the child wrote to the terminal.
+  std::string written() const {
+    std::string got;
+    char buffer[64];
+    for (;;) {
+      pollfd ready{master_, POLLIN, 0};
+      if (::poll(&ready, 1, 0) <= 0 || !(ready.revents & POLLIN)) break;
+      const ssize_t count = ::read(master_, buffer, sizeof buffer);
+      if (count <= 0) break;
+      got.append(buffer, static_cast<std::size_t>(count));
+    }
+    return got;
+  }
+  bool ready() const { return !slaveName_.empty(); }
+
+ private:
+  int master_ = -1;
+  std::string slaveName_;
+};
 
 // Deep enough to run out of any stack; the depth comes from outside so
 // that the recursion cannot be folded away.
@@ -57,18 +89,19 @@ TEST(EndGuardDeathTest, SuddenEndsStillPutTheDisplayBack) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string path = ::testing::TempDir() + "kelvoma-end-guard-" + std::to_string(getpid());
+    const Display display;
+    ASSERT_TRUE(display.ready());
     EXPECT_EXIT(
         {
           signal(SIGINT, SIG_DFL);  // as a shell leaves it for a job in the foreground
-          int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+          const int fd = display.takeAsControllingTerminal();
           endGuardSetTerminal(fd, -1);
           endGuardDisplayInUse(true);
           installEndGuards();
           c.trigger();
         },
         ::testing::KilledBySignal(c.signal), "");
-    EXPECT_EQ(takeGuardOutput(path), kDisplayPutBack);
+    EXPECT_EQ(display.written(), kDisplayPutBack);
   }
 }
 

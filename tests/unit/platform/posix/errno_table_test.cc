@@ -31,6 +31,9 @@ TEST(ErrnoTableTest, SystemFailuresGiveTheTableNumbers) {
       {"start", startErrorNumber, ENOENT, 5},      {"start", startErrorNumber, EACCES, 5},
       {"start", startErrorNumber, ENOEXEC, 5},     {"start", startErrorNumber, ENOTDIR, 5},
       {"printer", printerErrorNumber, EPIPE, 57},  {"printer", printerErrorNumber, EIO, 57},
+      {"-C", directoryErrorNumber, ENOENT, 76},    {"-C", directoryErrorNumber, ENOTDIR, 76},
+      {"-C", directoryErrorNumber, EACCES, 75},    {"-C", directoryErrorNumber, EPERM, 75},
+      {"-C", directoryErrorNumber, ENOMEM, 7},     {"-C", directoryErrorNumber, EIO, 57},
   };
   for (const auto& c : cases)
     EXPECT_EQ(c.map(c.errnum), c.number) << c.operation << ", errno " << c.errnum;

@@ -46,37 +46,5 @@ TEST(CursorReportTest, OnlyAWholeReportAtTheEndCounts) {
   }
 }
 
-std::vector<std::string> splitKeys(std::string typed) {
-  std::vector<std::string> keys;
-  while (!typed.empty()) {
-    std::size_t length = firstKeyLength(typed);
-    keys.push_back(typed.substr(0, length));
-    typed.erase(0, length);
-  }
-  return keys;
-}
-
-TEST(KeyScannerTest, TypedKeysSplitIntoTheKeysTyped) {
-  const std::vector<std::vector<std::string>> cases = {
-      {"a", "\r", "\x03"},
-      {"\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80", "z"},      // UTF-8 characters
-      {"\x1b[A", "\x1b[1;5C", "\x1b[200~", "\x1bOP", "q"},        // arrows, F1, paste start
-      {"\x1bx", "\x1b\xc3\xa9", "\x1b\x1b", "\x1b\x01", "\x1b"},  // Alt with a key; Escape last
-      {"\x80", "\xff", "\xc0", "b"},                              // bytes that start nothing
-  };
-  for (const std::vector<std::string>& keys : cases) {
-    std::string typed;
-    for (const std::string& key : keys) typed += key;
-    EXPECT_EQ(splitKeys(typed), keys);
-  }
-}
-
-TEST(KeyScannerTest, ABrokenSequenceEndsAtTheByteThatBreaksIt) {
-  EXPECT_EQ(splitKeys("\xc3z!"), (std::vector<std::string>{"\xc3z", "!"}));
-  EXPECT_EQ(splitKeys("\x1b[1\x03x"), (std::vector<std::string>{"\x1b[1\x03", "x"}));
-  EXPECT_EQ(firstKeyLength("\x1b["), 2u);  // not whole: all of it
-  EXPECT_EQ(firstKeyLength(""), 0u);
-}
-
 }  // namespace
 }  // namespace kelvoma::platform

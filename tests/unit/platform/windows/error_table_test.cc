@@ -31,6 +31,8 @@ TEST(ErrorTable, EachCodeGivesItsNumberForEachOperation) {
     EXPECT_EQ(readErrorNumber(c.code), c.onRead);
     EXPECT_EQ(startErrorNumber(c.code), c.onStart);
     EXPECT_EQ(printerErrorNumber(c.code), 57);
+    // -C DIR: an open's number, but a missing directory is a path not found.
+    EXPECT_EQ(directoryErrorNumber(c.code), c.onOpen == 53 ? 76 : c.onOpen);
   }
 }
 
