@@ -9,9 +9,14 @@ MUTANTS_BUILD ?= build-mutants
 MUTANTS ?= tests/mutants/slips.txt
 WINDOWS_BUILD ?= build-windows
 BENCH_BUILD ?= build-bench
+COVERAGE_BUILD ?= build-coverage
 # Seconds each fuzz target runs: FUZZ_SECONDS for `make fuzz`, FUZZ_SMOKE_SECONDS in `make test`.
 FUZZ_SECONDS       ?= 60
 FUZZ_SMOKE_SECONDS ?= 3
+# `make fuzz-campaign`: HOURS in all, shared evenly by the nine targets, each
+# run by WORKERS processes.
+HOURS   ?= 8
+WORKERS ?= 6
 # Where `make install` installs: empty for the prefix the build tree was
 # configured with (/usr/local unless `make PREFIX=...` set another).
 PREFIX     ?=
@@ -22,20 +27,21 @@ DESTDIR    ?=
 BUILD_PACKAGES = cmake g++ make
 TEST_PACKAGES = cmake g++ make pkg-config googletest libgtest-dev libgmock-dev \
                 libvterm-dev faketime libfaketime clang libclang-rt-14-dev groff-base acl \
-                cups cups-client python3 bash-completion
+                cups cups-client python3 bash-completion locales
 # The Windows build: the mingw-w64 cross compiler (its posix thread model)
 # and wine64 to run what it builds; GoogleTest's sources come with googletest.
 WINDOWS_PACKAGES = g++-mingw-w64-x86-64-posix wine64 googletest
 TEST_PACKAGES += $(WINDOWS_PACKAGES)
 BENCH_PACKAGES = hyperfine libbenchmark-dev time
+COVERAGE_PACKAGES = gcovr
 # dpkg-shlibdeps (dpkg-dev) and file find the package's dependencies.
 PACKAGE_PACKAGES = dpkg-dev file
 # The lint of the Windows sources reads build-windows/'s compile commands, so
 # its configure needs the cross compiler and GoogleTest's sources.
 LINT_PACKAGES = cmake g++ make clang-tidy clang-format g++-mingw-w64-x86-64-posix googletest
 
-.PHONY: all build demo test unit asan deps build-deps bench-deps bench fuzz install package clean format \
-        windows windows-deps windows-test lint lint-deps mutants uninstall guarantees
+.PHONY: all build demo test unit asan deps build-deps bench-deps bench fuzz fuzz-campaign install package clean format \
+        windows windows-deps windows-test lint lint-deps mutants uninstall guarantees coverage
 
 all: build
 
@@ -114,6 +120,44 @@ fuzz: deps
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
 	./tests/fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
+# A long campaign: every target in turn for HOURS / 9 hours with WORKERS
+# processes (libFuzzer's fork mode), from the corpus the last campaign left in
+# $(FUZZ_BUILD)/fuzz-campaign/<target>/, which grows; failing inputs are kept
+# there as <target>-crash-* (tests/fuzz/README.md).
+fuzz-campaign: deps
+	cmake --preset fuzz -B $(FUZZ_BUILD)
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
+	FUZZ_WORK=$(FUZZ_BUILD)/fuzz-campaign FUZZ_WORKERS=$(WORKERS) ./tests/fuzz/run.sh $(FUZZ_BUILD) \
+	  $$(awk -v h='$(HOURS)' 'BEGIN { s = int(h * 3600 / 9); print (s < 1 ? 1 : s) }')
+
+# The suite (without the wine tests) in a build with gcov's counters, then
+# gcovr's summary of src/ less the Windows backend (exception and unreachable
+# branches left out) and its HTML report, $(COVERAGE_BUILD)/coverage/index.html.
+# Tests run a part as a second user: the directories of the counters are
+# opened to every user, and each program and test binary is run once with
+# umask 000 before the suite, so that every counter file exists, writable by
+# all, and those runs count too (the suite itself keeps the usual umask: the
+# print spooler refuses files others may write). The report is made even when
+# a test fails; the target fails then. The sweeps of failing system calls
+# are left out: their call shim fails gcov's own writes of the counters too.
+COVERAGE_REPORT = gcovr --root . --filter 'src/' --exclude 'src/platform/windows/' \
+  --exclude-directories '$(COVERAGE_BUILD)/tmp' --exclude-throw-branches \
+  --exclude-unreachable-branches --gcov-ignore-parse-errors -j $(JOBS)
+coverage: deps
+	@./.ci/install-packages $(COVERAGE_PACKAGES)
+	cmake --preset coverage -B $(COVERAGE_BUILD)
+	cmake --build $(COVERAGE_BUILD) -j $(JOBS)
+	find $(COVERAGE_BUILD) -name '*.gcda' -delete
+	find $(COVERAGE_BUILD) -name '*.gcno' -printf '%h\n' | sort -u | xargs -r chmod a+rwx
+	mkdir -p $(COVERAGE_BUILD)/tmp/counters && cd $(COVERAGE_BUILD)/tmp/counters && umask 000 && \
+	  for program in ../../kelvoma ../../kelvoma-command ../../*test*; do \
+	    timeout 60 $$program --gtest_list_tests </dev/null >/dev/null 2>&1 || true; done
+	./tests/run-suite.sh $(COVERAGE_BUILD) --output-on-failure -j $(JOBS) -E 'SweepTest'; status=$$?; \
+	  mkdir -p $(COVERAGE_BUILD)/coverage && \
+	  $(COVERAGE_REPORT) --print-summary --txt $(COVERAGE_BUILD)/coverage/summary.txt \
+	    --html-details $(COVERAGE_BUILD)/coverage/index.html $(COVERAGE_BUILD) && \
+	  cat $(COVERAGE_BUILD)/coverage/summary.txt | tail -n 4; exit $$status
+
 # Plants each slip of $(MUTANTS) in turn in a copy of the sources
 # ($(MUTANTS_BUILD)/src), rebuilds, runs the suite without the wine, cups
 # and interrupted-copy tests, and lists the slips no test caught.
@@ -171,4 +215,5 @@ lint-deps:
 	@./.ci/install-packages $(LINT_PACKAGES)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(WINDOWS_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(MUTANTS_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(WINDOWS_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(MUTANTS_BUILD) \
+	  $(COVERAGE_BUILD)

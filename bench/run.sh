@@ -130,6 +130,13 @@ printf 'of which: kelvoma with COMSPEC=/bin/true %.2f ms, kelvoma-command alone 
   "$(awk -v t="$(median_of times.csv 0)" 'BEGIN { print t * 1000 }')" \
   "$(awk -v t="$(median_of times.csv 1)" 'BEGIN { print t * 1000 }')"
 
+echo
+echo "== kelvoma --check on the three-line list (median of 50 runs): the day's"
+echo "   draws are made and sorted once, then each count is scaled only where the pick changes"
+hyperfine -N -i --warmup 3 --runs 50 --style none --export-csv times.csv \
+  "$kelvoma --check" >/dev/null 2>&1
+printf 'kelvoma --check %.2f ms\n' "$(awk -v t="$(median_of times.csv 0)" 'BEGIN { print t * 1000 }')"
+
 if [[ -x $build/list_reader_bench ]]; then
   echo
   echo "== The reader alone, on lists in memory"

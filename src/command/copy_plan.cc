@@ -7,6 +7,7 @@
 #include "command/name_lookup.h"
 #include "command/overwrite_question.h"
 #include "command/visible_text.h"
+#include "command/write_all.h"
 
 namespace kelvoma::command {
 
@@ -113,7 +114,7 @@ std::string outcomeMessage(CopyOutcome outcome, const std::string& source,
     case CopyOutcome::cannotAsk:
       return "Cannot ask to overwrite - " + visibleText(destination);
     case CopyOutcome::writeFault:
-    case CopyOutcome::copied:
+    case CopyOutcome::ok:
     case CopyOutcome::declined:
       break;
   }
@@ -181,8 +182,8 @@ CopyPlan planCopy(std::vector<Word> words, PlanScope scope) {
   } else if (arguments.join) {
     plan.destinationWritten = arguments.sources.front().name;
   }
-  const std::string shownDestination =
-      plan.destinationWritten.value_or(arguments.sources.back().name);
+  plan.destinationInMessages = plan.destinationWritten.value_or(arguments.sources.back().name);
+  const std::string& shownDestination = plan.destinationInMessages;
   auto destinationFault = [&](CopyOutcome outcome) {
     const std::size_t index =
         arguments.destination ? arguments.destinationWord : arguments.sources.front().word;
@@ -216,7 +217,7 @@ CopyPlan planCopy(std::vector<Word> words, PlanScope scope) {
   for (std::size_t i = 0; i < arguments.sources.size(); ++i) {
     if (!mapped[i]) continue;
     CopyOutcome opened = openSource(arguments.sources[i].name, plan.sources[i]);
-    if (opened != CopyOutcome::copied && add(sourceFault(opened, i))) return plan;
+    if (opened != CopyOutcome::ok && add(sourceFault(opened, i))) return plan;
   }
   if (!destinationMapped) return plan;
 
@@ -238,8 +239,8 @@ CopyPlan planCopy(std::vector<Word> words, PlanScope scope) {
   }
   CopyOutcome planned = planDestination(query, plan.destination);
   // A copy that cannot fit is refused before anything is written.
-  if (planned == CopyOutcome::copied) planned = judgeRoom(query, plan.destination);
-  if (planned != CopyOutcome::copied) {
+  if (planned == CopyOutcome::ok) planned = judgeRoom(query, plan.destination);
+  if (planned != CopyOutcome::ok) {
     CopyFault fault = destinationFault(planned);
     fault.reason = plan.destination.refusal;
     fault.reasonPath = plan.destination.refusedAt;
@@ -251,7 +252,7 @@ CopyPlan planCopy(std::vector<Word> words, PlanScope scope) {
   // answer, so the copy is not made. A join onto its first part adds to it
   // and asks nothing.
   const DestinationKind kind = plan.destination.kind;
-  const bool replacesOld = kind == DestinationKind::replace || kind == DestinationKind::overwrite;
+  const bool replacesOld = kind == DestinationKind::replace || kind == DestinationKind::inPlace;
   plan.appends = arguments.join && first.descriptor.valid() && replacesOld &&
                  sameFile(plan.destination.existing, first.status);
   if (arguments.overwrite == Overwrite::ask && replacesOld && !plan.appends &&
@@ -268,14 +269,14 @@ CopyPlan planCopy(std::vector<Word> words, PlanScope scope) {
 CopyResult runPlan(CopyPlan& plan,
                    const std::function<Confirmation(const std::string&)>& confirmReplace) {
   const CopyArguments& arguments = plan.arguments;
-  const std::string shown = plan.destinationWritten.value_or(arguments.sources.back().name);
+  const std::string& shown = plan.destinationInMessages;
   auto failed = [&](CopyOutcome outcome, std::size_t source) {
     return CopyResult{outcome, outcomeMessage(outcome, arguments.sources[source].name, shown)};
   };
   std::vector<SourceFile>& sources = plan.sources;
   Destination destination(plan.destination);
   CopyOutcome opened = destination.open();
-  if (opened != CopyOutcome::copied) return failed(opened, 0);
+  if (opened != CopyOutcome::ok) return failed(opened, 0);
   if (confirmReplace && destination.replacesExisting() && !plan.appends) {
     const std::string name =
         shownDestination(plan.destinationWritten, plan.destination.entryInDirectory);
@@ -293,30 +294,31 @@ CopyResult runPlan(CopyPlan& plan,
   const bool keepsFirst = plan.destination.keepsFirstPart;
   CopyOutcome started =
       keepsFirst ? destination.startAfterFirstPart(arguments.sources[0].text) : destination.start();
-  if (started != CopyOutcome::copied) return failed(started, 0);
+  if (started != CopyOutcome::ok) return failed(started, 0);
 
   std::vector<PumpedPart> parts;
   for (std::size_t i = keepsFirst ? 1 : 0; i < sources.size(); ++i) {
     CopyOutcome pumped =
         pump(sources[i].descriptor.get(), destination.descriptor(), arguments.sources[i].text);
     if (pumped == CopyOutcome::readFault) return failed(pumped, i);
-    if (pumped != CopyOutcome::copied) return failed(pumped, 0);
+    if (pumped != CopyOutcome::ok) return failed(pumped, 0);
     parts.push_back({sources[i].descriptor.get(), arguments.sources[i].text});
   }
-  if (arguments.destinationText && !writeAll(destination.descriptor(), &kEndMark, 1)) {
+  if (arguments.destinationText &&
+      !writeAll(destination.descriptor(), std::string_view(&kEndMark, 1))) {
     return failed(destinationOutcome(errno), 0);
   }
   CopyOutcome finished = destination.finish();
-  if (finished != CopyOutcome::copied) return failed(finished, 0);
+  if (finished != CopyOutcome::ok) return failed(finished, 0);
   // A device, a FIFO or an open descriptor cannot be read back.
   if (arguments.verify && destination.readsBack()) {
     CopyOutcome verified =
         compareWritten(parts, arguments.destinationText, destination.descriptor(),
                        keepsFirst ? destination.firstPartEnd() : 0);
-    if (verified != CopyOutcome::copied) return failed(verified, 0);
+    if (verified != CopyOutcome::ok) return failed(verified, 0);
   }
   CopyOutcome committed = destination.commit();
-  if (committed != CopyOutcome::copied) return failed(committed, 0);
+  if (committed != CopyOutcome::ok) return failed(committed, 0);
   return {};
 }
 

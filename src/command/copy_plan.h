@@ -1,10 +1,11 @@
 // The plan of a copy: everything a copy decides before its first write, in
 // one place. From the words after `copy` (switches, joins, the default
 // destination), the drives of the names, every source found and opened for
-// reading, and the destination found and judged (destination.h), the plan is
-// either ready to run or names the fault the copy ends with, with the message
-// kelvoma-command prints and its status. kelvoma-command runs the plan;
-// kelvoma --check asks for the plan of each entry and runs nothing.
+// reading, and the destination found and judged (destination_plan.h), the
+// plan is either ready to run or lists the faults (common/copy_fault.h), the
+// first of which the copy ends with, each with the message kelvoma-command
+// prints and its status. kelvoma-command runs nothing but plans, a line at a
+// time; kelvoma --check asks for the plan of each entry and runs nothing.
 #pragma once
 
 #include <cstddef>
@@ -39,6 +40,9 @@ struct CopyPlan {
   /// The destination as written, or the default: a join's first part; none
   /// for a copy into the current directory.
   std::optional<std::string> destinationWritten;
+  /// The destination as the messages of the copy name it: as written, or
+  /// the last source for a copy into the current directory.
+  std::string destinationInMessages;
   PlannedDestination destination;
   /// A join onto its first part: it adds to that file, which it does not
   /// replace, and so asks nothing even with /-Y.
@@ -68,7 +72,7 @@ CopyPlan planCommandLine(std::string_view line, PlanScope scope = PlanScope::fir
 
 /// How a plan that was run went.
 struct CopyResult {
-  CopyOutcome outcome = CopyOutcome::copied;
+  CopyOutcome outcome = CopyOutcome::ok;
   std::string message;  ///< for a failure: the message kelvoma-command prints
 };
 

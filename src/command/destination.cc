@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -19,6 +18,7 @@
 #include "command/source_copy.h"
 #include "command/statx_attributes.h"
 #include "command/temporary_file.h"
+#include "command/write_all.h"
 
 namespace kelvoma::command {
 
@@ -57,20 +57,20 @@ CopyOutcome reserveRoom(int fd, off_t length) {
   if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
       static_cast<rlim_t>(length) > limit.rlim_cur)
     return CopyOutcome::diskFull;
-  if (length == 0) return CopyOutcome::copied;
+  if (length == 0) return CopyOutcome::ok;
   // The size stays as it is: the old content is whole until it is written over.
-  if (fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, length) == 0) return CopyOutcome::copied;
+  if (fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, length) == 0) return CopyOutcome::ok;
   if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) return CopyOutcome::diskFull;
   struct stat status;
   struct statvfs system;
-  if (fstat(fd, &status) != 0 || fstatvfs(fd, &system) != 0) return CopyOutcome::copied;
+  if (fstat(fd, &status) != 0 || fstatvfs(fd, &system) != 0) return CopyOutcome::ok;
   const unsigned long long held = static_cast<unsigned long long>(status.st_blocks) * 512;
   // Root may use the blocks kept back for it.
   const unsigned long long free =
       static_cast<unsigned long long>(geteuid() == 0 ? system.f_bfree : system.f_bavail) *
       system.f_frsize;
   return held + free < static_cast<unsigned long long>(length) ? CopyOutcome::diskFull
-                                                               : CopyOutcome::copied;
+                                                               : CopyOutcome::ok;
 }
 
 /// Writes the `length` bytes of `stage` over the file `fd` from its start
@@ -85,7 +85,8 @@ bool writeOver(int fd, int stage, off_t length) {
       if (count == 0) errno = EIO;
       return false;
     }
-    if (!writeAll(fd, buffer.data(), static_cast<std::size_t>(count))) return false;
+    if (!writeAll(fd, std::string_view(buffer.data(), static_cast<std::size_t>(count))))
+      return false;
     at += count;
   }
   return ftruncate(fd, length) == 0;
@@ -104,13 +105,13 @@ bool linkIsThere(const PlannedDestination& planned) {
 struct Destination::State {
   // Written in place: a descriptor of the process (not ours to close) or a
   // device or FIFO opened by name.
-  int borrowed = -1;
+  int processDescriptor = -1;
   Descriptor inPlace;
   // A regular file written in place (`inPlace`, in `directory`): the data
   // goes to `stage` first, and finish() writes it over the old content once
   // it is whole and its room is sure (but for a join kept after its first
   // part, below, whose data goes after it). Readable too when `readable`.
-  bool overwrites = false;
+  bool writesRegularInPlace = false;
   bool readable = false;
   Descriptor stage;
   // A join's first part kept in place: the data goes from `keptEnd`; the
@@ -125,10 +126,10 @@ struct Destination::State {
   // Replaced or created: the new file, its directory and its future name.
   Descriptor directory;
   std::string name;
-  Descriptor fresh;
+  Descriptor newFile;
   bool unnamed = false;
-  bool direct = false;    ///< made under its own name, in an append-only directory
-  std::string temporary;  ///< the named temporary file's name, while it exists
+  bool namedAtOnce = false;  ///< made under its own name, in an append-only directory
+  std::string temporary;     ///< the named temporary file's name, while it exists
   CleanupHandlers handlers;
   bool hasOld = false;
   Descriptor oldFile;
@@ -136,10 +137,10 @@ struct Destination::State {
   // The link to no file through which the new file is made.
   const PlannedDestination* link = nullptr;
   // The new file that start() makes, with this mode (less the umask).
-  bool needsFresh = false;
-  mode_t freshMode = 0;
+  bool needsNewFile = false;
+  mode_t newFileMode = 0;
 
-  ~State() { discard(); }
+  ~State() { abandon(); }
 
   void forgetTemporary() {
     SignalBlock block;
@@ -148,7 +149,9 @@ struct Destination::State {
     handlers.restore();
   }
 
-  void discard() {
+  /// Takes back what a copy that was not committed left: the print job, the
+  /// new file and its temporary name, a file made through a dangling link.
+  void abandon() {
     // A copy that failed is not printed in part.
     printJob.cancel();
     if (keepsFirstPart && !committed && inPlace.valid()) {
@@ -159,7 +162,7 @@ struct Destination::State {
         }
       }
     }
-    fresh.reset();
+    newFile.reset();
     if (!temporary.empty()) {
       SignalBlock block;
       unlinkat(directory.get(), temporary.c_str(), 0);
@@ -169,12 +172,12 @@ struct Destination::State {
 
   /// Makes the new file in `directory`: unnamed where the file system can,
   /// else under a fresh name.
-  CopyOutcome createFresh(mode_t mode) {
+  CopyOutcome createNewFile(mode_t mode) {
     // Open for reading too, so that /V can read the new content back.
-    fresh = Descriptor(openat(directory.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode));
-    if (fresh.valid()) {
+    newFile = Descriptor(openat(directory.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode));
+    if (newFile.valid()) {
       unnamed = true;
-      return CopyOutcome::copied;
+      return CopyOutcome::ok;
     }
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != ENOENT && errno != EINVAL) {
       return destinationOutcome(errno);
@@ -183,22 +186,22 @@ struct Destination::State {
       // An append-only directory keeps every name it was given: a named
       // temporary file could never be taken away again. The new file is
       // made under its own name.
-      fresh = Descriptor(openat(directory.get(), name.c_str(),
-                                O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode));
-      if (!fresh.valid()) return destinationOutcome(errno);
-      direct = true;
-      return CopyOutcome::copied;
+      newFile = Descriptor(openat(directory.get(), name.c_str(),
+                                  O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode));
+      if (!newFile.valid()) return destinationOutcome(errno);
+      namedAtOnce = true;
+      return CopyOutcome::ok;
     }
     handlers.install();
     for (int attempt = 0; attempt < 100; ++attempt) {
       std::string candidate = temporaryName();
       SignalBlock block;
-      fresh = Descriptor(openat(directory.get(), candidate.c_str(),
-                                O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode));
-      if (fresh.valid()) {
+      newFile = Descriptor(openat(directory.get(), candidate.c_str(),
+                                  O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode));
+      if (newFile.valid()) {
         temporary = candidate;
         notePending(directory.get(), candidate);
-        return CopyOutcome::copied;
+        return CopyOutcome::ok;
       }
       if (errno != EEXIST) return destinationOutcome(errno);
     }
@@ -207,18 +210,17 @@ struct Destination::State {
 
   /// Gives the unnamed new file the name `as`; false with errno set.
   bool linkUnnamed(const std::string& as) {
-    if (linkat(fresh.get(), "", directory.get(), as.c_str(), AT_EMPTY_PATH) == 0) return true;
+    if (linkat(newFile.get(), "", directory.get(), as.c_str(), AT_EMPTY_PATH) == 0) return true;
     if (errno != ENOENT && errno != EPERM) return false;
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fresh.get());
-    return linkat(AT_FDCWD, path, directory.get(), as.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    return linkat(AT_FDCWD, descriptorLink(newFile.get()).c_str(), directory.get(), as.c_str(),
+                  AT_SYMLINK_FOLLOW) == 0;
   }
 
-  CopyOutcome nameFresh() {
-    if (direct) return fresh.closeChecked() ? CopyOutcome::copied : destinationOutcome(errno);
+  CopyOutcome nameNewFile() {
+    if (namedAtOnce) return newFile.closeChecked() ? CopyOutcome::ok : destinationOutcome(errno);
     if (unnamed && !hasOld) {
       if (!linkUnnamed(name)) return destinationOutcome(errno);
-      return fresh.closeChecked() ? CopyOutcome::copied : destinationOutcome(errno);
+      return newFile.closeChecked() ? CopyOutcome::ok : destinationOutcome(errno);
     }
     if (unnamed) {
       // A name only for the moment between the link and the rename, with the
@@ -235,9 +237,9 @@ struct Destination::State {
         unlinkat(directory.get(), candidate.c_str(), 0);
         return destinationOutcome(error);
       }
-      return fresh.closeChecked() ? CopyOutcome::copied : destinationOutcome(errno);
+      return newFile.closeChecked() ? CopyOutcome::ok : destinationOutcome(errno);
     }
-    if (!fresh.closeChecked()) return destinationOutcome(errno);
+    if (!newFile.closeChecked()) return destinationOutcome(errno);
     SignalBlock block;
     int renamed = hasOld
                       ? renameat(directory.get(), temporary.c_str(), directory.get(), name.c_str())
@@ -250,31 +252,31 @@ struct Destination::State {
     }
     if (renamed != 0) return destinationOutcome(errno);
     forgetTemporary();
-    return CopyOutcome::copied;
+    return CopyOutcome::ok;
   }
 
   CopyOutcome commit() {
-    if (borrowed >= 0) return CopyOutcome::copied;
-    if (printJob.started()) return printJob.finish() ? CopyOutcome::copied : CopyOutcome::notReady;
-    if (overwrites && fsync(inPlace.get()) != 0 && errno != EINVAL) {
+    if (processDescriptor >= 0) return CopyOutcome::ok;
+    if (printJob.started()) return printJob.finish() ? CopyOutcome::ok : CopyOutcome::notReady;
+    if (writesRegularInPlace && fsync(inPlace.get()) != 0 && errno != EINVAL) {
       return destinationOutcome(errno);
     }
     committed = true;
     if (inPlace.valid()) {
-      return inPlace.closeChecked() ? CopyOutcome::copied : destinationOutcome(errno);
+      return inPlace.closeChecked() ? CopyOutcome::ok : destinationOutcome(errno);
     }
-    if (fsync(fresh.get()) != 0 && errno != EINVAL) return destinationOutcome(errno);
+    if (fsync(newFile.get()) != 0 && errno != EINVAL) return destinationOutcome(errno);
     if (hasOld) {
-      CopyOutcome kept = keepWhatItCarried(oldFile.get(), old, fresh.get());
-      if (kept != CopyOutcome::copied) return kept;
-      if (fsync(fresh.get()) != 0 && errno != EINVAL) return destinationOutcome(errno);
+      CopyOutcome kept = keepWhatItCarried(oldFile.get(), old, newFile.get());
+      if (kept != CopyOutcome::ok) return kept;
+      if (fsync(newFile.get()) != 0 && errno != EINVAL) return destinationOutcome(errno);
     }
     // Made through a link to no file: named only while that link is there.
     if (link != nullptr && !linkIsThere(*link)) return CopyOutcome::accessDenied;
-    CopyOutcome named = nameFresh();
-    if (named != CopyOutcome::copied) return named;
+    CopyOutcome named = nameNewFile();
+    if (named != CopyOutcome::ok) return named;
     syncDirectory(directory.get());
-    return CopyOutcome::copied;
+    return CopyOutcome::ok;
   }
 };
 
@@ -283,20 +285,20 @@ Destination::Destination(PlannedDestination& planned)
 Destination::~Destination() = default;
 
 int Destination::descriptor() const {
-  if (state_->borrowed >= 0) return state_->borrowed;
+  if (state_->processDescriptor >= 0) return state_->processDescriptor;
   if (state_->stage.valid()) return state_->stage.get();
   if (state_->printJob.started()) return state_->printJob.descriptor();
   if (state_->inPlace.valid()) return state_->inPlace.get();
-  return state_->fresh.get();
+  return state_->newFile.get();
 }
 
 CopyOutcome Destination::finish() {
   State& state = *state_;
-  if (!state.stage.valid()) return CopyOutcome::copied;
+  if (!state.stage.valid()) return CopyOutcome::ok;
   struct stat staged;
   if (fstat(state.stage.get(), &staged) != 0) return CopyOutcome::writeFault;
   const off_t length = staged.st_size;
-  if (CopyOutcome room = reserveRoom(state.inPlace.get(), length); room != CopyOutcome::copied)
+  if (CopyOutcome room = reserveRoom(state.inPlace.get(), length); room != CopyOutcome::ok)
     return room;
   // From the first byte written over, the old content is lost: a failure on
   // the way (a disk error, not room, which is reserved) has the new content
@@ -305,52 +307,49 @@ CopyOutcome Destination::finish() {
   if (!written) written = writeOver(state.inPlace.get(), state.stage.get(), length);
   if (!written) return destinationOutcome(errno);
   state.stage.reset();
-  return CopyOutcome::copied;
+  return CopyOutcome::ok;
 }
 
 CopyOutcome Destination::commit() { return state_->commit(); }
 
-bool Destination::replacesExisting() const { return state_->hasOld || state_->overwrites; }
+bool Destination::replacesExisting() const {
+  return state_->hasOld || state_->writesRegularInPlace;
+}
 
 bool Destination::replacesFile(const struct stat& status) const {
   return state_->hasOld && sameFile(state_->old, status);
 }
 
 bool Destination::readsBack() const {
-  return state_->overwrites ? state_->readable : !writesInPlace();
+  return state_->writesRegularInPlace ? state_->readable : !writesInPlace();
 }
 
 bool Destination::writesInPlace() const {
-  return state_->borrowed >= 0 || state_->inPlace.valid() || state_->printJob.started();
-}
-
-bool Destination::writesInPlaceTo(const struct stat& status) const {
-  struct stat here;
-  return writesInPlace() && fstat(descriptor(), &here) == 0 && sameFile(here, status);
+  return state_->processDescriptor >= 0 || state_->inPlace.valid() || state_->printJob.started();
 }
 
 CopyOutcome Destination::start() {
   State& state = *state_;
-  if (state.overwrites) {
+  if (state.writesRegularInPlace) {
     state.stage = makeStage(state.directory.get());
     // Without a place for the new content the old one would be lost to any
     // failure on the way: it is kept, and the copy not made.
     if (!state.stage.valid()) return CopyOutcome::diskFull;
   }
-  if (!state.needsFresh) return CopyOutcome::copied;
-  state.needsFresh = false;
-  CopyOutcome created = state.createFresh(state.freshMode);
-  if (created != CopyOutcome::copied || !state.hasOld) return created;
+  if (!state.needsNewFile) return CopyOutcome::ok;
+  state.needsNewFile = false;
+  CopyOutcome created = state.createNewFile(state.newFileMode);
+  if (created != CopyOutcome::ok || !state.hasOld) return created;
   // Flags such as +C or +c act on what is written after them: the new file
   // gets them while it is empty.
-  return keepInodeFlags(state.oldFile.get(), state.fresh.get());
+  return keepInodeFlags(state.oldFile.get(), state.newFile.get());
 }
 
 CopyOutcome Destination::startAfterFirstPart(bool text) {
   State& state = *state_;
   const int fd = state.inPlace.get();
   struct stat status;
-  if (!state.overwrites || fstat(fd, &status) != 0) return CopyOutcome::writeFault;
+  if (!state.writesRegularInPlace || fstat(fd, &status) != 0) return CopyOutcome::writeFault;
   // A binary first part is kept whole; a text one is read for its Ctrl-Z.
   std::string content;
   content.resize(text ? static_cast<std::size_t>(status.st_size) : 0);
@@ -373,7 +372,7 @@ CopyOutcome Destination::startAfterFirstPart(bool text) {
   if (ftruncate(fd, state.keptEnd) != 0 || lseek(fd, state.keptEnd, SEEK_SET) < 0) {
     return destinationOutcome(errno);
   }
-  return CopyOutcome::copied;
+  return CopyOutcome::ok;
 }
 
 off_t Destination::firstPartEnd() const { return state_->keptEnd; }
@@ -386,8 +385,8 @@ CopyOutcome Destination::open() {
     case DestinationKind::none:
       return CopyOutcome::writeFault;
     case DestinationKind::descriptor:
-      state.borrowed = planned.descriptor;
-      return CopyOutcome::copied;
+      state.processDescriptor = planned.descriptor;
+      return CopyOutcome::ok;
     case DestinationKind::throughLink:
       // Made where the link led when it was judged, and only while that link
       // is still there: a link put in its place since is never followed.
@@ -396,12 +395,12 @@ CopyOutcome Destination::open() {
       [[fallthrough]];
     case DestinationKind::newFile:
       // Made so that it never takes the place of a file that came there
-      // since (createFresh, nameFresh).
+      // since (createNewFile, nameNewFile).
       state.directory = std::move(planned.directory);
       state.name = planned.name;
-      state.needsFresh = true;
-      state.freshMode = planned.newMode;
-      return CopyOutcome::copied;
+      state.needsNewFile = true;
+      state.newFileMode = planned.newMode;
+      return CopyOutcome::ok;
     case DestinationKind::fifo:
     case DestinationKind::device: {
       // Never waits: a FIFO without a reader fails with ENXIO.
@@ -415,7 +414,7 @@ CopyOutcome Destination::open() {
       if (!sameFile(status, planned.existing)) return CopyOutcome::accessDenied;
       if (!clearNonBlocking(file.get())) return CopyOutcome::writeFault;
       state.inPlace = std::move(file);
-      return CopyOutcome::copied;
+      return CopyOutcome::ok;
     }
     case DestinationKind::replace: {
       Descriptor file(
@@ -437,11 +436,11 @@ CopyOutcome Destination::open() {
       state.hasOld = true;
       state.old = status;
       state.oldFile = std::move(file);
-      state.needsFresh = true;
-      state.freshMode = S_IRUSR | S_IWUSR;
-      return CopyOutcome::copied;
+      state.needsNewFile = true;
+      state.newFileMode = S_IRUSR | S_IWUSR;
+      return CopyOutcome::ok;
     }
-    case DestinationKind::overwrite: {
+    case DestinationKind::inPlace: {
       // Read too where it may, for /V.
       Descriptor file(
           openWithoutDescriptorLinks(planned.directory.get(), planned.name,
@@ -459,17 +458,17 @@ CopyOutcome Destination::open() {
       if (!clearNonBlocking(file.get())) return CopyOutcome::writeFault;
       state.inPlace = std::move(file);
       state.directory = std::move(planned.directory);
-      state.overwrites = true;
-      return CopyOutcome::copied;
+      state.writesRegularInPlace = true;
+      return CopyOutcome::ok;
     }
     case DestinationKind::discard:
       state.inPlace = Descriptor(::open("/dev/null", O_WRONLY | O_CLOEXEC));
-      return state.inPlace.valid() ? CopyOutcome::copied : CopyOutcome::notReady;
+      return state.inPlace.valid() ? CopyOutcome::ok : CopyOutcome::notReady;
     case DestinationKind::console:
-      state.borrowed = STDOUT_FILENO;
-      return CopyOutcome::copied;
+      state.processDescriptor = STDOUT_FILENO;
+      return CopyOutcome::ok;
     case DestinationKind::printer:
-      return state.printJob.start() ? CopyOutcome::copied : CopyOutcome::notReady;
+      return state.printJob.start() ? CopyOutcome::ok : CopyOutcome::notReady;
   }
   return CopyOutcome::writeFault;
 }

@@ -46,8 +46,6 @@ class Destination {
   /// True when what was written can be read back from descriptor(): a new
   /// file, or a file written in place that could be opened for reading too.
   bool readsBack() const;
-  /// True when the destination is written in place and is the file `status`.
-  bool writesInPlaceTo(const struct stat& status) const;
   /// Makes the new file, after open() and before the data is written.
   CopyOutcome start();
   /// In place of start(), for a file written in place that is the join's

@@ -54,16 +54,10 @@ bool stickyRuleRefuses(const struct stat& directory, const struct stat& file) {
   return (directory.st_mode & S_IWOTH) != 0 || (level >= 2 && (directory.st_mode & S_IWGRP) != 0);
 }
 
-/// The path of the open descriptor `fd` (with `name` in it, when given).
+/// The path of the open descriptor `fd` (with `name` in it, when given),
+/// or `name` alone when the kernel cannot tell it.
 std::string pathOf(int fd, const std::string& name = "") {
-  char link[64];
-  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-  std::vector<char> buffer(4096);
-  ssize_t length = readlink(link, buffer.data(), buffer.size());
-  if (length <= 0 || static_cast<std::size_t>(length) >= buffer.size()) return name;
-  std::string path(buffer.data(), static_cast<std::size_t>(length));
-  if (name.empty()) return path;
-  return path == "/" ? path + name : path + "/" + name;
+  return pathOfOpenFile(fd, name).value_or(name);
 }
 
 CopyOutcome refuse(PlannedDestination& planned, CopyOutcome outcome, Refusal refusal,
@@ -73,17 +67,17 @@ CopyOutcome refuse(PlannedDestination& planned, CopyOutcome outcome, Refusal ref
   return outcome;
 }
 
-/// copied when the process may write `name` in `directory`, by the kernel's
+/// ok when the process may write `name` in `directory`, by the kernel's
 /// own check of the rights (ACLs among them).
 CopyOutcome mayWrite(int directory, const std::string& name, PlannedDestination& planned) {
   if (faccessat(directory, name.c_str(), W_OK, AT_EACCESS) != 0) {
     return refuse(planned, destinationOutcome(errno), Refusal::fileNotWritable,
                   pathOf(directory, name));
   }
-  return CopyOutcome::copied;
+  return CopyOutcome::ok;
 }
 
-/// copied when the directory takes a new entry, and, when `renamedOver`,
+/// ok when the directory takes a new entry, and, when `renamedOver`,
 /// lets it replace one: a directory that is append-only or immutable
 /// refuses the rename.
 CopyOutcome takesNewFile(int directory, bool renamedOver, PlannedDestination& planned) {
@@ -97,7 +91,7 @@ CopyOutcome takesNewFile(int directory, bool renamedOver, PlannedDestination& pl
     return refuse(planned, CopyOutcome::accessDenied, Refusal::directoryKeepsNames,
                   pathOf(directory));
   }
-  return CopyOutcome::copied;
+  return CopyOutcome::ok;
 }
 
 /// True when standard output or standard error is the file `status`, by
@@ -123,17 +117,17 @@ CopyOutcome planDevice(const DestinationQuery& query, DosDevice device,
   switch (device) {
     case DosDevice::nul:
       planned.kind = DestinationKind::discard;
-      return CopyOutcome::copied;
+      return CopyOutcome::ok;
     case DosDevice::console:
       // Standard output may itself be the source.
       if (fstat(STDOUT_FILENO, &planned.existing) == 0 && isAnySource(query, planned.existing))
         return CopyOutcome::ontoItself;
       planned.kind = DestinationKind::console;
-      return CopyOutcome::copied;
+      return CopyOutcome::ok;
     case DosDevice::printer:
       if (!spoolerFound()) return CopyOutcome::notReady;
       planned.kind = DestinationKind::printer;
-      return CopyOutcome::copied;
+      return CopyOutcome::ok;
     case DosDevice::serial:
     case DosDevice::none:
       break;
@@ -150,7 +144,7 @@ CopyOutcome planDescriptor(const DestinationQuery& query, int fd, PlannedDestina
   if (isAnySource(query, planned.existing)) return CopyOutcome::ontoItself;
   planned.kind = DestinationKind::descriptor;
   planned.descriptor = fd;
-  return CopyOutcome::copied;
+  return CopyOutcome::ok;
 }
 
 /// A destination that makes a new entry `name` in `directory` (a new file,
@@ -158,12 +152,12 @@ CopyOutcome planDescriptor(const DestinationQuery& query, int fd, PlannedDestina
 CopyOutcome planNewEntry(DestinationKind kind, Descriptor directory, std::string name,
                          PlannedDestination& planned) {
   if (CopyOutcome allowed = takesNewFile(directory.get(), false, planned);
-      allowed != CopyOutcome::copied)
+      allowed != CopyOutcome::ok)
     return allowed;
   planned.kind = kind;
   planned.directory = std::move(directory);
   planned.name = std::move(name);
-  return CopyOutcome::copied;
+  return CopyOutcome::ok;
 }
 
 /// The destination `name` in `directory`, which exists under that name (as a
@@ -206,8 +200,7 @@ CopyOutcome planExisting(const DestinationQuery& query, Descriptor directory,
   const struct stat& status = planned.existing;
   if (!sameFile(status, reached)) return CopyOutcome::accessDenied;
   if (S_ISREG(status.st_mode) && isStandardStream(status)) return CopyOutcome::ontoItself;
-  if (CopyOutcome allowed = mayWrite(directory.get(), name, planned);
-      allowed != CopyOutcome::copied)
+  if (CopyOutcome allowed = mayWrite(directory.get(), name, planned); allowed != CopyOutcome::ok)
     return allowed;
   if (!S_ISREG(status.st_mode)) {
     if (stickyRuleRefuses(directoryStatus, status)) {
@@ -218,7 +211,7 @@ CopyOutcome planExisting(const DestinationQuery& query, Descriptor directory,
     planned.directory = std::move(directory);
     planned.name = name;
     planned.nameIsLink = S_ISLNK(entry.st_mode);
-    return CopyOutcome::copied;
+    return CopyOutcome::ok;
   }
   const std::uint64_t attributes = attributesOf(file.get());
   if ((attributes & (STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND)) != 0) {
@@ -244,7 +237,7 @@ CopyOutcome planExisting(const DestinationQuery& query, Descriptor directory,
   // take (an append-only directory). Written in place, a source would be
   // read while it is written, unless it is the join's first part and no
   // other: the other parts are then added after it.
-  auto overwrite = [&] {
+  auto writeInPlace = [&] {
     std::size_t asSource = 0;
     for (const struct stat* source : query.sources) {
       if (source != nullptr && sameFile(*source, status)) ++asSource;
@@ -252,19 +245,19 @@ CopyOutcome planExisting(const DestinationQuery& query, Descriptor directory,
     planned.keepsFirstPart =
         query.firstPart != nullptr && sameFile(*query.firstPart, status) && asSource == 1;
     if (asSource > 0 && !planned.keepsFirstPart) return CopyOutcome::ontoItself;
-    planned.kind = DestinationKind::overwrite;
-    return CopyOutcome::copied;
+    planned.kind = DestinationKind::inPlace;
+    return CopyOutcome::ok;
   };
-  if ((attributes & STATX_ATTR_MOUNT_ROOT) != 0 || status.st_nlink > 1) return overwrite();
-  if (replaceKeeps(file.get(), status) != KeptAttributes::all) return overwrite();
+  if ((attributes & STATX_ATTR_MOUNT_ROOT) != 0 || status.st_nlink > 1) return writeInPlace();
+  if (replaceKeeps(file.get(), status) != KeptAttributes::all) return writeInPlace();
   if (faccessat(planned.directory.get(), ".", W_OK | X_OK, AT_EACCESS) == 0 &&
       (attributesOf(planned.directory.get()) & STATX_ATTR_APPEND) != 0)
-    return overwrite();
+    return writeInPlace();
   if (CopyOutcome allowed = takesNewFile(planned.directory.get(), true, planned);
-      allowed != CopyOutcome::copied)
+      allowed != CopyOutcome::ok)
     return allowed;
   planned.kind = DestinationKind::replace;
-  return CopyOutcome::copied;
+  return CopyOutcome::ok;
 }
 
 }  // namespace
@@ -341,10 +334,10 @@ CopyOutcome planDestination(const DestinationQuery& query, PlannedDestination& p
 }
 
 CopyOutcome judgeRoom(const DestinationQuery& query, const PlannedDestination& planned) {
-  const bool inPlace = planned.kind == DestinationKind::overwrite;
+  const bool inPlace = planned.kind == DestinationKind::inPlace;
   if (!inPlace && planned.kind != DestinationKind::replace &&
       planned.kind != DestinationKind::newFile)
-    return CopyOutcome::copied;
+    return CopyOutcome::ok;
   const auto length = static_cast<unsigned long long>(query.leastLength);
   struct rlimit limit;
   if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
@@ -358,17 +351,17 @@ CopyOutcome judgeRoom(const DestinationQuery& query, const PlannedDestination& p
         openat(planned.directory.get(), planned.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct stat status;
     if (!file.valid() || fstat(file.get(), &status) != 0 || !sameFile(status, planned.existing))
-      return CopyOutcome::copied;
+      return CopyOutcome::ok;
   }
   struct statvfs system;
   if (fstatvfs(inPlace ? file.get() : planned.directory.get(), &system) != 0)
-    return CopyOutcome::copied;
+    return CopyOutcome::ok;
   // Root may use the blocks kept back for it.
   unsigned long long room =
       static_cast<unsigned long long>(geteuid() == 0 ? system.f_bfree : system.f_bavail) *
       system.f_frsize;
   if (inPlace) room += static_cast<unsigned long long>(planned.existing.st_blocks) * 512;
-  return length > room ? CopyOutcome::diskFull : CopyOutcome::copied;
+  return length > room ? CopyOutcome::diskFull : CopyOutcome::ok;
 }
 
 }  // namespace kelvoma::command

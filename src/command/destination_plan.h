@@ -33,7 +33,7 @@ enum class DestinationKind : std::uint8_t {
   none,         ///< not found: a fault came first
   newFile,      ///< a new entry of its directory
   replace,      ///< a regular file, replaced by a new file under its name
-  overwrite,    ///< a regular file written in place (truncated, written, flushed), as cp does
+  inPlace,      ///< a regular file written in place (truncated, written, flushed), as cp does
   throughLink,  ///< a link to no file: a new entry of the directory where it leads
   descriptor,   ///< one of the process's open descriptors, written where it stands
   fifo,         ///< written where it is while a reader has it open; with none, "Not ready"
@@ -66,7 +66,7 @@ struct PlannedDestination {
   /// For `fifo` and `device`: `name` is a link to it, which its open follows
   /// again; no other open of the destination follows a link.
   bool nameIsLink = false;
-  /// For `overwrite`: the file is the join's first part, which stays where
+  /// For `inPlace`: the file is the join's first part, which stays where
   /// it is; the other parts are written after it.
   bool keepsFirstPart = false;
 };
@@ -94,7 +94,7 @@ struct DestinationQuery {
 /// Finds the destination and judges it by the rights of the process, the
 /// kernel's rules for O_CREAT in sticky directories, the attributes of the
 /// file and its directory and what a replace can keep; opens nothing for
-/// writing. copied when the copy may go ahead as `planned` says.
+/// writing. ok when the copy may go ahead as `planned` says.
 CopyOutcome planDestination(const DestinationQuery& query, PlannedDestination& planned);
 
 /// For a destination planned as a file: diskFull when the query's least

@@ -49,7 +49,7 @@ LineResult runCopy(CopyPlan& plan, std::ostream& out) {
   }
   CopyResult result = runPlan(plan, confirmReplace);
   switch (result.outcome) {
-    case CopyOutcome::copied:
+    case CopyOutcome::ok:
       out << kOneCopied << std::flush;
       return {};
     case CopyOutcome::declined:

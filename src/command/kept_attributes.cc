@@ -8,11 +8,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "command/descriptor.h"
+#include "command/open_descriptors.h"
 #include "command/user_ids.h"
 
 namespace kelvoma::command {
@@ -116,7 +116,7 @@ CopyOutcome keepWhatItCarried(int oldFile, const struct stat& old, int fresh) {
       (now.st_mode & 07777 & ~(old.st_mode & 07777)) != 0) {
     return CopyOutcome::accessDenied;
   }
-  return CopyOutcome::copied;
+  return CopyOutcome::ok;
 }
 
 CopyOutcome keepInodeFlags(int oldFile, int fresh) {
@@ -128,14 +128,14 @@ CopyOutcome keepInodeFlags(int oldFile, int fresh) {
   // What the directory gave the new file and the old one did not have goes
   // too, where the process may take it away.
   const unsigned target = (now & ~settable) | wanted;
-  if (target == now) return CopyOutcome::copied;
+  if (target == now) return CopyOutcome::ok;
   int value = static_cast<int>(target);
   if (ioctl(fresh, FS_IOC_SETFLAGS, &value) != 0 && errno != EINVAL && errno != EPERM &&
       errno != EOPNOTSUPP && errno != ENOTTY) {
     return destinationOutcome(errno);
   }
   if (!inodeFlags(fresh, now) || (now & wanted) != wanted) return CopyOutcome::accessDenied;
-  return CopyOutcome::copied;
+  return CopyOutcome::ok;
 }
 
 }  // namespace kelvoma::command
@@ -160,11 +160,10 @@ KeptAttributes replaceKeeps(int file, const struct stat& old) {
   if (mayBeUnmappedUser(old.st_uid) || mayBeUnmappedGroup(old.st_gid)) {
     return KeptAttributes::notOwner;
   }
-  char path[64];
-  std::snprintf(path, sizeof path, "/proc/self/fd/%d", file);
+  const std::string path = descriptorLink(file);
   // The flags are read through a descriptor that may read the file; one
   // that cannot be read keeps flags no one can tell.
-  Descriptor reader(::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  Descriptor reader(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   unsigned flags = 0;
   if (!reader.valid() || !inodeFlags(reader.get(), flags)) return KeptAttributes::notFlags;
   // Immutable and append-only files are refused before they get here.
@@ -175,8 +174,8 @@ KeptAttributes replaceKeeps(int file, const struct stat& old) {
   if (geteuid() == 0) return KeptAttributes::all;
   if (!isOwnUser(old.st_uid) || !inOwnGroups(old.st_gid)) return KeptAttributes::notOwner;
   std::vector<char> names(64 * 1024);
-  ssize_t length = listxattr(path, names.data(), names.size());
-  const bool readable = faccessat(AT_FDCWD, path, R_OK, AT_EACCESS) == 0;
+  ssize_t length = listxattr(path.c_str(), names.data(), names.size());
+  const bool readable = faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) == 0;
   for (ssize_t i = 0; i < length;) {
     const std::string name(names.data() + i);
     i += static_cast<ssize_t>(name.size()) + 1;

@@ -78,23 +78,30 @@ int openWithoutDescriptorLinks(int directory, const std::string& name, int flags
   return -1;
 }
 
-bool locateOpenFile(int fd, const struct stat& status, Descriptor& directory, std::string& name) {
-  char link[64];
-  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+std::string descriptorLink(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+std::optional<std::string> pathOfOpenFile(int fd, std::string_view entry) {
   std::vector<char> buffer(4096);
-  ssize_t length = readlink(link, buffer.data(), buffer.size());
-  if (length <= 0 || static_cast<std::size_t>(length) >= buffer.size() || buffer[0] != '/') {
-    return false;
-  }
+  ssize_t length = readlink(descriptorLink(fd).c_str(), buffer.data(), buffer.size());
+  if (length <= 0 || static_cast<std::size_t>(length) >= buffer.size()) return std::nullopt;
   std::string path(buffer.data(), static_cast<std::size_t>(length));
+  if (entry.empty()) return path;
+  if (path != "/") path += '/';
+  return path.append(entry);
+}
+
+bool locateOpenFile(int fd, const struct stat& status, Descriptor& directory, std::string& name) {
+  std::optional<std::string> found = pathOfOpenFile(fd);
+  if (!found || !found->starts_with('/')) return false;
+  const std::string& path = *found;
   std::size_t slash = path.rfind('/');
   name = path.substr(slash + 1);
   directory = Descriptor(
       open(slash == 0 ? "/" : path.substr(0, slash).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  struct stat found;
+  struct stat entry;
   return directory.valid() && !name.empty() &&
-         fstatat(directory.get(), name.c_str(), &found, AT_SYMLINK_NOFOLLOW) == 0 &&
-         sameFile(found, status);
+         fstatat(directory.get(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
+         sameFile(entry, status);
 }
 
 }  // namespace kelvoma::command

@@ -23,6 +23,14 @@ std::optional<int> descriptorNamed(std::string_view written);
 /// instead of where its descriptor stands.
 int openWithoutDescriptorLinks(int directory, const std::string& name, int flags, mode_t mode);
 
+/// The name of the open descriptor `fd` in /proc ("/proc/self/fd/N"), by
+/// which the file it is open on can be reached though it has no name.
+std::string descriptorLink(int fd);
+
+/// The path the kernel gives the file open as `fd` (the target of its link
+/// in /proc), with `entry` after it when given; none when it cannot tell.
+std::optional<std::string> pathOfOpenFile(int fd, std::string_view entry = {});
+
 /// The directory and entry of the regular file open as `fd`, as the kernel
 /// names it, checked to be that very file; false when it cannot be found.
 bool locateOpenFile(int fd, const struct stat& status, Descriptor& directory, std::string& name);

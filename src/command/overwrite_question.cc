@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "command/write_all.h"
 #include "common/key_framing.h"
 
 namespace kelvoma::command {
@@ -35,15 +36,6 @@ volatile std::size_t shownQuestionSize = 0;
 
 /// Whether this process group holds the foreground of the terminal asked on.
 bool holdsTerminal(int fd) { return fd >= 0 && tcgetpgrp(fd) == getpgrp(); }
-
-void writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t put = write(fd, bytes.data(), bytes.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(put));
-  }
-}
 
 /// Continued after a stop (the suspend key, then `fg`): back to single keys
 /// and the question shown again, as a shell shows its prompt again, but only
@@ -267,14 +259,19 @@ AnswerKey readAnswer(int fd, const std::function<void()>& ask) {
 std::optional<AnswerKey> askOnTerminal(std::string_view question) {
   QuestionTerminal terminal;
   if (terminal.fd() < 0) return std::nullopt;
+  bool asked = true;
   AnswerKey answer = readAnswer(terminal.fd(), [&] {
-    writeAll(terminal.fd(), question);
+    asked = writeAll(terminal.fd(), question);
     shownQuestionSize = question.size();
     shownQuestion = question.data();
   });
   shownQuestion = nullptr;
+  // A question that could not be shown was not asked: its end of input is
+  // no one's No.
+  if (!asked) return std::nullopt;
   std::string shown;
   if (answer.key != 0) shown += answer.key;
+  // The answer stands even when the terminal no longer takes it.
   writeAll(terminal.fd(), shown + "\n");
   return answer;
 }

@@ -29,6 +29,9 @@ int startSpooler(pid_t& spooler) {
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   // The copy says itself when the spooler refuses: "Not ready writing device".
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  // The spooler stays in the interpreter's process group: a key that ends
+  // the copy (the interrupt, the quit key) ends its job too, so that a copy
+  // cut short is never printed in part.
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   sigset_t defaults;

@@ -11,6 +11,7 @@
 
 #include "command/dos_devices.h"
 #include "command/name_lookup.h"
+#include "command/write_all.h"
 
 namespace kelvoma::command {
 
@@ -40,29 +41,6 @@ bool onKernelFileSystem(int fd) {
 
 }  // namespace
 
-bool writeAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t written = write(fd, data, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN) {
-        // A descriptor shared in non-blocking mode: wait until it takes more.
-        struct pollfd ready = {fd, POLLOUT, 0};
-        if (poll(&ready, 1, -1) < 0 && errno != EINTR) return false;
-        continue;
-      }
-      return false;
-    }
-    if (written == 0) {
-      errno = ENOSPC;
-      return false;
-    }
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return true;
-}
-
 bool clearNonBlocking(int fd) {
   int flags = fcntl(fd, F_GETFL);
   return flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
@@ -81,7 +59,7 @@ CopyOutcome openSource(std::string_view written, SourceFile& source) {
         return CopyOutcome::readFault;
       source.status.st_mode = S_IFREG | 0644;
       source.entryName = "NUL";
-      return CopyOutcome::copied;
+      return CopyOutcome::ok;
     case DosDevice::console:
     case DosDevice::printer:
     case DosDevice::serial:
@@ -119,7 +97,7 @@ CopyOutcome openSource(std::string_view written, SourceFile& source) {
   if (onKernelFileSystem(source.descriptor.get())) return CopyOutcome::sourceNotFile;
   if (!clearNonBlocking(source.descriptor.get())) return CopyOutcome::readFault;
   source.entryName = where.entry;
-  return CopyOutcome::copied;
+  return CopyOutcome::ok;
 }
 
 CopyOutcome pump(int from, int to, bool text) {
@@ -130,13 +108,13 @@ CopyOutcome pump(int from, int to, bool text) {
       if (errno == EINTR) continue;
       return CopyOutcome::readFault;
     }
-    if (count == 0) return CopyOutcome::copied;
+    if (count == 0) return CopyOutcome::ok;
     std::size_t size = static_cast<std::size_t>(count);
     const char* end =
         text ? static_cast<const char*>(std::memchr(buffer.data(), kEndMark, size)) : nullptr;
     if (end != nullptr) size = static_cast<std::size_t>(end - buffer.data());
-    if (!writeAll(to, buffer.data(), size)) return destinationOutcome(errno);
-    if (end != nullptr) return CopyOutcome::copied;
+    if (!writeAll(to, std::string_view(buffer.data(), size))) return destinationOutcome(errno);
+    if (end != nullptr) return CopyOutcome::ok;
   }
 }
 
@@ -184,7 +162,7 @@ CopyOutcome compareWritten(const std::vector<PumpedPart>& parts, bool endMark, i
   }
   struct stat status;
   if (fstat(written, &status) != 0) return CopyOutcome::readFault;
-  return status.st_size == at ? CopyOutcome::copied : CopyOutcome::verifyFailed;
+  return status.st_size == at ? CopyOutcome::ok : CopyOutcome::verifyFailed;
 }
 
 }  // namespace kelvoma::command

@@ -30,10 +30,6 @@ struct SourceFile {
 /// directory is not found, any other kind is refused without being opened.
 CopyOutcome openSource(std::string_view written, SourceFile& source);
 
-/// Writes all of `data` to `fd`, waiting while a non-blocking one is full;
-/// false with errno set.
-bool writeAll(int fd, const char* data, std::size_t size);
-
 /// Takes O_NONBLOCK off `fd`; false when it cannot.
 bool clearNonBlocking(int fd);
 
@@ -50,8 +46,8 @@ struct PumpedPart {
 /// Reads the file open as `written` from offset `from` (its start, or the
 /// end of a join's first part that was kept in place), past the system's
 /// cache where it can, and compares it with what `parts` give (and one
-/// Ctrl-Z after them when `endMark`): copied when they agree, verifyFailed
-/// when not.
+/// Ctrl-Z after them when `endMark`): ok when they agree, verifyFailed when
+/// not.
 CopyOutcome compareWritten(const std::vector<PumpedPart>& parts, bool endMark, int written,
                            off_t from = 0);
 

@@ -11,9 +11,11 @@
 
 namespace kelvoma {
 
-/// What a copy command comes to: copied, or why it was refused or failed.
+/// What a copy command, or one step of it, comes to: ok (the step went as
+/// it should; a copy whose steps all did is made), or why it was refused or
+/// failed.
 enum class CopyOutcome : std::uint8_t {
-  copied,
+  ok,
   lineEndInside,             ///< the line given holds a CR or an LF: "Syntax error"
   notACommand,               ///< no command the interpreter knows: "Bad command or file name"
   requiredParameterMissing,  ///< a copy without names
@@ -60,7 +62,7 @@ struct CopyFault {
     destination,  ///< the destination, or the entry a directory receives
   };
   Part part = Part::words;
-  CopyOutcome kind = CopyOutcome::copied;
+  CopyOutcome kind = CopyOutcome::ok;
   Refusal reason = Refusal::none;
   std::string reasonPath;  ///< the path of the file or directory refused, for a reason
   /// The bytes of the command line the fault's word stands in; start == end

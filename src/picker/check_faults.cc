@@ -203,13 +203,16 @@ void CopyFaultWording::tellByKind(std::size_t k, const std::string& name, const 
 
 void CopyFaultWording::tellWrites(std::size_t k, const platform::CopyPreview& preview) {
   const std::string target = shownName(preview.writesName);
+  const std::string notTaken = preview.notTakenMessage.empty()
+                                   ? std::string(" ends the copy with a device error")
+                                   : " ends with " + shown(preview.notTakenMessage);
   switch (preview.writes) {
     case Writes::fifo:
       shared_.add(SharedKind::writtenFile, preview.writesName, k,
                   "the destination " + target +
                       " is a FIFO: the copy is made only while a reader has it open; with"
                       " none, " +
-                      interpreter_ + " ends with \"Not ready writing device\"",
+                      interpreter_ + notTaken,
                   true);
       break;
     case Writes::device:
@@ -225,7 +228,7 @@ void CopyFaultWording::tellWrites(std::size_t k, const platform::CopyPreview& pr
                   std::string("the destination is the printer (PRN, LPT1 to LPT3): only the") +
                       " print spooler (lp) can tell, when the copy"
                       " is made, whether it takes the job; when it refuses, " +
-                      interpreter_ + " ends with \"Not ready writing device\"",
+                      interpreter_ + notTaken,
                   true);
       break;
     case Writes::unknown:

@@ -70,10 +70,9 @@ std::string whyNotStarted(const platform::StartJudgement& judgement, bool utf8) 
 
 ErrorNumber tellInterpreter(Findings& findings, platform::Processes& processes,
                             const std::string& previewed, bool utf8) {
-  const std::string path = interpreterPathOf(processes);
-  bool fromComspec = false;
-  for (const std::string& entry : processes.environment())
-    if (entry.starts_with("COMSPEC=")) fromComspec = true;
+  const InterpreterChoice interpreter = interpreterOf(processes);
+  const std::string& path = interpreter.path;
+  const bool fromComspec = interpreter.namedByComspec;
   const std::optional<platform::StartJudgement> judgement = processes.judgeStart(path);
   if (judgement && judgement->error != 0) {
     findings.problem("the interpreter " + shownBytes(path, utf8) +

@@ -1,20 +1,18 @@
 #include "picker/random_choice.h"
 
-#include <bit>
 #include <cmath>
 
 namespace kelvoma {
 
 float timeOfDaySeconds(const platform::TimeOfDay& now) {
-  long total = ((now.hour * 60L + now.minute) * 60L + now.second) * 100L + now.hundredths;
-  return static_cast<float>(static_cast<double>(total) / 100.0);
+  return hundredthsSeconds(((now.hour * 60L + now.minute) * 60L + now.second) * 100L +
+                           now.hundredths);
 }
 
-void RandomGenerator::reseedGenerator(double seed) {
-  auto bits = std::bit_cast<std::uint64_t>(seed);
-  auto low = static_cast<std::uint32_t>((bits >> 32) & 0xFFFF);
-  auto high = static_cast<std::uint32_t>(bits >> 48);
-  state_ = (state_ & 0xFF) | ((low ^ high) << 8);
+float scaledPick(float random, float entryCount) {
+  // Formed in extended precision and rounded to a Single once, at the end.
+  long double scaled = static_cast<long double>(random) * entryCount + 1.0L;
+  return static_cast<float>(std::floor(scaled));
 }
 
 float RandomGenerator::nextRandom() {
@@ -23,9 +21,7 @@ float RandomGenerator::nextRandom() {
 }
 
 float RandomGenerator::pickEntryIndex(float entryCount) {
-  // Formed in extended precision and rounded to a Single once, at the end.
-  long double scaled = static_cast<long double>(nextRandom()) * entryCount + 1.0L;
-  return static_cast<float>(std::floor(scaled));
+  return scaledPick(nextRandom(), entryCount);
 }
 
 }  // namespace kelvoma

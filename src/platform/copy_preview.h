@@ -35,6 +35,10 @@ struct CopyPreview {
   /// What a copy that runs writes; unknown where the backend cannot tell.
   Writes writes = Writes::unknown;
   std::string writesName;  ///< the file the copy writes, as the system names it
+  /// The interpreter's message should that file not take the copy (a FIFO
+  /// with no reader, a spooler that refuses the job); empty where the
+  /// backend cannot say it.
+  std::string notTakenMessage;
   /// The files the copy reads, in order, as the system names them (a name
   /// not found as written may be found as its code page 437 reading).
   std::vector<std::string> readsNames;

@@ -13,13 +13,13 @@ constexpr std::string_view kComspec = "COMSPEC=";
 
 }  // namespace
 
-std::string interpreterPathOf(platform::Processes& processes) {
+InterpreterChoice interpreterOf(platform::Processes& processes) {
   for (const std::string& entry : processes.environment())
-    if (entry.starts_with(kComspec)) return entry.substr(kComspec.size());
-  return processes.bundledInterpreterPath();
+    if (entry.starts_with(kComspec)) return {entry.substr(kComspec.size()), true};
+  return {processes.bundledInterpreterPath(), false};
 }
 
-std::string Runtime::interpreterPath() { return interpreterPathOf(platform_.processes); }
+std::string Runtime::interpreterPath() { return interpreterOf(platform_.processes).path; }
 
 void Runtime::runThroughInterpreter(std::string_view command) {
   if (command.size() > kMaxCommandLength) raiseError(kIllegalFunctionCall);

@@ -58,7 +58,11 @@ class EchoPrinter final : public platform::Printer {
 
 /// The interpreter a run starts: the first environment entry that starts
 /// with exactly "COMSPEC=", or the bundled interpreter.
-std::string interpreterPathOf(platform::Processes& processes);
+struct InterpreterChoice {
+  std::string path;
+  bool namedByComspec = false;  ///< COMSPEC names it, rather than the bundled one
+};
+InterpreterChoice interpreterOf(platform::Processes& processes);
 
 class Runtime {
  public:

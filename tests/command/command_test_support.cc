@@ -350,6 +350,11 @@ std::string printable(std::string_view text) {
   return shown;
 }
 
+#ifdef KELVOMA_COVERAGE
+// gcov's own call that writes the counters out, which _exit would lose.
+extern "C" void __gcov_dump();
+#endif
+
 std::string reportOfChild(const std::function<std::string()>& work) {
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) fail("pipe2");
@@ -364,6 +369,10 @@ std::string reportOfChild(const std::function<std::string()>& work) {
       text = std::string("error: ") + error.what();
     }
     bool sent = write(report[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
+#ifdef KELVOMA_COVERAGE
+    // What the child ran counts in make coverage.
+    __gcov_dump();
+#endif
     _exit(sent ? 0 : 1);
   }
   close(report[1]);

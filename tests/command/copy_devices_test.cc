@@ -71,13 +71,20 @@ TEST(DosDeviceTest, DestinationsAreDevicesNeverFiles) {
   }
 }
 
+// No spooler, or one that refuses the job (no default destination, no
+// scheduler): the copy is not reported as made.
 TEST(DosDeviceTest, PrinterWithoutSpoolerIsNotReady) {
-  ScratchDir dir;
-  writeFile(dir / "new.scr", "new screen");
-  testing::RunResult result =
-      runLine("copy new.scr PRN", RunOptions(dir.path()).withEnv("PATH=" + (dir / "none")));
-  EXPECT_EQ(result.output, std::string("Not ready writing device - PRN\n") + kNoneCopied);
-  EXPECT_EQ(result.exitCode(), 1);
+  for (const char* spooler : {"", "#!/bin/sh\n/bin/cat > /dev/null\nexit 1\n"}) {
+    SCOPED_TRACE(spooler);
+    ScratchDir dir;
+    writeFile(dir / "new.scr", "new screen");
+    ASSERT_EQ(mkdir((dir / "bin").c_str(), 0755), 0);
+    if (*spooler != '\0') writeFile(dir / "bin/lp", spooler, 0755);
+    testing::RunResult result =
+        runLine("copy new.scr PRN", RunOptions(dir.path()).withEnv("PATH=" + (dir / "bin")));
+    EXPECT_EQ(result.output, std::string("Not ready writing device - PRN\n") + kNoneCopied);
+    EXPECT_EQ(result.exitCode(), 1);
+  }
 }
 
 TEST(DosDeviceTest, NulIsAnEmptySourceAndConIsRefused) {

@@ -140,6 +140,10 @@ INSTANTIATE_TEST_SUITE_P(
         DosCase{"copy b.scr+a.scr", "b.scr", kBeta + kAlphaText + kEnd},
         DosCase{"copy /b b.scr+a.scr", "b.scr", kBeta + kAlpha},
         DosCase{"copy a.scr+b.scr b.scr", "b.scr", kAlphaText + kBeta + kEnd},
+        // A join onto its first part adds to it: /-Y asks nothing, so it needs
+        // no terminal to ask on.
+        DosCase{"copy /-Y b.scr+a.scr", "b.scr", kBeta + kAlphaText + kEnd},
+        DosCase{"copy b.scr+a.scr B.SCR /-Y", "b.scr", kBeta + kAlphaText + kEnd},
         // A join into a directory takes the first part's name.
         DosCase{"copy a.scr+b.scr sub", "sub/a.scr", kAlphaText + kBeta + kEnd}),
     [](const auto& info) { return caseName(info.index, info.param.line); });

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -245,6 +246,38 @@ TEST_F(CopyCommandTest, AnOutputWhoseReaderIsGoneIsAWriteFaultNotAnEnd) {
   close(ends[1]);
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
+// Standard output shared in non-blocking mode (a pipe another program set
+// so): the copy waits while the pipe is full, and nothing is lost.
+TEST_F(CopyCommandTest, WaitsWhileANonBlockingOutputIsFull) {
+  const std::string data(1 << 20, 'x');  // many times what a pipe holds
+  writeFile(dir_ / "big.scr", data);
+  int ends[2];
+  ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+  ASSERT_EQ(fcntl(ends[1], F_SETFL, O_NONBLOCK), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (dup2(ends[1], 1) < 0 || chdir(dir_.path().c_str()) != 0) _exit(125);
+    execl(KELVOMA_COMMAND_PATH, KELVOMA_COMMAND_PATH, "/C", "copy big.scr CON",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(ends[1]);
+  // Read only once the pipe is full, so that the copy has met a full pipe.
+  const int room = fcntl(ends[0], F_GETPIPE_SZ);
+  for (int waited = 0, queued = 0; waited < 30000 && queued < room; ++waited) {
+    if (ioctl(ends[0], FIONREAD, &queued) != 0) break;
+    if (queued < room) usleep(1000);
+  }
+  const std::string received = readToEnd(ends[0]);
+  close(ends[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_GE(received.size(), data.size());
+  EXPECT_TRUE(received.starts_with(data)) << "the copy lost data on the full pipe";
 }
 
 // kelvoma names a descriptor in KELVOMA_REASON_FD: the message of a command

@@ -212,6 +212,54 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(std::get<0>(info.param).name) + writtenName(std::get<1>(info.param));
     });
 
+// A copy that fails when the disk fills takes away what it made: the named
+// temporary file, where the file system has no unnamed files, and the empty
+// file the kernel made through a link that led to no file (the link stays).
+TEST(CopyNoSpace, AFailedCopyTakesAwayWhatItMade) {
+  const struct {
+    const char* name;
+    bool namedTemporary;
+    bool throughDanglingLink;
+    const char* entries;  ///< what the directory holds after the copy
+  } cases[] = {
+      {"a named temporary file", true, false, "SCREEN.DAT "},
+      {"a file made through a link to no file", false, true, "SCREEN.DAT "},
+      {"both", true, true, "SCREEN.DAT "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunOptions options(std::string{});
+    if (c.namedTemporary) {
+#ifdef KELVOMA_NO_UNNAMED_FILES
+      options.withEnv(std::string("LD_PRELOAD=") + KELVOMA_NO_UNNAMED_FILES);
+#else
+      GTEST_SKIP() << "no library to take unnamed files away in this build";
+#endif
+    }
+    ScratchDir dir;
+    options.directory = dir.path();
+    writeFile(dir / "big.scr", std::string(8 * kRoom, 'n'));
+    ASSERT_EQ(mkdir((dir / "small").c_str(), 0755), 0);
+    std::string text = reportOfChild([&] {
+      std::string refused = mountSmallFileSystem(dir / "small");
+      if (!refused.empty()) return "skip: " + refused;
+      if (c.throughDanglingLink) {
+        if (symlink("NEW.DAT", (dir / "small/SCREEN.DAT").c_str()) != 0)
+          return std::string("symlink");
+      } else {
+        writeFile(dir / "small/SCREEN.DAT", "old screen");
+      }
+      RunResult result = runLine("copy big.scr SMALL\\screen.dat", options);
+      std::string seen = result.output + "status " + std::to_string(result.exitCode()) + "|";
+      for (const std::string& name : entriesOf(dir / "small")) seen += name + " ";
+      return seen;
+    });
+    if (text.rfind("skip: ", 0) == 0) GTEST_SKIP() << "cannot limit the room: " << text.substr(6);
+    EXPECT_EQ(text,
+              std::string("Insufficient disk space\n") + kNoneCopied + "status 1|" + c.entries);
+  }
+}
+
 // ------------------------------------------------ killed at random moments
 
 constexpr std::size_t kBlock = 1024 * 1024;

@@ -53,10 +53,10 @@ TEST_F(CompareWrittenTest, AgreesOnlyWithWhatTheSourcesGive) {
     CopyOutcome outcome;
   };
   const Case cases[] = {
-      {false, false, whole + "beta", CopyOutcome::copied},
-      {true, true, "alphabeta\x1a", CopyOutcome::copied},
-      {true, false, "alphabeta", CopyOutcome::copied},
-      {false, true, whole + "beta\x1a", CopyOutcome::copied},
+      {false, false, whole + "beta", CopyOutcome::ok},
+      {true, true, "alphabeta\x1a", CopyOutcome::ok},
+      {true, false, "alphabeta", CopyOutcome::ok},
+      {false, true, whole + "beta\x1a", CopyOutcome::ok},
       {false, false, whole + "betA", CopyOutcome::verifyFailed},   // a byte changed
       {false, false, whole + "bet", CopyOutcome::verifyFailed},    // cut short
       {false, false, whole + "beta!", CopyOutcome::verifyFailed},  // a tail left over

@@ -571,5 +571,30 @@ TEST(Check, AtTakesTheHundredthsARunSeedsWith) {
   EXPECT_GT(picks.size(), 2u) << "the hundredths made no difference to the pick";
 }
 
+TEST(Check, AClockAHairBeforeTheNextSecondSeedsWithItsFirstHundredth) {
+  // The clock is read to the nearest 100 ns: 59.99999996 s is the next
+  // second's first hundredth, at the turn of a minute and of the day alike,
+  // neither hundredth 99 of the second it is in nor a hundredth 100 of it
+  // (which at the end of the day would seed with 86,400 s, not 0: with a
+  // count of 9 the two pick entries 8 and 7).
+  std::string list = "9\r\n";
+  for (char entry = 'A'; entry <= 'I'; ++entry) list += std::string(1, entry) + ".SCR \r\n";
+  list += "SCREEN.DAT\r\n";
+  const struct {
+    const char* next;      ///< the hundredth the run seeds with
+    const char* before;    ///< the hundredth the clock is in
+    const char* runClock;  ///< the run's frozen clock
+  } cases[] = {{"13:14:00.00", "13:13:59.99", "13:13:59.99999996"},
+               {"00:00:00.00", "23:59:59.99", "23:59:59.99999996"}};
+  for (const auto& c : cases) {
+    const std::string said = expectSamePick(list, c.next, c.runClock);
+    Scratch scratch;
+    writeScreens(scratch, list);
+    const Ran before = runKelvoma(scratch, {"--check", "--at", c.before});
+    // The two hundredths pick differently, so the run tells them apart.
+    EXPECT_NE(said.substr(said.find(" a run ")), before.out.substr(before.out.find(" a run ")));
+  }
+}
+
 }  // namespace
 }  // namespace kelvoma::e2e

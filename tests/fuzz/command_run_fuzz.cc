@@ -1,8 +1,9 @@
 // kelvoma-command's commands on a small scratch tree: any command line (or,
 // as read from standard input, any lines), made of bytes and of the words a
 // command is made of (the tree's names in either case, separators, drive
-// letters, quotes, joins, switches). Each input runs in-process on a fresh
-// copy of the tree; afterwards the file system is checked:
+// letters, quotes, joins, switches). Each input runs in-process on the tree
+// as it is made (made again after an input that changed it); afterwards the
+// file system is checked:
 //   - nothing is ever removed, and no file but a destination appears (no
 //     temporary file is left behind);
 //   - a command that fails changes nothing at all;
@@ -51,6 +52,7 @@
 
 #include "command/interpreter.h"
 #include "fuzz_input.h"
+#include "sandbox.h"
 
 namespace {
 
@@ -59,9 +61,7 @@ namespace fs = std::filesystem;
 using kelvoma::fuzz::check;
 
 [[noreturn]] void refuse(const std::string& what) {
-  std::fprintf(stderr, "fuzz_command_run: %s (%s); not fuzzing outside a sandbox\n", what.c_str(),
-               std::strerror(errno));
-  std::exit(1);
+  kelvoma::fuzz::refuse("fuzz_command_run: " + what);
 }
 
 void writeFile(const std::string& path, std::string_view text) {
@@ -75,67 +75,8 @@ std::string scratchBase;   ///< the tmpfs
 std::string runDirectory;  ///< the scratch tree, deep inside it
 int startDirectory = -1;   ///< where libFuzzer's relative paths start
 
-void setAttributes(const std::string& path, std::uint64_t set, std::uint64_t clear) {
-  mount_attr attributes{};
-  attributes.attr_set = set;
-  attributes.attr_clr = clear;
-  if (mount_setattr(AT_FDCWD, path.c_str(), AT_RECURSIVE, &attributes, sizeof attributes) != 0)
-    refuse("mount_setattr " + path);
-}
-
-/// A mount of its own for `path`, writable again.
-void keepWritable(const std::string& path) {
-  if (path.empty() || path == "/") refuse("will not keep the root writable");
-  if (mount(path.c_str(), path.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0)
-    refuse("bind " + path);
-  setAttributes(path, 0, MOUNT_ATTR_RDONLY);
-}
-
 void enterSandbox(int argc, char** argv) {
-  const std::string start = fs::current_path().string();
-  const uid_t uid = geteuid();
-  const gid_t gid = getegid();
-  if (unshare(CLONE_NEWNS) != 0) {
-    if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) refuse("unshare");
-    writeFile("/proc/self/setgroups", "deny");
-    writeFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1");
-    writeFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
-  }
-  if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) refuse("private mounts");
-
-  std::set<std::string> writable;
-  auto add = [&](const fs::path& path) {
-    std::error_code error;
-    fs::path real = fs::canonical(path, error);
-    if (!error && fs::is_directory(real, error)) writable.insert(real.string());
-  };
-  const char* tmp = std::getenv("TMPDIR");
-  const std::string temporary = tmp && *tmp ? tmp : "/tmp";
-  add(temporary);
-  add(fs::current_path());
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    if (!arg.starts_with("-")) {
-      add(std::string(arg));
-      continue;
-    }
-    for (std::string_view flag :
-         {"-artifact_prefix=", "-exact_artifact_path=", "-merge_control_file=", "-features_dir="}) {
-      if (!arg.starts_with(flag)) continue;
-      fs::path value(std::string(arg.substr(flag.size())));
-      add(value);
-      add(value.parent_path().empty() ? fs::path(".") : value.parent_path());
-    }
-  }
-
-  setAttributes("/", MOUNT_ATTR_RDONLY | MOUNT_ATTR_NODEV, 0);
-  for (const std::string& path : writable) keepWritable(path);
-  for (const char* device : {"/dev/null", "/dev/zero", "/dev/full", "/dev/urandom"}) {
-    if (access(device, F_OK) != 0) continue;
-    if (mount(device, device, nullptr, MS_BIND, nullptr) != 0)
-      refuse(std::string("bind ") + device);
-    setAttributes(device, 0, MOUNT_ATTR_NODEV);
-  }
+  const std::string temporary = kelvoma::fuzz::enterSandbox(argc, argv);
   // The scratch tree's mount point is named after the process, so that one
   // left behind by a process that ended abruptly (a crash, or a libFuzzer
   // job ended by its parent) is found and removed by the next.
@@ -162,8 +103,6 @@ void enterSandbox(int argc, char** argv) {
   for (int level = 0; level < 40; ++level) runDirectory += "/d";
   runDirectory += "/run";
   fs::create_directories(runDirectory);
-  // The current directory again, now on its writable mount.
-  if (chdir(start.c_str()) != 0) refuse("chdir " + start);
   startDirectory = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (startDirectory < 0) refuse("open the current directory");
   setenv("KELVOMA_DRIVE_C", runDirectory.c_str(), 1);
@@ -618,8 +557,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool session = (data[0] & 1) != 0;
   const std::string text = decode(data + 1, size - 1);
 
-  makeTree();
-  const Tree before = snapshot();
+  // The tree is made again only after an input that changed it: what the
+  // checks below compare (names, kinds, contents, modes, owners) is then
+  // the fresh tree's.
+  static bool intact = false;
+  static Tree fresh;
+  if (!intact) {
+    makeTree();
+    fresh = snapshot();
+  }
+  const Tree& before = fresh;
   if (chdir(runDirectory.c_str()) != 0) refuse("chdir");
   std::ostringstream out;
   int status = 0;
@@ -634,6 +581,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (fchdir(startDirectory) != 0) refuse("fchdir");
   const Tree after = snapshot();
+  intact = after == fresh;
 
   checkMessages(out.str());
   std::vector<std::string> changed;

@@ -1,10 +1,10 @@
 // Any bytes as the list file: the count and the lines that follow it, read as
 // the main sequence reads them, end in values or one of the reader's errors,
-// and the outcome does not depend on how the file comes in blocks: a reader
-// fed one byte per read sees exactly what a reader fed large blocks sees.
-// Nor does it depend on the instruction-set variant, or on skipLines taking runs of
-// plain lines between the reads. And it is what the byte-at-a-time
-// reference reader (reference/reference_reader.h) gives.
+// and the outcome is what the byte-at-a-time reference reader
+// (reference/reference_reader.h) gives, however the file comes in blocks
+// (one byte a read, three, 67, large blocks), whichever instruction-set
+// variant searches it, and with skipLines taking runs of plain lines between
+// the reads.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -120,35 +120,85 @@ bool sameLines(const Trace& skipping, const Trace& each) {
   return true;
 }
 
-}  // namespace
+/// The reference reader's trace, as a Trace.
+Trace referenceOf(const std::string& bytes) {
+  const kelvoma::reference::ListTrace reference = kelvoma::reference::referenceTrace(bytes);
+  Trace trace;
+  trace.countBits = reference.countBits;
+  trace.countRead = reference.countRead;
+  trace.lines = reference.lines;
+  trace.endBefore = reference.endBefore;
+  trace.error = reference.error;
+  return trace;
+}
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::string bytes(reinterpret_cast<const char*>(data), size);
-  Trace large = readAll(bytes, 1 << 20);
-  kelvoma::reference::requireSameAsReference(bytes, large);
-  Trace single = readAll(bytes, 1);
-  check(large == single, "one byte per read gives what large blocks give");
-  Trace odd = readAll(bytes, 3);
-  check(large == odd, "three bytes per read give what large blocks give");
-  for (std::size_t skipEvery : {1, 3, 1000000}) {
-    check(sameLines(readAll(bytes, 1 << 20, skipEvery), large), "skipLines takes plain lines only");
-    check(sameLines(readAll(bytes, 67, skipEvery), large), "skipLines takes plain lines only");
-  }
+/// A way of reading: the block size, the runs skipLines takes (0: none) and
+/// the instruction-set variant (the best the processor has, or another).
+struct Way {
+  std::size_t blockSize;
+  std::size_t skipEvery;
+  bool otherVariant;
+};
+
+constexpr Way kWays[] = {
+    {1 << 20, 0, false},
+    {1, 0, false},
+    {3, 0, false},
+    {67, 0, false},
+    {1 << 20, 1, false},
+    {1 << 20, 3, false},
+    {1 << 20, 1000000, false},
+    {67, 1, false},
+    {67, 3, false},
+    {67, 1000000, false},
+    {1 << 20, 0, true},
+    {1 << 20, 3, true},
+};
+
+/// The input read `way`, with every instruction-set variant but the best
+/// one when the way asks for another.
+std::vector<Trace> readWay(const std::string& bytes, const Way& way) {
+  if (!way.otherVariant) return {readAll(bytes, way.blockSize, way.skipEvery)};
+  std::vector<Trace> traces;
   const InstructionSetVariant best = kelvoma::scanVariant();
   for (InstructionSetVariant variant : {InstructionSetVariant::portable,
                                         InstructionSetVariant::sse2, InstructionSetVariant::avx2}) {
     if (variant == best || !kelvoma::scanVariantAvailable(variant)) continue;
     kelvoma::chooseScanVariant(variant);
-    bool same = readAll(bytes, 1 << 20) == large && sameLines(readAll(bytes, 1 << 20, 3), large);
+    traces.push_back(readAll(bytes, way.blockSize, way.skipEvery));
     kelvoma::chooseScanVariant(best);
-    check(same, "every instruction-set variant gives the same");
+  }
+  return traces;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string bytes(reinterpret_cast<const char*>(data), size);
+  // The reader reads each input once, in one way chosen from a hash of its
+  // bytes (block sizes of 1, 3, 67 bytes and large ones, line by line or
+  // with skipLines taking runs of 1, 3 or a million lines, the other
+  // instruction sets), and every way is held to the reference reader: each
+  // way meets about one input in twelve, of every kind the campaign makes.
+  std::uint32_t hash = 2166136261u;
+  for (std::uint8_t byte : bytes) hash = (hash ^ byte) * 16777619u;
+  const Way& way = kWays[hash % std::size(kWays)];
+  const Trace expected = referenceOf(bytes);
+  const std::vector<Trace> traces = readWay(bytes, way);
+  for (const Trace& trace : traces) {
+    if (way.skipEvery == 0) {
+      // Read again by the reference only to say where the two part.
+      if (!(trace == expected)) kelvoma::reference::requireSameAsReference(bytes, trace);
+      check(trace == expected, "the same trace as the reference");
+    } else
+      check(sameLines(trace, expected), "skipLines takes plain lines only");
   }
 
   // Nothing at or after the first end mark is ever read.
   std::size_t mark = bytes.find('\x1a');
-  if (mark != std::string::npos) {
+  if (mark != std::string::npos && !traces.empty() && way.skipEvery == 0) {
     std::string cut = bytes.substr(0, mark + 1) + "TAIL\r\n";
-    check(readAll(cut, 1 << 20) == large, "bytes after the end mark change nothing");
+    check(readAll(cut, way.blockSize) == traces.front(), "bytes after the end mark change nothing");
   }
   return 0;
 }

@@ -5,7 +5,10 @@
 # make_seeds.sh writes to BUILD_DIR/fuzz-seeds/<target>/ are read, never
 # written; what the fuzzer finds goes to BUILD_DIR/fuzz-work/<target>/, and a
 # failing input is kept as BUILD_DIR/fuzz-work/<target>-crash-* (reproduce it
-# with BUILD_DIR/fuzz_<target> FILE). The list reader runs without length
+# with BUILD_DIR/fuzz_<target> FILE). FUZZ_WORK names another directory for
+# what is found and kept (a campaign's, which grows from one to the next), and
+# FUZZ_WORKERS=M runs M processes for each target (libFuzzer's -fork=M; each
+# failure ends the target's run). The list reader runs without length
 # control and with inputs over one 64 KiB block, so that the large seeds and
 # what grows from them stay in its corpus.
 set -eu
@@ -15,11 +18,16 @@ build=$(cd "$1" && pwd)
 seconds=$2
 here=$(cd "$(dirname "$0")" && pwd)
 status=0
+work_root=${FUZZ_WORK:-"$build/fuzz-work"}
+mkdir -p "$work_root"
+work_root=$(cd "$work_root" && pwd)
+fork=
+[ -n "${FUZZ_WORKERS:-}" ] && fork="-fork=$FUZZ_WORKERS"
 "$here/make_seeds.sh" "$build/fuzz-seeds"
 # Every target of tests/fuzz/CMakeLists.txt; FUZZ_TARGETS picks some of them.
 targets=${FUZZ_TARGETS:-"list_reader count_field main_sequence text_console ansi_display terminal_replies command_line command_run check_plan"}
 for target in $targets; do
-  work="$build/fuzz-work/$target"
+  work="$work_root/$target"
   mkdir -p "$work"
   max_len=4096
   length=
@@ -34,12 +42,15 @@ for target in $targets; do
   seeds=
   [ -d "$build/fuzz-seeds/$target" ] && seeds="$build/fuzz-seeds/$target"
   echo "fuzz_$target: $seconds s"
+  log="$work_root/$target.log"
   if ! "$build/fuzz_$target" -max_total_time="$seconds" -max_len="$max_len" $length -timeout=20 \
-      -rss_limit_mb=2048 -print_final_stats=0 -artifact_prefix="$build/fuzz-work/$target-" \
-      "$work" "$here/corpus/$target" $seeds </dev/null >"$build/fuzz-work/$target.log" 2>&1; then
-    echo "fuzz_$target FAILED; the end of $build/fuzz-work/$target.log:"
-    tail -n 30 "$build/fuzz-work/$target.log"
+      -rss_limit_mb=2048 -print_final_stats=0 -artifact_prefix="$work_root/$target-" $fork \
+      "$work" "$here/corpus/$target" $seeds </dev/null >"$log" 2>&1; then
+    echo "fuzz_$target FAILED; the end of $log:"
+    tail -n 30 "$log"
     status=1
   fi
+  # The last line with a count of executions: how far the target got.
+  grep -E '^#[0-9]+' "$log" | tail -n 1 | sed "s/^/fuzz_$target: /" || true
 done
 exit $status

@@ -5,11 +5,16 @@
 //     the interpreter left it), and the key line holds only blanks;
 //   - what the display was given is what the grid holds;
 //   - on a redirected output, the bytes sent and the output column follow the
-//     output rule (worked out here on its own), and the screen stays as it was.
+//     output rule (worked out here on its own), and the screen stays as it was;
+//   - on the screen, the cursor and every character of the grid are where a
+//     model of the screen worked out here puts them: the fit rule, tab stops
+//     every 8 columns, the pending wrap past the last column, the scroll of
+//     the text viewport above the key line, the cursor keys and form feed.
 //
 // Input: columns, rows, flags (bit 0: standard output is the console; bit 1:
 // print echo on), then operations: an operation byte and its arguments, a text
 // being a length byte and that many bytes.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -60,6 +65,94 @@ struct RedirectedModel {
         column = from + 1;
       column &= 0xFF;
     }
+  }
+};
+
+/// The screen as the rules have it: the characters of the grid and the
+/// cursor, column `width` + 1 being the pending wrap.
+struct ScreenModel {
+  int width;
+  int height;
+  int row = 1;
+  int column = 1;
+  std::vector<std::uint8_t> characters;
+
+  ScreenModel(int w, int h)
+      : width(w), height(h), characters(static_cast<std::size_t>(w * h), ' ') {}
+
+  std::uint8_t& at(int r, int c) {
+    return characters[static_cast<std::size_t>((r - 1) * width + c - 1)];
+  }
+
+  void clear() {
+    std::fill(characters.begin(), characters.end(), ' ');
+    row = column = 1;
+  }
+  /// A line end: the next row, or the rows above the key line move up one.
+  void lineEnd() {
+    column = 1;
+    if (row < height - 1) {
+      ++row;
+      return;
+    }
+    for (int r = 1; r < height - 1; ++r)
+      for (int c = 1; c <= width; ++c) at(r, c) = at(r + 1, c);
+    for (int c = 1; c <= width; ++c) at(height - 1, c) = ' ';
+    row = height - 1;
+  }
+  void put(std::uint8_t byte) {
+    if (column == width + 1) lineEnd();
+    at(row, column++) = byte;
+  }
+  void byte(std::uint8_t b) {
+    const int bottom = height - 1;
+    switch (b) {
+      case 7:
+        break;
+      case 9:
+        // Blanks up to the next tab stop (columns 9, 17, ...), or to the end
+        // of the row.
+        do put(' ');
+        while (column % 8 != 1 && column != width + 1);
+        break;
+      case 10:
+      case 13:
+        lineEnd();
+        break;
+      case 11:
+        row = column = 1;
+        break;
+      case 12:
+        clear();
+        break;
+      case 28:  // right; past the last column to the next row's first
+        if (column < width)
+          ++column;
+        else if (row < bottom)
+          column = 1, ++row;
+        break;
+      case 29:  // left; from the first column to the row above's last
+        if (column > width)
+          column = width;
+        else if (column > 1)
+          --column;
+        else if (row > 1)
+          column = width, --row;
+        break;
+      case 30:
+        if (row > 1) --row;
+        break;
+      case 31:
+        if (row < bottom) ++row;
+        break;
+      default:
+        put(b);
+        break;
+    }
+  }
+  void item(std::string_view text) {
+    if (column != 1 && static_cast<long long>(text.size()) > width - (column - 1)) lineEnd();
+    for (char c : text) byte(static_cast<std::uint8_t>(c));
   }
 };
 
@@ -126,6 +219,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TextConsole& console = run.console;
   if (flags & 2) console.switchPrintEcho();
   RedirectedModel model{console.width(), 1, {}};
+  ScreenModel screen(console.width(), console.height());
   int bellsExpected = 0;
 
   console.clearScreen();
@@ -148,9 +242,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             console.printTextLine(text);
             model.item(text);
             model.lineEnd();
+            screen.item(text);
+            screen.lineEnd();
           } else {
             console.printText(text);
             model.item(text);
+            screen.item(text);
           }
           printed = true;
           break;
@@ -158,6 +255,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 2:
           console.newLine();
           model.lineEnd();
+          screen.lineEnd();
           break;
         case 3:
           console.setColour(in.byte() % 32, in.byte() % 16, in.byte() % 16);
@@ -173,17 +271,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             run.display.cursorLeft = kelvoma::platform::CursorPosition{left % 64, leftColumn};
           console.showCursor();
           console.adoptCursor();
+          if (left != 0) {
+            screen.row = std::clamp(left % 64, 1, screen.height);
+            screen.column = std::clamp(leftColumn, 1, screen.width);
+          }
           if (console.row() == console.height()) {
             console.newLine();
             model.lineEnd();
+            screen.lineEnd();
           }
           break;
         }
         case 5:
           console.stepRow();
+          screen.column = 1;
+          if (screen.row == screen.height)
+            screen.row = screen.height - 1;
+          else if (screen.row < screen.height - 1)
+            ++screen.row;
           break;
         case 6:
           console.clearScreen();
+          screen.clear();
           break;
       }
       run.checkState();
@@ -197,6 +306,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 "redirected printing leaves the cursor alone");
         }
       } else {
+        check(console.row() == screen.row && console.column() == screen.column,
+              "the cursor is where the screen's rules put it");
+        for (int r = 1; r <= screen.height; ++r)
+          for (int c = 1; c <= screen.width; ++c)
+            check(console.grid().at(r, c).character == screen.at(r, c),
+                  "the grid holds what the screen's rules put there");
         check(run.output.bytes.empty(), "nothing goes to standard output from the screen");
         check(run.display.bells == bellsExpected, "each byte 7 rings the bell once");
       }

@@ -22,8 +22,8 @@ class FakeCopyPreviewer : public platform::CopyPreviewer {
  public:
   std::set<std::string, std::less<>> sources;
   std::set<std::string, std::less<>> unreadable;
-  /// The fault of the file the copy writes (copied: none), why, and its directory.
-  CopyOutcome target = CopyOutcome::copied;
+  /// The fault of the file the copy writes (ok: none), why, and its directory.
+  CopyOutcome target = CopyOutcome::ok;
   Refusal targetReason = Refusal::none;
   std::string targetDirectory = ".";
   std::vector<std::string> commands;
@@ -76,7 +76,7 @@ class FakeCopyPreviewer : public platform::CopyPreviewer {
     else if (!sources.contains(words[1]))
       fault(CopyFault::Part::source, CopyOutcome::sourceNotFound, words[1]);
     preview.writesName = words.size() == 3 ? words[2] : words[1];
-    if (target != CopyOutcome::copied) {
+    if (target != CopyOutcome::ok) {
       CopyFault* refused = fault(CopyFault::Part::destination, target, preview.writesName);
       refused->reason = targetReason;
       refused->reasonPath = targetDirectory;

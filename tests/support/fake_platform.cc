@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 namespace kelvoma::testing {
 
@@ -15,8 +16,14 @@ platform::OpenResult FakeFiles::openForReading(std::string_view name) {
   auto found = contents.find(std::string(name));
   if (found == contents.end()) return {-1, 53};
   int handle = nextHandle_++;
-  open_[handle] = {found->second, 0};
+  open_.push_back({handle, found->second, 0});
   return {handle, 0};
+}
+
+FakeFiles::OpenFile& FakeFiles::openFile(int handle) {
+  for (auto file = open_.rbegin(); file != open_.rend(); ++file)
+    if (file->handle == handle) return *file;
+  throw std::out_of_range("no open file with that handle");
 }
 
 platform::ReadResult FakeFiles::read(int handle, std::span<std::uint8_t> into) {
@@ -30,7 +37,7 @@ platform::ReadResult FakeFiles::read(int handle, std::span<std::uint8_t> into) {
     if (platform::ErrorNumber error = faults->next(FaultInjector::Operation::read))
       return {0, error};
   }
-  OpenFile& file = open_.at(handle);
+  OpenFile& file = openFile(handle);
   std::size_t count = std::min({into.size(), blockSize, file.data.size() - file.position});
   std::memcpy(into.data(), file.data.data() + file.position, count);
   file.position += count;
@@ -39,7 +46,7 @@ platform::ReadResult FakeFiles::read(int handle, std::span<std::uint8_t> into) {
 
 platform::ErrorNumber FakeFiles::close(int handle) {
   ++closeCount;
-  open_.erase(handle);
+  std::erase_if(open_, [handle](const OpenFile& file) { return file.handle == handle; });
   if (faults) {
     // The handle is gone all the same, as after a failed close(2).
     if (platform::ErrorNumber error = faults->next(FaultInjector::Operation::close)) return error;
@@ -48,12 +55,15 @@ platform::ErrorNumber FakeFiles::close(int handle) {
 }
 
 FakeDisplay::FakeDisplay(int columns, int rows)
-    : columns(columns), rows(rows), cells(static_cast<std::size_t>(columns) * rows) {}
+    : columns(columns),
+      rows(rows),
+      cellRows(static_cast<std::size_t>(rows),
+               std::vector<Shown>(static_cast<std::size_t>(columns))) {}
 
 std::string FakeDisplay::rowText(int row) const {
   std::string text;
   for (int column = 1; column <= width; ++column)
-    text.push_back(static_cast<char>(cells[(row - 1) * columns + (column - 1)].character));
+    text.push_back(static_cast<char>(cellRows[row - 1][column - 1].character));
   text.erase(text.find_last_not_of(' ') + 1);
   return text;
 }
@@ -75,16 +85,19 @@ void FakeDisplay::putText(int row, int column, std::span<const std::uint8_t> byt
 
 void FakeDisplay::blankRows(int first, int last, std::uint8_t attribute) {
   // Cells the terminal lacks are not drawn.
-  for (int row = first; row <= last && row <= rows; ++row)
-    for (int column = 1; column <= width && column <= columns; ++column)
-      at(row, column) = {' ', attribute};
+  const auto shown = static_cast<std::size_t>(std::clamp(width, 0, columns));
+  for (int row = std::max(first, 1); row <= last && row <= rows; ++row)
+    std::fill_n(cellRows[row - 1].begin(), shown, Shown{' ', attribute});
 }
 
 void FakeDisplay::scrollViewport(std::uint8_t attribute) {
   ++scrolls;
-  int bottom = std::min(height - 1, rows);
-  const auto shown = static_cast<std::size_t>(std::clamp(width, 0, columns));
-  for (int row = 1; row < bottom; ++row) std::copy_n(&at(row + 1, 1), shown, &at(row, 1));
+  const int bottom = std::min(height - 1, rows);
+  if (bottom < 1) return;
+  // The top row goes and each row below it moves up one, whole, as the
+  // terminal's scroll region moves them; the row that was the top comes in
+  // at the bottom and is blanked.
+  std::rotate(cellRows.begin(), cellRows.begin() + 1, cellRows.begin() + bottom);
   blankRows(bottom, bottom, attribute);
 }
 

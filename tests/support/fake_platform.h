@@ -90,10 +90,13 @@ class FakeFiles : public platform::Files {
 
  private:
   struct OpenFile {
+    int handle;
     std::string data;
     std::size_t position = 0;
   };
-  std::map<int, OpenFile> open_;
+  /// The open files, few at a time: a flat list, looked up from the last.
+  std::vector<OpenFile> open_;
+  OpenFile& openFile(int handle);
   int nextHandle_ = 3;
 };
 
@@ -118,7 +121,8 @@ class FakeDisplay : public platform::Display {
   int rows;
   int width = 0;
   int height = 0;
-  std::vector<Shown> cells;
+  /// The terminal's cells, a row at a time: a scroll moves rows, not cells.
+  std::vector<std::vector<Shown>> cellRows;
   int cursorRow = 1;
   int cursorColumn = 1;
   bool begun = false;
@@ -131,7 +135,7 @@ class FakeDisplay : public platform::Display {
   std::optional<platform::CursorPosition> cursorLeft;
   std::vector<std::string> log;
 
-  Shown& at(int row, int column) { return cells[(row - 1) * columns + (column - 1)]; }
+  Shown& at(int row, int column) { return cellRows[row - 1][column - 1]; }
   /// The characters of a row of the grid, trailing blanks removed.
   std::string rowText(int row) const;
 

@@ -14,6 +14,7 @@ set(KELVOMA_PORTABLE_UNIT_TESTS
   picker/count_field_test.cc
   picker/day_of_runs_test.cc
   picker/list_channel_test.cc
+  picker/check_faults_test.cc
   picker/list_check_test.cc
   picker/main_sequence_test.cc
   picker/random_choice_test.cc

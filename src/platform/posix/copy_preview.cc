@@ -8,18 +8,10 @@
 #include <vector>
 
 #include "command/copy_plan.h"
+#include "command/open_descriptors.h"
 
 namespace kelvoma::platform {
 namespace {
-
-/// The path of an open descriptor, as the kernel tells it.
-std::optional<std::string> pathOf(int fd) {
-  std::string link = "/proc/self/fd/" + std::to_string(fd);
-  std::vector<char> buffer(4096);
-  ssize_t length = ::readlink(link.c_str(), buffer.data(), buffer.size());
-  if (length <= 0 || static_cast<std::size_t>(length) >= buffer.size()) return std::nullopt;
-  return std::string(buffer.data(), static_cast<std::size_t>(length));
-}
 
 CopyPreview::Writes writesOf(command::DestinationKind kind) {
   switch (kind) {
@@ -29,7 +21,7 @@ CopyPreview::Writes writesOf(command::DestinationKind kind) {
       return CopyPreview::Writes::newFile;
     case command::DestinationKind::replace:
       return CopyPreview::Writes::replacesFile;
-    case command::DestinationKind::overwrite:
+    case command::DestinationKind::inPlace:
       return CopyPreview::Writes::overwritesFile;
     case command::DestinationKind::discard:
       return CopyPreview::Writes::discards;
@@ -56,20 +48,21 @@ CopyPreview PosixCopyPreviewer::preview(std::string_view commandText) {
   CopyPreview preview;
   preview.faults = std::move(plan.faults);
   preview.writes = writesOf(plan.destination.kind);
+  if (preview.faults.empty()) {
+    preview.notTakenMessage =
+        command::outcomeMessage(command::CopyOutcome::notReady, "", plan.destinationInMessages);
+  }
   for (const command::SourceFile& source : plan.sources) {
     if (!source.descriptor.valid()) continue;
-    std::optional<std::string> path = pathOf(source.descriptor.get());
+    std::optional<std::string> path = command::pathOfOpenFile(source.descriptor.get());
     preview.readsNames.push_back(path.value_or(source.entryName));
   }
   const command::PlannedDestination& destination = plan.destination;
   if (destination.kind == command::DestinationKind::descriptor) {
     preview.writesName = "descriptor " + std::to_string(destination.descriptor);
   } else if (destination.directory.valid()) {
-    std::optional<std::string> directory = pathOf(destination.directory.get());
-    if (directory) {
-      preview.writesName =
-          *directory == "/" ? "/" + destination.name : *directory + "/" + destination.name;
-    }
+    preview.writesName =
+        command::pathOfOpenFile(destination.directory.get(), destination.name).value_or("");
   }
   return preview;
 }

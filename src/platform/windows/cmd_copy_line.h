@@ -23,9 +23,9 @@ namespace kelvoma::platform {
 using VariableValue = std::function<std::optional<std::string>(std::string_view name)>;
 
 struct CmdCopyLine {
-  /// copied when the words make a copy: else requiredParameterMissing,
+  /// ok when the words make a copy: else requiredParameterMissing,
   /// tooManyParameters or invalidSwitch.
-  CopyOutcome refused = CopyOutcome::copied;
+  CopyOutcome refused = CopyOutcome::ok;
   std::string word;                  ///< the word refused, for tooManyParameters and invalidSwitch
   std::vector<std::string> sources;  ///< the first name: one source, or the parts of a join
   std::optional<std::string> destination;  ///< the second name, when there is one

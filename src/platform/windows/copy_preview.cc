@@ -192,7 +192,7 @@ CopyPreview WindowsCopyPreviewer::preview(std::string_view command) {
   // cmd.exe's operators run before the copy and beyond it.
   preview.operators = cmdOperatorsOf(expandCmdVariables(command, environmentValue));
   const CmdCopyLine line = readCmdCopyLine(command, environmentValue);
-  if (line.refused != CopyOutcome::copied) {
+  if (line.refused != CopyOutcome::ok) {
     fault(CopyFault::Part::words, line.refused, line.word);
     return preview;
   }

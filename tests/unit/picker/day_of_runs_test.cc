@@ -5,10 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "picker/main_sequence.h"
+#include "picker/random_choice.h"
 #include "support/fake_platform.h"
 
 namespace kelvoma {
@@ -72,6 +77,92 @@ TEST(DayOfRuns, SharesAreThoseOfEveryHundredthPickedOneByOne) {
     EXPECT_EQ(day.quiet, direct[i].quiet);
     EXPECT_EQ(day.pastEnd, direct[i].pastEnd);
     EXPECT_EQ(day.picked, direct[i].picked);
+  }
+}
+
+// The day's shares, counted from the draws where the pick changes, against
+// every state of the generator a day's reseeds leave, each scaled on its own,
+// over counts of every kind: whole, fractional, negative, tiny, around 2^24
+// and far past it, not finite; with lines fewer than, as many as and more
+// than the count.
+TEST(DayOfRuns, SharesAreThoseOfEveryDrawScaledOneByOne) {
+  struct State {
+    float random = 0;
+    std::uint64_t hundredths = 0;
+  };
+  std::vector<State> states(1 << 16);
+  for (long hundredth = 0; hundredth < static_cast<long>(kHundredthsPerDay); ++hundredth) {
+    RandomGenerator generator;
+    generator.reseedGenerator(static_cast<double>(hundredthsSeconds(hundredth)));
+    State& state = states[(generator.state() >> 8) & 0xFFFF];
+    if (state.hundredths++ == 0) state.random = generator.nextRandom();
+  }
+  std::vector<float> counts = {0.0f,
+                               -0.0f,
+                               1.0f,
+                               2.0f,
+                               0.5f,
+                               -1.0f,
+                               -2.5f,
+                               1e-30f,
+                               -1e-30f,
+                               1e-45f,
+                               65535.0f,
+                               65536.0f,
+                               65537.0f,
+                               16777215.0f,
+                               16777216.0f,
+                               16777218.0f,
+                               3e7f,
+                               1e38f,
+                               -1e38f,
+                               1.0000001f,
+                               0.99999994f,
+                               std::numeric_limits<float>::infinity(),
+                               -std::numeric_limits<float>::infinity(),
+                               std::numeric_limits<float>::quiet_NaN()};
+  std::mt19937 random(36);
+  for (int i = 0; i < 150; ++i) {
+    // Whole counts of up to 17 bits, and any bits of a float but NaN.
+    counts.push_back(static_cast<float>(random() % (1u << (1 + i % 17))) + (i % 3 == 0 ? 0.5f : 0));
+    std::uint32_t bits = static_cast<std::uint32_t>(random());
+    float any = std::bit_cast<float>(bits);
+    if (!std::isnan(any)) counts.push_back(any);
+  }
+  for (float count : counts) {
+    std::vector<std::size_t> lineCounts = {0, 1, 2, 3, 70001};
+    if (std::isfinite(count) && std::fabs(count) < 1e6f) {
+      const auto whole = static_cast<std::size_t>(std::fabs(count));
+      for (std::size_t lines : {whole, whole + 1, whole + 2, whole / 2 + 1})
+        lineCounts.push_back(lines);
+    }
+    for (std::size_t lines : lineCounts) {
+      SCOPED_TRACE(::testing::Message() << "count " << count << ", lines " << lines);
+      const std::size_t entries = entriesOf(lines);
+      DayOfRuns direct;
+      direct.picked.assign(entries + 1, false);
+      for (const State& state : states) {
+        if (state.hundredths == 0) continue;
+        const float pick = scaledPick(state.random, count);
+        switch (runEndFor(pick, lines)) {
+          case RunEnd::copies:
+            direct.copies += state.hundredths;
+            direct.picked[static_cast<std::size_t>(pick)] = true;
+            break;
+          case RunEnd::quiet:
+            direct.quiet += state.hundredths;
+            break;
+          case RunEnd::pastEnd:
+            direct.pastEnd += state.hundredths;
+            break;
+        }
+      }
+      const DayOfRuns day = runsOfTheDay(count, lines, entries);
+      ASSERT_EQ(day.copies, direct.copies);
+      ASSERT_EQ(day.quiet, direct.quiet);
+      ASSERT_EQ(day.pastEnd, direct.pastEnd);
+      ASSERT_EQ(day.picked, direct.picked);
+    }
   }
 }
 

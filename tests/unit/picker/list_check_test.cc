@@ -229,6 +229,29 @@ TEST_F(ListCheckTest, UnreadableListGivesTheErrorOfARun) {
   }
 }
 
+// A previewer that follows the interpreter's own plan gives every fault with
+// its message; the run at a time ends with the first of them.
+TEST_F(ListCheckTest, PickAtATimeEndsWithTheFirstFault) {
+  struct Planned : platform::CopyPreviewer {
+    platform::CopyPreview preview(std::string_view) override {
+      platform::CopyPreview preview;
+      for (const char* message : {"File not found - A.SCR", "Invalid drive specification"}) {
+        CopyFault fault;
+        fault.part = CopyFault::Part::source;
+        fault.kind = CopyOutcome::sourceNotFound;
+        fault.message = message;
+        preview.faults.push_back(fault);
+      }
+      return preview;
+    }
+  } planned;
+  files.contents["kelvoma.cfg"] = "1\r\nA.SCR \r\nDEST\r\n";
+  ListCheckServices services{files, output, planned, true};
+  checkList(services, platform::TimeOfDay{12, 0, 0, 0});
+  EXPECT_THAT(output.bytes, HasSubstr("which kelvoma-command ends with \"File not found - A.SCR\","
+                                      " copying nothing: the run ends with status 3."));
+}
+
 // Under -C DIR the check names the list inside DIR, its bytes shown so that
 // they cannot drive the terminal.
 TEST_F(ListCheckTest, ADirectoryOfItsOwnIsNamedWithTheList) {

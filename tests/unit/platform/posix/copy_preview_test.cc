@@ -4,8 +4,11 @@
 #include "platform/posix/copy_preview.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -14,6 +17,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -124,9 +128,125 @@ TEST(CopyPreview, FindsNamesAsTheInterpreterDoes) {
     EXPECT_EQ(preview.writes, c.writes);
     EXPECT_TRUE(preview.writesName.ends_with(c.writesName)) << preview.writesName;
   }
+  // What the copy ends with should the FIFO have no reader, named as the
+  // interpreter names it.
+  EXPECT_EQ(previewer.preview("copy SCREENS\\NOON.SCR PIPE").notTakenMessage,
+            "Not ready writing device - PIPE");
   EXPECT_TRUE(std::filesystem::is_fifo("PIPE")) << "the preview opened nothing";
   EXPECT_FALSE(std::filesystem::exists("NOWHERE.DAT")) << "the preview made nothing";
   ::unsetenv("KELVOMA_DRIVE_Q");
+}
+
+/// The first fault of the preview of `command`: its reason and the path it
+/// names. With `unprivileged`, and when the tests run as root, the preview
+/// runs in a child as the user nobody (65534), for whom the rights are
+/// checked; none when that user cannot be taken.
+std::optional<std::pair<Refusal, std::string>> firstReason(const std::string& command,
+                                                           bool unprivileged) {
+  auto reasonOf = [&command] {
+    PosixCopyPreviewer previewer;
+    CopyPreview preview = previewer.preview(command);
+    if (preview.faults.empty()) return std::pair(Refusal::none, std::string("no fault"));
+    return std::pair(preview.faults.front().reason, preview.faults.front().reasonPath);
+  };
+  if (!unprivileged || ::geteuid() != 0) return reasonOf();
+  int ends[2];
+  if (::pipe(ends) != 0) return std::nullopt;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(ends[0]);
+    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) _exit(2);
+    const auto [reason, path] = reasonOf();
+    const std::string said = std::to_string(static_cast<int>(reason)) + " " + path;
+    _exit(::write(ends[1], said.data(), said.size()) == static_cast<ssize_t>(said.size()) ? 0 : 3);
+  }
+  ::close(ends[1]);
+  std::string said;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(ends[0], buffer, sizeof buffer)) > 0;)
+    said.append(buffer, static_cast<std::size_t>(got));
+  ::close(ends[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || said.find(' ') == std::string::npos)
+    return std::nullopt;
+  return std::pair(static_cast<Refusal>(std::stoi(said.substr(0, said.find(' ')))),
+                   said.substr(said.find(' ') + 1));
+}
+
+/// Sets the inode flag `flag` on `name` while it lives (false when the file
+/// system or the process cannot), and takes it off again.
+class InodeFlag {
+ public:
+  InodeFlag(const char* name, int flag) : fd_(::open(name, O_RDONLY | O_CLOEXEC)), flag_(flag) {
+    int flags = 0;
+    set_ = fd_ >= 0 && ::ioctl(fd_, FS_IOC_GETFLAGS, &flags) == 0 &&
+           (flags |= flag_, ::ioctl(fd_, FS_IOC_SETFLAGS, &flags) == 0);
+  }
+  ~InodeFlag() {
+    int flags = 0;
+    if (set_ && ::ioctl(fd_, FS_IOC_GETFLAGS, &flags) == 0) {
+      flags &= ~flag_;
+      ::ioctl(fd_, FS_IOC_SETFLAGS, &flags);
+    }
+    if (fd_ >= 0) ::close(fd_);
+  }
+  InodeFlag(const InodeFlag&) = delete;
+  InodeFlag& operator=(const InodeFlag&) = delete;
+  bool set() const { return set_; }
+
+ private:
+  int fd_;
+  int flag_;
+  bool set_ = false;
+};
+
+// The reason the plan gives for each destination it refuses, and the file or
+// directory it names: the words of the check follow from it.
+TEST(CopyPreview, NamesWhyTheDestinationIsRefused) {
+  ScratchDirectory scratch("kelvoma-preview-reasons");
+  const bool root = ::geteuid() == 0;
+  // Open to the user a root run checks the rights of.
+  ASSERT_EQ(::chmod(".", 0755), 0);
+  ASSERT_EQ(::mkdir("screens", 0755), 0);
+  writeFile("screens/noon.scr");
+  ASSERT_EQ(::mkdir("RO", 0555), 0);
+  writeFile("LOCKED.DAT", 0444);
+  ASSERT_EQ(::mkdir("OUT", 0755), 0);
+  ASSERT_EQ(::mkdir("OUT/noon.scr", 0755), 0);
+  ASSERT_EQ(::mkdir("STICKY", 01777), 0);
+  ASSERT_EQ(::chmod("STICKY", 01777), 0);
+  writeFile("STICKY/THEIRS.DAT", 0666);
+  const bool othersFile = root && ::chown("STICKY/THEIRS.DAT", 65534, 65534) == 0;
+  writeFile("APPENDS.DAT");
+  InodeFlag appendOnly("APPENDS.DAT", FS_APPEND_FL);
+
+  const struct {
+    const char* command;
+    bool unprivileged;  ///< the rights of a user who is not root
+    bool applies;
+    Refusal reason;
+    const char* path;  ///< how the path it names ends
+  } kCases[] = {
+      {"copy SCREENS\\NOON.SCR RO\\NEW.DAT", true, true, Refusal::directoryNotWritable, "/RO"},
+      {"copy SCREENS\\NOON.SCR LOCKED.DAT", true, true, Refusal::fileNotWritable, "/LOCKED.DAT"},
+      {"copy SCREENS\\NOON.SCR OUT", false, true, Refusal::isDirectory, "/OUT/noon.scr"},
+      {"copy SCREENS\\NOON.SCR STICKY\\THEIRS.DAT", false, othersFile, Refusal::stickyDirectory,
+       "/STICKY/THEIRS.DAT"},
+      {"copy SCREENS\\NOON.SCR APPENDS.DAT", false, appendOnly.set(), Refusal::fileLocked,
+       "/APPENDS.DAT"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.command);
+    if (!c.applies) continue;
+    std::optional<std::pair<Refusal, std::string>> found = firstReason(c.command, c.unprivileged);
+    if (!found) {
+      ADD_FAILURE() << "the preview could not run as another user";
+      continue;
+    }
+    EXPECT_EQ(found->first, c.reason);
+    EXPECT_TRUE(found->second.ends_with(c.path)) << found->second;
+  }
 }
 
 // `kelvoma > D1`: the interpreter the run starts has kelvoma's standard

@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace kelvoma::platform {
@@ -102,6 +104,30 @@ TEST(EndGuardDeathTest, SuddenEndsStillPutTheDisplayBack) {
         },
         ::testing::KilledBySignal(c.signal), "");
     EXPECT_EQ(display.written(), kDisplayPutBack);
+  }
+}
+
+// Started with an end signal ignored, as nohup and a script's `&` start a
+// program: that signal stays ignored (it neither ends kelvoma nor runs the
+// guard), while the end signals the caller left alone are guarded.
+TEST(EndGuardDeathTest, ASignalTheCallerIgnoredStaysIgnored) {
+  for (int ignored : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+    SCOPED_TRACE(strsignal(ignored));
+    EXPECT_EXIT(
+        {
+          for (int other : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) signal(other, SIG_DFL);
+          signal(ignored, SIG_IGN);
+          installEndGuards();
+          for (int other : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+            struct sigaction now {};
+            sigaction(other, nullptr, &now);
+            if ((now.sa_handler == SIG_IGN) != (other == ignored)) std::exit(1);
+            if (other != ignored && now.sa_handler == SIG_DFL) std::exit(2);
+          }
+          raise(ignored);
+          std::exit(3);  // still running
+        },
+        ::testing::ExitedWithCode(3), "");
   }
 }
 

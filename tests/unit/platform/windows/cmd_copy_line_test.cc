@@ -61,7 +61,7 @@ TEST(CmdCopyLine, TakesTheNamesAsCmdsLineParseLeavesThem) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command);
     CmdCopyLine line = readCmdCopyLine(c.command, kVariables);
-    EXPECT_EQ(line.refused, Refused::copied) << line.word;
+    EXPECT_EQ(line.refused, Refused::ok) << line.word;
     EXPECT_EQ(line.sources, c.sources);
     EXPECT_EQ(line.destination, c.destination);
   }
@@ -90,8 +90,7 @@ TEST(CmdCopyLine, RefusesWhatCopyRefuses) {
     EXPECT_EQ(line.word, c.word);
   }
   for (const char* known : {"/a", "/B", "/v", "/Y", "/-y", "/D", "/n", "/Z", "/l"})
-    EXPECT_EQ(readCmdCopyLine(std::string("copy A B ") + known, kVariables).refused,
-              Refused::copied)
+    EXPECT_EQ(readCmdCopyLine(std::string("copy A B ") + known, kVariables).refused, Refused::ok)
         << known;
 }
 

@@ -15,11 +15,11 @@ using Words = CopyOutcome;
 using Source = CopyOutcome;
 using Target = CopyOutcome;
 
-/// The kind of the preview's fault of `part`: copied when it has none.
-CopyOutcome faultOf(const CopyPreview& preview, CopyFault::Part part) {
+/// The kind of the preview's fault of `part`: ok when it has none.
+CopyOutcome kindOf(const CopyPreview& preview, CopyFault::Part part) {
   for (const CopyFault& fault : preview.faults)
     if (fault.part == part) return fault.kind;
-  return CopyOutcome::copied;
+  return CopyOutcome::ok;
 }
 
 /// The name or word that fault is about.
@@ -29,12 +29,12 @@ std::string nameOf(const CopyPreview& preview, CopyFault::Part part) {
   return "";
 }
 
-CopyOutcome wordsOf(const CopyPreview& preview) { return faultOf(preview, CopyFault::Part::words); }
+CopyOutcome wordsOf(const CopyPreview& preview) { return kindOf(preview, CopyFault::Part::words); }
 CopyOutcome sourceOf(const CopyPreview& preview) {
-  return faultOf(preview, CopyFault::Part::source);
+  return kindOf(preview, CopyFault::Part::source);
 }
 CopyOutcome targetOf(const CopyPreview& preview) {
-  return faultOf(preview, CopyFault::Part::destination);
+  return kindOf(preview, CopyFault::Part::destination);
 }
 
 TEST(WindowsCopyPreviewer, ReadsTheWordsAsCmdsCopyDoes) {
@@ -52,32 +52,24 @@ TEST(WindowsCopyPreviewer, ReadsTheWordsAsCmdsCopyDoes) {
     Target target;
     std::string detail;  // the word refused, the source in trouble, or the file written
   } cases[] = {
-      {"copy screens\\noon.scr SCREEN.DAT", Words::copied, Source::copied, Target::copied,
-       "SCREEN.DAT"},
-      {"copy \"A B.SCR\" /y SCREEN.DAT /B", Words::copied, Source::copied, Target::copied,
-       "SCREEN.DAT"},
-      {"copy SCREENS\\NOON.SCR OUT", Words::copied, Source::copied, Target::copied,
-       "OUT\\NOON.SCR"},
-      {"copy SCREENS\\NOON.SCR", Words::copied, Source::copied, Target::copied, "NOON.SCR"},
-      {"copy SCREENS\\*.SCR OUT", Words::copied, Source::copied, Target::copied, "OUT\\*.SCR"},
-      {"copy A B.SCR SCREEN.DAT", Words::tooManyParameters, Source::copied, Target::copied,
-       "SCREEN.DAT"},
+      {"copy screens\\noon.scr SCREEN.DAT", Words::ok, Source::ok, Target::ok, "SCREEN.DAT"},
+      {"copy \"A B.SCR\" /y SCREEN.DAT /B", Words::ok, Source::ok, Target::ok, "SCREEN.DAT"},
+      {"copy SCREENS\\NOON.SCR OUT", Words::ok, Source::ok, Target::ok, "OUT\\NOON.SCR"},
+      {"copy SCREENS\\NOON.SCR", Words::ok, Source::ok, Target::ok, "NOON.SCR"},
+      {"copy SCREENS\\*.SCR OUT", Words::ok, Source::ok, Target::ok, "OUT\\*.SCR"},
+      {"copy A B.SCR SCREEN.DAT", Words::tooManyParameters, Source::ok, Target::ok, "SCREEN.DAT"},
       // A line end inside: no one command line.
-      {"copy SCREENS\\NOON.SCR\nSCREEN.DAT", Words::lineEndInside, Source::copied, Target::copied,
-       ""},
-      {"copy ", Words::requiredParameterMissing, Source::copied, Target::copied, ""},
-      {"copy SCREENS\\NOON.SCR /Q SCREEN.DAT", Words::invalidSwitch, Source::copied, Target::copied,
-       "/Q"},
-      {"copy MISSING.SCR SCREEN.DAT", Words::copied, Source::sourceNotFound, Target::copied,
-       "MISSING.SCR"},
-      {"copy SCREENS\\NOON.SCR+NONE.SCR SCREEN.DAT", Words::copied, Source::sourceNotFound,
-       Target::copied, "NONE.SCR"},
-      {"copy SCREENS SCREEN.DAT", Words::copied, Source::accessDenied, Target::copied, "SCREENS"},
-      {"copy SCREENS\\NOON.SCR NODIR\\SCREEN.DAT", Words::copied, Source::copied,
-       Target::pathNotFound, "NODIR\\SCREEN.DAT"},
-      {"copy SCREENS\\NOON.SCR NODIR\\", Words::copied, Source::copied, Target::pathNotFound,
-       "NODIR\\"},
-      {"copy SCREENS\\NOON.SCR locked.dat", Words::copied, Source::copied, Target::accessDenied,
+      {"copy SCREENS\\NOON.SCR\nSCREEN.DAT", Words::lineEndInside, Source::ok, Target::ok, ""},
+      {"copy ", Words::requiredParameterMissing, Source::ok, Target::ok, ""},
+      {"copy SCREENS\\NOON.SCR /Q SCREEN.DAT", Words::invalidSwitch, Source::ok, Target::ok, "/Q"},
+      {"copy MISSING.SCR SCREEN.DAT", Words::ok, Source::sourceNotFound, Target::ok, "MISSING.SCR"},
+      {"copy SCREENS\\NOON.SCR+NONE.SCR SCREEN.DAT", Words::ok, Source::sourceNotFound, Target::ok,
+       "NONE.SCR"},
+      {"copy SCREENS SCREEN.DAT", Words::ok, Source::accessDenied, Target::ok, "SCREENS"},
+      {"copy SCREENS\\NOON.SCR NODIR\\SCREEN.DAT", Words::ok, Source::ok, Target::pathNotFound,
+       "NODIR\\SCREEN.DAT"},
+      {"copy SCREENS\\NOON.SCR NODIR\\", Words::ok, Source::ok, Target::pathNotFound, "NODIR\\"},
+      {"copy SCREENS\\NOON.SCR locked.dat", Words::ok, Source::ok, Target::accessDenied,
        "locked.dat"},
   };
   WindowsCopyPreviewer previewer;
@@ -89,10 +81,10 @@ TEST(WindowsCopyPreviewer, ReadsTheWordsAsCmdsCopyDoes) {
       EXPECT_EQ(nameOf(preview, CopyFault::Part::words), c.detail);
       continue;
     }
-    if (c.words != Words::copied) continue;
+    if (c.words != Words::ok) continue;
     EXPECT_EQ(sourceOf(preview), c.source);
     EXPECT_EQ(targetOf(preview), c.target);
-    if (c.source != Source::copied)
+    if (c.source != Source::ok)
       EXPECT_EQ(nameOf(preview, CopyFault::Part::source), c.detail);
     else
       EXPECT_EQ(preview.writesName, c.detail);
@@ -115,20 +107,20 @@ TEST(WindowsCopyPreviewer, TakesVariablesFromTheEnvironment) {
     Source source;
     std::string detail;  // the source in trouble, or the file written
   } cases[] = {
-      {"copy %KELVOMA_SCREENS%\\NOON.SCR SCREEN.DAT", Source::copied, "SCREEN.DAT"},
-      {"copy \"%KELVOMA_SCREENS%\\NOON.SCR\" SCREEN.DAT", Source::copied, "SCREEN.DAT"},
+      {"copy %KELVOMA_SCREENS%\\NOON.SCR SCREEN.DAT", Source::ok, "SCREEN.DAT"},
+      {"copy \"%KELVOMA_SCREENS%\\NOON.SCR\" SCREEN.DAT", Source::ok, "SCREEN.DAT"},
       {"copy %KELVOMA_UNSET%.SCR SCREEN.DAT", Source::sourceNotFound, "%KELVOMA_UNSET%.SCR"},
       {"copy A&B.SCR SCREEN.DAT", Source::sourceNotFound, "A"},
-      {"copy \"A&B.SCR\" SCREEN.DAT 2>NUL", Source::copied, "SCREEN.DAT"},
+      {"copy \"A&B.SCR\" SCREEN.DAT 2>NUL", Source::ok, "SCREEN.DAT"},
   };
   WindowsCopyPreviewer previewer;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command);
     CopyPreview preview = previewer.preview(c.command);
-    EXPECT_EQ(wordsOf(preview), Words::copied);
+    EXPECT_EQ(wordsOf(preview), Words::ok);
     EXPECT_EQ(sourceOf(preview), c.source);
     EXPECT_EQ(
-        c.source == Source::copied ? preview.writesName : nameOf(preview, CopyFault::Part::source),
+        c.source == Source::ok ? preview.writesName : nameOf(preview, CopyFault::Part::source),
         c.detail);
   }
   SetEnvironmentVariableW(L"KELVOMA_SCREENS", nullptr);
@@ -152,70 +144,70 @@ TEST(WindowsCopyPreviewer, NeverPassesACopyCmdRefuses) {
     Target target;
   } cases[] = {
       // The same file by any name cmd.exe takes as the same.
-      {"copy A.SCR A.SCR", Source::copied, Target::accessDenied},
-      {"copy a.scr A.SCR", Source::copied, Target::accessDenied},
-      {"copy .\\A.SCR A.SCR", Source::copied, Target::accessDenied},
-      {"copy A.SCR SCREENS\\..\\a.scr", Source::copied, Target::accessDenied},
-      {"copy A.SCR A.SCR.", Source::copied, Target::accessDenied},
-      {"copy A.SCR \"A.SCR \"", Source::copied, Target::accessDenied},
-      {"copy A.SCR .", Source::copied, Target::accessDenied},
-      {"copy A.SCR .\\", Source::copied, Target::accessDenied},
-      {"copy A.SCR", Source::copied, Target::accessDenied},
-      {"copy A.SCR ", Source::copied, Target::accessDenied},
-      {"copy SCREENS\\NOON.SCR SCREENS", Source::copied, Target::accessDenied},
-      {"copy SCREENS\\NOON.SCR screens\\", Source::copied, Target::accessDenied},
-      {"copy SCREENS\\NOON.SCR SCREENS\\.", Source::copied, Target::accessDenied},
-      {"copy A.SCR LINK.SCR", Source::copied, Target::accessDenied},
-      {"copy SCREENS\\*.SCR SCREENS", Source::copied, Target::accessDenied},
-      {"copy *.SCR", Source::copied, Target::accessDenied},
-      {"copy A.S?R A.SCR", Source::copied, Target::accessDenied},
+      {"copy A.SCR A.SCR", Source::ok, Target::accessDenied},
+      {"copy a.scr A.SCR", Source::ok, Target::accessDenied},
+      {"copy .\\A.SCR A.SCR", Source::ok, Target::accessDenied},
+      {"copy A.SCR SCREENS\\..\\a.scr", Source::ok, Target::accessDenied},
+      {"copy A.SCR A.SCR.", Source::ok, Target::accessDenied},
+      {"copy A.SCR \"A.SCR \"", Source::ok, Target::accessDenied},
+      {"copy A.SCR .", Source::ok, Target::accessDenied},
+      {"copy A.SCR .\\", Source::ok, Target::accessDenied},
+      {"copy A.SCR", Source::ok, Target::accessDenied},
+      {"copy A.SCR ", Source::ok, Target::accessDenied},
+      {"copy SCREENS\\NOON.SCR SCREENS", Source::ok, Target::accessDenied},
+      {"copy SCREENS\\NOON.SCR screens\\", Source::ok, Target::accessDenied},
+      {"copy SCREENS\\NOON.SCR SCREENS\\.", Source::ok, Target::accessDenied},
+      {"copy A.SCR LINK.SCR", Source::ok, Target::accessDenied},
+      {"copy SCREENS\\*.SCR SCREENS", Source::ok, Target::accessDenied},
+      {"copy *.SCR", Source::ok, Target::accessDenied},
+      {"copy A.S?R A.SCR", Source::ok, Target::accessDenied},
       // A later part of a join is overwritten before it is read; the first
       // part is appended to.
-      {"copy A.SCR+B.SCR B.SCR", Source::copied, Target::accessDenied},
-      {"copy A.SCR+B.SCR .\\b.scr", Source::copied, Target::accessDenied},
-      {"copy B.SCR+A.SCR+B.SCR", Source::copied, Target::accessDenied},
-      {"copy A.SCR+B.SCR a.scr", Source::copied, Target::copied},
-      {"copy A.SCR+B.SCR", Source::copied, Target::copied},
-      {"copy SCREENS\\NOON.SCR+B.SCR OUT", Source::copied, Target::copied},
+      {"copy A.SCR+B.SCR B.SCR", Source::ok, Target::accessDenied},
+      {"copy A.SCR+B.SCR .\\b.scr", Source::ok, Target::accessDenied},
+      {"copy B.SCR+A.SCR+B.SCR", Source::ok, Target::accessDenied},
+      {"copy A.SCR+B.SCR a.scr", Source::ok, Target::ok},
+      {"copy A.SCR+B.SCR", Source::ok, Target::ok},
+      {"copy SCREENS\\NOON.SCR+B.SCR OUT", Source::ok, Target::ok},
       // Devices, as a source or as the file written.
-      {"copy NUL X.DAT", Source::accessDenied, Target::copied},
-      {"copy nul.scr X.DAT", Source::accessDenied, Target::copied},
-      {"copy SCREENS\\Nul.Txt X.DAT", Source::accessDenied, Target::copied},
-      {"copy CON X.DAT", Source::accessDenied, Target::copied},
-      {"copy Con.Scr X.DAT", Source::accessDenied, Target::copied},
-      {"copy PRN X.DAT", Source::accessDenied, Target::copied},
-      {"copy AUX X.DAT", Source::accessDenied, Target::copied},
-      {"copy COM1 X.DAT", Source::accessDenied, Target::copied},
-      {"copy lpt2.scr X.DAT", Source::accessDenied, Target::copied},
-      {"copy CONIN$ X.DAT", Source::accessDenied, Target::copied},
-      {"copy A.SCR+NUL X.DAT", Source::accessDenied, Target::copied},
-      {"copy A.SCR NUL", Source::copied, Target::accessDenied},
-      {"copy A.SCR con", Source::copied, Target::accessDenied},
-      {"copy A.SCR OUT\\LPT1.DAT", Source::copied, Target::accessDenied},
-      {"copy A.SCR COM3", Source::copied, Target::accessDenied},
+      {"copy NUL X.DAT", Source::accessDenied, Target::ok},
+      {"copy nul.scr X.DAT", Source::accessDenied, Target::ok},
+      {"copy SCREENS\\Nul.Txt X.DAT", Source::accessDenied, Target::ok},
+      {"copy CON X.DAT", Source::accessDenied, Target::ok},
+      {"copy Con.Scr X.DAT", Source::accessDenied, Target::ok},
+      {"copy PRN X.DAT", Source::accessDenied, Target::ok},
+      {"copy AUX X.DAT", Source::accessDenied, Target::ok},
+      {"copy COM1 X.DAT", Source::accessDenied, Target::ok},
+      {"copy lpt2.scr X.DAT", Source::accessDenied, Target::ok},
+      {"copy CONIN$ X.DAT", Source::accessDenied, Target::ok},
+      {"copy A.SCR+NUL X.DAT", Source::accessDenied, Target::ok},
+      {"copy A.SCR NUL", Source::ok, Target::accessDenied},
+      {"copy A.SCR con", Source::ok, Target::accessDenied},
+      {"copy A.SCR OUT\\LPT1.DAT", Source::ok, Target::accessDenied},
+      {"copy A.SCR COM3", Source::ok, Target::accessDenied},
       // The system's own devices, which wine shows as character devices.
-      {"copy Z:\\dev\\zero X.DAT", Source::accessDenied, Target::copied},
-      {"copy A.SCR Z:\\dev\\null", Source::copied, Target::accessDenied},
+      {"copy Z:\\dev\\zero X.DAT", Source::accessDenied, Target::ok},
+      {"copy A.SCR Z:\\dev\\null", Source::ok, Target::accessDenied},
       // Names cmd.exe cannot write under.
-      {"copy A.SCR A.S?R", Source::copied, Target::accessDenied},
-      {"copy SCREENS\\*.SCR OUT\\*.SCR", Source::copied, Target::accessDenied},
-      {"copy A.SCR \"\"", Source::copied, Target::accessDenied},
-      {"copy A.SCR \"X<Y.DAT\"", Source::copied, Target::accessDenied},
-      {"copy A.SCR \"OUT\\\\X|Y.DAT\"", Source::copied, Target::accessDenied},
+      {"copy A.SCR A.S?R", Source::ok, Target::accessDenied},
+      {"copy SCREENS\\*.SCR OUT\\*.SCR", Source::ok, Target::accessDenied},
+      {"copy A.SCR \"\"", Source::ok, Target::accessDenied},
+      {"copy A.SCR \"X<Y.DAT\"", Source::ok, Target::accessDenied},
+      {"copy A.SCR \"OUT\\\\X|Y.DAT\"", Source::ok, Target::accessDenied},
       // What is neither: the copies that run.
-      {"copy A.SCR X.DAT", Source::copied, Target::copied},
-      {"copy A.SCR SCREENS", Source::copied, Target::copied},
-      {"copy SCREENS\\NOON.SCR", Source::copied, Target::copied},
-      {"copy SCREENS\\*.SCR", Source::copied, Target::copied},
-      {"copy SCREENS\\*.SCR OUT", Source::copied, Target::copied},
-      {"copy *.SCR X.DAT", Source::copied, Target::copied},
-      {"copy NULL.SCR X.DAT", Source::sourceNotFound, Target::copied},
+      {"copy A.SCR X.DAT", Source::ok, Target::ok},
+      {"copy A.SCR SCREENS", Source::ok, Target::ok},
+      {"copy SCREENS\\NOON.SCR", Source::ok, Target::ok},
+      {"copy SCREENS\\*.SCR", Source::ok, Target::ok},
+      {"copy SCREENS\\*.SCR OUT", Source::ok, Target::ok},
+      {"copy *.SCR X.DAT", Source::ok, Target::ok},
+      {"copy NULL.SCR X.DAT", Source::sourceNotFound, Target::ok},
   };
   WindowsCopyPreviewer previewer;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command);
     CopyPreview preview = previewer.preview(c.command);
-    EXPECT_EQ(wordsOf(preview), Words::copied);
+    EXPECT_EQ(wordsOf(preview), Words::ok);
     EXPECT_EQ(sourceOf(preview), c.source);
     EXPECT_EQ(targetOf(preview), c.target) << preview.writesName;
   }
