@@ -1,9 +1,7 @@
 #include "command/destination.h"
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "command/in_place_stage.h"
+#include "command/judged_open.h"
 #include "command/kept_attributes.h"
 #include "command/open_descriptors.h"
 #include "command/print_spooler.h"
@@ -30,74 +30,6 @@ void syncDirectory(int directory) {
   // (some file systems refuse) only loses the guarantee against a power cut.
   if (entries.valid() && fsync(entries.get()) != 0) {
   }
-}
-
-/// An unnamed file, open for reading and writing, that holds the new content
-/// of a file written in place until it is whole: in the temporary directory
-/// (so that it takes no room from the destination's file system), else in
-/// the destination's own directory. Not valid when neither has one.
-Descriptor makeStage(int destinationDirectory) {
-  std::vector<std::string> places;
-  if (const char* temporary = std::getenv("TMPDIR"); temporary != nullptr && *temporary == '/')
-    places.emplace_back(temporary);
-  places.emplace_back("/tmp");
-  for (const std::string& place : places) {
-    Descriptor stage(::open(place.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR));
-    if (stage.valid()) return stage;
-  }
-  return Descriptor(
-      openat(destinationDirectory, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR));
-}
-
-/// copied when `length` bytes will fit in the file `fd` written in place
-/// from its start: the process's file size limit allows them, and the room
-/// is reserved (or, where the file system reserves none, free).
-CopyOutcome reserveRoom(int fd, off_t length) {
-  struct rlimit limit;
-  if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
-      static_cast<rlim_t>(length) > limit.rlim_cur)
-    return CopyOutcome::diskFull;
-  if (length == 0) return CopyOutcome::ok;
-  // The size stays as it is: the old content is whole until it is written over.
-  if (fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, length) == 0) return CopyOutcome::ok;
-  if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) return CopyOutcome::diskFull;
-  struct stat status;
-  struct statvfs system;
-  if (fstat(fd, &status) != 0 || fstatvfs(fd, &system) != 0) return CopyOutcome::ok;
-  const unsigned long long held = static_cast<unsigned long long>(status.st_blocks) * 512;
-  // Root may use the blocks kept back for it.
-  const unsigned long long free =
-      static_cast<unsigned long long>(geteuid() == 0 ? system.f_bfree : system.f_bavail) *
-      system.f_frsize;
-  return held + free < static_cast<unsigned long long>(length) ? CopyOutcome::diskFull
-                                                               : CopyOutcome::ok;
-}
-
-/// Writes the `length` bytes of `stage` over the file `fd` from its start
-/// and cuts it to that length (commit() flushes it); false with errno set.
-bool writeOver(int fd, int stage, off_t length) {
-  std::vector<char> buffer(128 * 1024);
-  if (lseek(fd, 0, SEEK_SET) != 0) return false;
-  for (off_t at = 0; at < length;) {
-    ssize_t count = pread(stage, buffer.data(), buffer.size(), at);
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) {
-      if (count == 0) errno = EIO;
-      return false;
-    }
-    if (!writeAll(fd, std::string_view(buffer.data(), static_cast<std::size_t>(count))))
-      return false;
-    at += count;
-  }
-  return ftruncate(fd, length) == 0;
-}
-
-/// True when the link to no file that was judged is still in its place.
-bool linkIsThere(const PlannedDestination& planned) {
-  struct stat now;
-  return fstatat(planned.linkDirectory.get(), planned.linkName.c_str(), &now,
-                 AT_SYMLINK_NOFOLLOW) == 0 &&
-         S_ISLNK(now.st_mode) && sameFile(now, planned.link);
 }
 
 }  // namespace
@@ -404,59 +336,39 @@ CopyOutcome Destination::open() {
     case DestinationKind::fifo:
     case DestinationKind::device: {
       // Never waits: a FIFO without a reader fails with ENXIO.
-      Descriptor file(openWithoutDescriptorLinks(planned.directory.get(), planned.name,
-                                                 planned.nameIsLink ? flags : flags | O_NOFOLLOW,
-                                                 0));
-      if (!file.valid()) return destinationOutcome(errno);
-      struct stat status;
-      if (fstat(file.get(), &status) != 0) return CopyOutcome::writeFault;
-      // Another file took its name since it was found.
-      if (!sameFile(status, planned.existing)) return CopyOutcome::accessDenied;
-      if (!clearNonBlocking(file.get())) return CopyOutcome::writeFault;
-      state.inPlace = std::move(file);
+      JudgedOpen opened = openJudged(planned, flags);
+      if (!opened.file.valid()) return refusalOf(opened);
+      if (!clearNonBlocking(opened.file.get())) return CopyOutcome::writeFault;
+      state.inPlace = std::move(opened.file);
       return CopyOutcome::ok;
     }
     case DestinationKind::replace: {
-      Descriptor file(
-          openWithoutDescriptorLinks(planned.directory.get(), planned.name, flags | O_NOFOLLOW, 0));
-      if (!file.valid() && errno == ETXTBSY) {
+      JudgedOpen opened = openJudged(planned, flags);
+      if (opened.error == ETXTBSY) {
         // A program that is running: the kernel has granted the write before
         // it refused to share it, and the file can still be replaced.
-        file = Descriptor(openWithoutDescriptorLinks(
-            planned.directory.get(), planned.name,
-            O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW, 0));
+        opened = openJudged(planned, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
       }
-      if (!file.valid()) return destinationOutcome(errno);
-      struct stat status;
-      if (fstat(file.get(), &status) != 0) return CopyOutcome::writeFault;
-      if (!sameFile(status, planned.existing) || !S_ISREG(status.st_mode))
-        return CopyOutcome::accessDenied;
+      if (!opened.file.valid()) return refusalOf(opened);
+      if (!S_ISREG(opened.status.st_mode)) return CopyOutcome::accessDenied;
       state.directory = std::move(planned.directory);
       state.name = planned.name;
       state.hasOld = true;
-      state.old = status;
-      state.oldFile = std::move(file);
+      state.old = opened.status;
+      state.oldFile = std::move(opened.file);
       state.needsNewFile = true;
       state.newFileMode = S_IRUSR | S_IWUSR;
       return CopyOutcome::ok;
     }
     case DestinationKind::inPlace: {
       // Read too where it may, for /V.
-      Descriptor file(
-          openWithoutDescriptorLinks(planned.directory.get(), planned.name,
-                                     O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW, 0));
-      state.readable = file.valid();
-      if (!file.valid()) {
-        file = Descriptor(openWithoutDescriptorLinks(planned.directory.get(), planned.name,
-                                                     flags | O_NOFOLLOW, 0));
-      }
-      if (!file.valid()) return destinationOutcome(errno);
-      struct stat status;
-      if (fstat(file.get(), &status) != 0) return CopyOutcome::writeFault;
-      if (!sameFile(status, planned.existing) || !S_ISREG(status.st_mode))
-        return CopyOutcome::accessDenied;
-      if (!clearNonBlocking(file.get())) return CopyOutcome::writeFault;
-      state.inPlace = std::move(file);
+      JudgedOpen opened = openJudged(planned, O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+      state.readable = opened.file.valid();
+      if (opened.error != 0) opened = openJudged(planned, flags);
+      if (!opened.file.valid()) return refusalOf(opened);
+      if (!S_ISREG(opened.status.st_mode)) return CopyOutcome::accessDenied;
+      if (!clearNonBlocking(opened.file.get())) return CopyOutcome::writeFault;
+      state.inPlace = std::move(opened.file);
       state.directory = std::move(planned.directory);
       state.writesRegularInPlace = true;
       return CopyOutcome::ok;

@@ -1,7 +1,7 @@
 // The search of chunk_scan.h in AVX2 with BMI1 and POPCNT (x86-64); built for those alone.
 #include <immintrin.h>
 
-#include "picker/chunk_scan_instruction_set_variant.h"
+#include "picker/chunk_scan_search.h"
 
 namespace kelvoma {
 namespace {
@@ -38,7 +38,7 @@ struct Avx2Bits {
     return mask(stops32(at), stops32(at + 32));
   }
   /// CR, and NUL, 26 or a lone LF, in the 32 bytes at `at`.
-  static __m256i odd32(const std::uint8_t* at, __m256i& cr) {
+  static __m256i notPlain32(const std::uint8_t* at, __m256i& cr) {
     // A byte equals the entry of this table for its low four bits only when
     // it is NUL or 26 (a byte from 128 up looks up 0; 0x80 is no byte below
     // 128).
@@ -54,14 +54,15 @@ struct Avx2Bits {
   }
   static Plain plainOf(const std::uint8_t* at) {
     __m256i crLow, crHigh;
-    __m256i odd = _mm256_or_si256(odd32(at, crLow), odd32(at + 32, crHigh));
-    return {mask(crLow, crHigh), _mm256_testz_si256(odd, odd) == 0};
+    __m256i notPlain = _mm256_or_si256(notPlain32(at, crLow), notPlain32(at + 32, crHigh));
+    return {mask(crLow, crHigh), _mm256_testz_si256(notPlain, notPlain) == 0};
   }
   static Pair pairOf(const std::uint8_t* at) {
     __m256i cr0, cr1, cr2, cr3;
-    __m256i odd = _mm256_or_si256(_mm256_or_si256(odd32(at, cr0), odd32(at + 32, cr1)),
-                                  _mm256_or_si256(odd32(at + 64, cr2), odd32(at + 96, cr3)));
-    return {{mask(cr0, cr1), mask(cr2, cr3)}, _mm256_testz_si256(odd, odd) == 0};
+    __m256i notPlain =
+        _mm256_or_si256(_mm256_or_si256(notPlain32(at, cr0), notPlain32(at + 32, cr1)),
+                        _mm256_or_si256(notPlain32(at + 64, cr2), notPlain32(at + 96, cr3)));
+    return {{mask(cr0, cr1), mask(cr2, cr3)}, _mm256_testz_si256(notPlain, notPlain) == 0};
   }
 };
 

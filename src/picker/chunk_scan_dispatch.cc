@@ -1,7 +1,7 @@
 // The choice of the search of chunk_scan.h: the best instruction-set variant the processor has,
 // or the one a test or benchmark asks for.
 #include "picker/chunk_scan.h"
-#include "picker/chunk_scan_instruction_set_variant.h"
+#include "picker/chunk_scan_search.h"
 
 namespace kelvoma {
 namespace {

@@ -1,5 +1,5 @@
 // The search of chunk_scan.h in plain C++, for every processor.
-#include "picker/chunk_scan_instruction_set_variant.h"
+#include "picker/chunk_scan_search.h"
 
 namespace kelvoma {
 namespace {
@@ -16,18 +16,18 @@ struct PortableBits {
       if (byte == kLF) [[unlikely]]
         bits.lf |= bit;
       if (byte == kNul || byte == kEndMark) [[unlikely]]
-        bits.odd |= bit;
+        bits.nulOrEndMark |= bit;
     }
     return bits;
   }
   static std::uint64_t stopsOf(const std::uint8_t* at) {
     ChunkBits bits = bitsOf(at);
-    return bits.cr | bits.lf | bits.odd;
+    return bits.cr | bits.lf | bits.nulOrEndMark;
   }
   static Plain plainOf(const std::uint8_t* at) {
     ChunkBits bits = bitsOf(at);
     std::uint64_t crBefore = at[-1] == kCR ? 1 : 0;
-    return {bits.cr, (bits.odd | (bits.lf & ~((bits.cr << 1) | crBefore))) != 0};
+    return {bits.cr, (bits.nulOrEndMark | (bits.lf & ~((bits.cr << 1) | crBefore))) != 0};
   }
   static Pair pairOf(const std::uint8_t* at) { return bothOf(plainOf(at), plainOf(at + 64)); }
 };

@@ -1,7 +1,7 @@
 // The search of chunk_scan.h in SSE2 (x86-64).
 #include <emmintrin.h>
 
-#include "picker/chunk_scan_instruction_set_variant.h"
+#include "picker/chunk_scan_search.h"
 
 namespace kelvoma {
 namespace {
@@ -17,9 +17,9 @@ struct Sse2Bits {
       __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * i));
       bits.cr |= part(_mm_cmpeq_epi8(v, _mm_set1_epi8(kCR)), i);
       bits.lf |= part(_mm_cmpeq_epi8(v, _mm_set1_epi8(kLF)), i);
-      bits.odd |= part(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_setzero_si128()),
-                                    _mm_cmpeq_epi8(v, _mm_set1_epi8(26))),
-                       i);
+      bits.nulOrEndMark |= part(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_setzero_si128()),
+                                             _mm_cmpeq_epi8(v, _mm_set1_epi8(26))),
+                                i);
     }
     return bits;
   }
@@ -37,18 +37,18 @@ struct Sse2Bits {
   }
   static Plain plainOf(const std::uint8_t* at) {
     std::uint64_t cr = 0;
-    __m128i odd = _mm_setzero_si128();
+    __m128i notPlain = _mm_setzero_si128();
     for (int i = 0; i < 4; ++i) {
       __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * i));
       __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * i - 1));
       cr |= part(_mm_cmpeq_epi8(v, _mm_set1_epi8(kCR)), i);
       __m128i lone = _mm_andnot_si128(_mm_cmpeq_epi8(before, _mm_set1_epi8(kCR)),
                                       _mm_cmpeq_epi8(v, _mm_set1_epi8(kLF)));
-      odd =
-          _mm_or_si128(odd, _mm_or_si128(lone, _mm_or_si128(_mm_cmpeq_epi8(v, _mm_setzero_si128()),
-                                                            _mm_cmpeq_epi8(v, _mm_set1_epi8(26)))));
+      notPlain = _mm_or_si128(
+          notPlain, _mm_or_si128(lone, _mm_or_si128(_mm_cmpeq_epi8(v, _mm_setzero_si128()),
+                                                    _mm_cmpeq_epi8(v, _mm_set1_epi8(26)))));
     }
-    return {cr, _mm_movemask_epi8(odd) != 0};
+    return {cr, _mm_movemask_epi8(notPlain) != 0};
   }
   static Pair pairOf(const std::uint8_t* at) { return bothOf(plainOf(at), plainOf(at + 64)); }
 };

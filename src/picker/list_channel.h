@@ -1,6 +1,8 @@
 // A list channel: the sequential reading of an open list file, line by line.
 // The channel takes the bytes as they are: CR (or CR LF) ends a line, a lone
-// LF is part of the value, NUL is dropped and byte 26 is the end of the data.
+// LF is part of the value, and so is a CR right after one or more LFs, which
+// ends nothing; NUL is dropped (and parts an LF from a CR after it) and byte
+// 26 is the end of the data.
 // The count field at the start of the file is cut by count_field.h, from
 // nextByte() and putBack().
 #pragma once

@@ -100,7 +100,7 @@ void chooseAndCopy(Runtime& runtime, ListChannelTable& channels, RandomGenerator
   readToDestination(runtime, list, variables);
   // From here to the interpreter's start the statements work on the
   // command, not on the list.
-  runtime.concern("copy command");
+  runtime.setErrorSubject("copy command");
   buildCopyCommand(runtime, variables.chosenEntry, variables.destinationLine, variables.copyVerb,
                    variables.copyCommand);
   printReport(runtime, variables.chosenEntry, variables.destinationLine);
@@ -175,7 +175,7 @@ void runMainSequence(Runtime& runtime, ListChannelTable& channels, RandomGenerat
   runtime.statement(site::startCounting);
   variables.linesRead = 0;
   runtime.statement(site::openList);
-  runtime.concern(listName);
+  runtime.setErrorSubject(listName);
   channels.openForInput(kListFileName, kListChannel);
   runtime.statement(site::readCount);
   variables.entryCount = readCountField(channels.channel(kListChannel));
@@ -183,7 +183,7 @@ void runMainSequence(Runtime& runtime, ListChannelTable& channels, RandomGenerat
   // A count of 0: nothing printed, nothing run.
   if (variables.entryCount != 0) chooseAndCopy(runtime, channels, generator, clock, variables);
   runtime.statement(site::closeList);
-  runtime.concern(listName);
+  runtime.setErrorSubject(listName);
   channels.closeChannel(kListChannel);
   runtime.statement(site::end);
   endProgram();

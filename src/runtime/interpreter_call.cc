@@ -24,7 +24,7 @@ std::string Runtime::interpreterPath() { return interpreterOf(platform_.processe
 void Runtime::runThroughInterpreter(std::string_view command) {
   if (command.size() > kMaxCommandLength) raiseError(kIllegalFunctionCall);
   std::string path = interpreterPath();
-  concern(path);
+  setErrorSubject(path);
   command_ = command;
   std::vector<std::string> arguments;
   if (!command.empty()) arguments = {"/C", std::string(command)};

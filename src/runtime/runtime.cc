@@ -91,8 +91,9 @@ void Runtime::tellErrors(const EndOfRun& end, bool fromPrinter) {
       // Memory is the program's own: no file is to blame.
       if (fromPrinter) {
         line += "printer: ";
-      } else if (!subject_.empty() && end.error != kOutOfMemory && end.error != kOutOfStringSpace) {
-        line += shown(subject_) + ": ";
+      } else if (!errorSubject_.empty() && end.error != kOutOfMemory &&
+                 end.error != kOutOfStringSpace) {
+        line += shown(errorSubject_) + ": ";
       }
       line += messageText(end.error);
       line += " (error " + std::to_string(end.error) + ")\n";

@@ -83,7 +83,7 @@ class Runtime {
   /// The file or program the statements from here on work on: an error end
   /// names it in its line on standard error. Empty: the statements work on
   /// no file, and the line names none.
-  void concern(std::string_view subject) { subject_ = subject; }
+  void setErrorSubject(std::string_view subject) { errorSubject_ = subject; }
   /// -C DIR: the directory the run works in, as given, which the line of a
   /// failed copy names (the copy's names are relative to it).
   void workIn(std::string_view directory) { directory_ = directory; }
@@ -130,7 +130,7 @@ class Runtime {
   /// The command the interpreter ran, and why it failed.
   std::string command_;
   std::string failure_;
-  std::string subject_;
+  std::string errorSubject_;
   std::string directory_;
   std::string listHint_;
 };

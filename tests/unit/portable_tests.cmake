@@ -8,6 +8,7 @@ set(KELVOMA_PORTABLE_UNIT_TESTS
   common/path_text_test.cc
   common/visible_bytes_test.cc
   picker/arguments_test.cc
+  picker/byte_watch_test.cc
   picker/chunk_scan_test.cc
   picker/copy_command_test.cc
   picker/count_field_test.cc
@@ -24,6 +25,10 @@ set(KELVOMA_PORTABLE_UNIT_TESTS
   runtime/interpreter_call_test.cc
   runtime/keyboard_watch_test.cc
   runtime/runtime_test.cc
+  runtime/print_echo_test.cc
+  runtime/redirected_text_test.cc
+  runtime/screen_grid_test.cc
+  runtime/screen_writer_test.cc
   runtime/text_console_test.cc
   platform/cp437_test.cc
   fault_injection_test.cc

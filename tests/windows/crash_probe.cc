@@ -38,6 +38,8 @@ int main(int argc, char** argv) {
   hidden.bVisible = FALSE;
   SetConsoleCursorInfo(screen, &hidden);
   if (std::strcmp(argv[1], "abort") == 0) std::abort();
-  if (std::strcmp(argv[1], "access") == 0) *static_cast<volatile int*>(nullptr) = 1;
+  // The access violation the probe exists to cause.
+  if (std::strcmp(argv[1], "access") == 0)
+    *static_cast<volatile int*>(nullptr) = 1;  // NOLINT(clang-analyzer-core.NullDereference)
   return 2;
 }

@@ -13,7 +13,7 @@
 
 namespace kelvoma::platform {
 
-class PosixPrinter : public Printer {
+class PosixPrinter final : public Printer {
  public:
   ~PosixPrinter() override { close(); }
   ErrorNumber write(std::string_view bytes) override;

@@ -11,7 +11,7 @@
 
 namespace kelvoma::platform {
 
-class SpoolerPrinter : public Printer {
+class SpoolerPrinter final : public Printer {
  public:
   ~SpoolerPrinter() override { close(); }
   ErrorNumber write(std::string_view bytes) override;

@@ -17,7 +17,7 @@
 
 namespace kelvoma::platform {
 
-class ConsoleSignals : public Signals {
+class ConsoleSignals final : public Signals {
  public:
   explicit ConsoleSignals(ConsoleInput& input) : input_(input) {}
   ~ConsoleSignals() override { withdrawWatch(); }

@@ -159,7 +159,7 @@ TEST(RuntimeTest, StandardErrorSaysWhatTheScreenCannot) {
           runtime.statement(0x10);
           runtime.console().clearScreen();
           runtime.statement(0x18);
-          runtime.concern(c.subject);
+          runtime.setErrorSubject(c.subject);
           if (c.hint) runtime.hintAtListReading("HINT\n");
           switch (c.end) {
             case End::error:
@@ -171,7 +171,7 @@ TEST(RuntimeTest, StandardErrorSaysWhatTheScreenCannot) {
             case End::copied:
             case End::failedCopy:
               runtime.runThroughInterpreter("copy A\x1b B");
-              runtime.concern(c.subject);
+              runtime.setErrorSubject(c.subject);
               break;
             case End::refusedJob:
               runtime.console().switchPrintEcho();

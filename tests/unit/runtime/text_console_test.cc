@@ -1,8 +1,9 @@
-// The text console's grid model on the in-memory platform: the layout from
-// the terminal's size, printing with the fit rule, wrapping and scrolling,
-// the control bytes, colours, the cursor hand-over, redirected standard
-// output and the print echo. Every screen case also checks that the display
-// was given the same picture as the grid holds.
+// The text console on the in-memory platform, as the statements use it:
+// printing with the fit rule, wrapping and scrolling, the control bytes,
+// colours, the cursor hand-over, redirected standard output and the print
+// echo, through the grid, its writer and the redirected form together. Every
+// screen case also checks that the display was given the same picture as the
+// grid holds.
 #include "runtime/text_console.h"
 
 #include <gtest/gtest.h>
@@ -81,22 +82,7 @@ struct Bench {
 
 // ------------------------------------------------------------- layout
 
-TEST(ConsoleLayoutTest, GridSizeFromTheTerminal) {
-  const struct {
-    int columns, rows, width, height;
-  } cases[] = {
-      {80, 25, 80, 25}, {132, 25, 80, 25}, {79, 25, 40, 25}, {40, 25, 40, 25},  {39, 25, 39, 25},
-      {1, 25, 1, 25},   {80, 43, 80, 43},  {80, 50, 80, 50}, {100, 50, 80, 50}, {80, 26, 80, 25},
-      {80, 44, 80, 25}, {80, 51, 80, 25},  {80, 24, 80, 25}, {80, 10, 80, 11},  {80, 1, 80, 2},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows));
-    Bench bench(c.columns, c.rows);
-    EXPECT_EQ(bench.console.width(), c.width);
-    EXPECT_EQ(bench.console.height(), c.height);
-  }
-}
-
+// The size of the grid from the terminal's is screen_grid_test's.
 TEST(ConsoleLayoutTest, WithoutATerminalTheGridIs80x25) {
   FakePlatform system(40, 10);
   system.facts.hasDisplay = false;
@@ -224,10 +210,10 @@ const PrintCase kPrintCases[] = {
      2,
      {{1, "a"}, {2, "b"}, {3, "c"}}},
     {"byte 11 homes the cursor without blanking",
-     [](Bench& b) { b.console.printText("abc\n\x0bZ"); },
+     [](Bench& b) { b.console.printText("abc\nde\x0bZ"); },
      1,
      2,
-     {{1, "Zbc"}, {2, ""}}},
+     {{1, "Zbc"}, {2, "de"}}},
     {"byte 12 clears the screen",
      [](Bench& b) { b.console.printText("abc\ndef\x0cZ"); },
      1,
@@ -291,6 +277,15 @@ const PrintCase kPrintCases[] = {
      1,
      81,
      {{1, "ac" + repeat(' ', 77) + "d"}, {2, ""}}},
+    {"byte 29 at the pending wrap goes back to column 80",
+     [](Bench& b) {
+       b.console.printText(k80 +
+                           "\x1d"
+                           "b");
+     },
+     1,
+     81,
+     {{1, repeat('a', 79) + "b"}, {2, ""}}},
     {"byte 29 at row 1 column 1 stays",
      [](Bench& b) {
        b.console.printText(
@@ -426,6 +421,8 @@ TEST(TextConsoleTest, ClearBlanksInTheCurrentAttributeAndHomesTheCursor) {
   for (int row : {1, 24, 25}) EXPECT_EQ(bench.attribute(row, 80), 0x42) << row;
   EXPECT_EQ(bench.console.row(), 1);
   EXPECT_EQ(bench.console.column(), 1);
+  EXPECT_EQ(bench.system.display.cursorRow, 1);
+  EXPECT_EQ(bench.system.display.cursorColumn, 1);
   bench.expectDisplayMatchesGrid();
 }
 
@@ -570,6 +567,12 @@ TEST(TextConsoleTest, RestoreOnlyWhenTheConsoleWasUsed) {
          c.printText("bc");
        },
        true, 2, 3},
+      {"used, with a pending wrap, which stands on column 80",
+       [](TextConsole& c) {
+         c.clearScreen();
+         c.printText(k80);
+       },
+       true, 1, 80},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -646,17 +649,22 @@ const RedirectedCase kRedirectedCases[] = {
 
 TEST(TextConsoleTest, RedirectedStandardOutput) {
   for (const RedirectedCase& c : kRedirectedCases) {
-    SCOPED_TRACE(c.name);
-    Bench bench(80, 25, false);
-    bench.console.clearScreen();
-    c.act(bench.console);
-    EXPECT_EQ(bench.system.output.bytes, c.bytes);
-    EXPECT_EQ(bench.console.outputColumn(), c.outputColumn);
-    // The screen and its cursor are left as the clear made them.
-    EXPECT_EQ(bench.row(1), "");
-    EXPECT_EQ(bench.row(2), "");
-    EXPECT_EQ(bench.console.row(), 1);
-    EXPECT_EQ(bench.console.column(), 1);
+    // Whether the terminal can place its cursor does not matter to a
+    // redirected output.
+    for (bool addressesCursor : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (addressesCursor ? "" : ", on a plain terminal"));
+      Bench bench(80, 25, false, addressesCursor);
+      bench.console.clearScreen();
+      c.act(bench.console);
+      EXPECT_EQ(bench.system.output.bytes, c.bytes);
+      EXPECT_EQ(bench.console.outputColumn(), c.outputColumn);
+      // The screen and its cursor are left as the clear made them.
+      EXPECT_EQ(bench.row(1), "");
+      EXPECT_EQ(bench.row(2), "");
+      EXPECT_EQ(bench.console.row(), 1);
+      EXPECT_EQ(bench.console.column(), 1);
+      EXPECT_EQ(bench.system.display.plain, "");
+    }
   }
 }
 

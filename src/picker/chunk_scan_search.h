@@ -31,24 +31,23 @@ constexpr int kEndMark = 26;
 struct ChunkBits {
   std::uint64_t cr;
   std::uint64_t lf;
-  /// NUL or 26.
-  std::uint64_t odd;
+  std::uint64_t nulOrEndMark;
 };
 
 /// What the fast way of skipLines needs of a chunk.
 struct Plain {
   std::uint64_t cr;
-  /// Whether the chunk holds a NUL, a 26 or an LF that does not come right
-  /// after a CR.
-  bool odd;
+  /// Whether the chunk is more than plain lines: it holds a NUL, a 26 or an
+  /// LF that does not come right after a CR.
+  bool notPlain;
 };
 /// The same of two chunks.
 struct Pair {
   std::uint64_t cr[2];
-  bool odd;
+  bool notPlain;
 };
 inline Pair bothOf(Plain first, Plain second) {
-  return {{first.cr, second.cr}, first.odd || second.odd};
+  return {{first.cr, second.cr}, first.notPlain || second.notPlain};
 }
 
 inline int popCount(std::uint64_t bits) { return __builtin_popcountll(bits); }
@@ -104,8 +103,12 @@ struct RunState {
     const std::uint8_t* end = lastEnd();
     return end == nullptr ? from : afterLineEnd(end);
   }
-  /// The start of the last line taken: after the end before it.
+  /// The start of the last line taken: after the end before it. Asked only
+  /// once a line was taken, when lastEnds holds its CR's bit.
   const std::uint8_t* lastStart() const {
+    // The analyzer does not follow that a line taken (run.left below most)
+    // always comes with its bit in lastEnds, so it sees a shift by -1.
+    // NOLINTNEXTLINE(clang-analyzer-core.UndefinedBinaryOperatorResult)
     std::uint64_t before = lastEnds & ~(std::uint64_t{1} << (bitWidth(lastEnds) - 1));
     if (before != 0) return afterLineEnd(lastChunk + (bitWidth(before) - 1));
     return RunState{from, 0, earlierChunk, earlierEnds}.next();
@@ -126,7 +129,7 @@ template <typename Bits>
   // The bytes no plain line holds: NUL, 26, and an LF that does not come
   // right after the CR of a line. Every one of them lies after the last
   // line taken.
-  std::uint64_t stops = (bits.odd | (bits.lf & ~((cr << 1) | crBefore))) & inRun;
+  std::uint64_t stops = (bits.nulOrEndMark | (bits.lf & ~((cr << 1) | crBefore))) & inRun;
   for (; cr != 0; cr &= cr - 1) {
     int at = lowestBit(cr);
     const std::uint8_t* end = chunk + at;
@@ -193,7 +196,7 @@ template <typename Bits>
       chunk += 64;
       // Two chunks at a time while both are plain; one when the pair is not.
       Pair pair = Bits::pairOf(chunk);
-      if (!pair.odd) {
+      if (!pair.notPlain) {
         // The common pairs first: both end lines (short lines), or neither
         // does (long ones).
         if (pair.cr[0] != 0 && pair.cr[1] != 0) {
@@ -221,7 +224,8 @@ template <typename Bits>
         }
       } else {
         Plain plain = Bits::plainOf(chunk);
-        if (!plain.odd && takesWhole(chunk, plain.cr, kEndsBeforeTheLastTwoBytes, run)) continue;
+        if (!plain.notPlain && takesWhole(chunk, plain.cr, kEndsBeforeTheLastTwoBytes, run))
+          continue;
       }
       taken = run;
       goesOn = takeLinesOfChunk<Bits>(chunk, ~std::uint64_t{0}, taken);
