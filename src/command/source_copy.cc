@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "command/dos_devices.h"
 #include "command/name_lookup.h"
@@ -97,6 +98,7 @@ CopyOutcome openSource(std::string_view written, SourceFile& source) {
   if (onKernelFileSystem(source.descriptor.get())) return CopyOutcome::sourceNotFile;
   if (!clearNonBlocking(source.descriptor.get())) return CopyOutcome::readFault;
   source.entryName = where.entry;
+  source.foundName = std::move(where.found);
   return CopyOutcome::ok;
 }
 

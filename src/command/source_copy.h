@@ -24,6 +24,9 @@ struct SourceFile {
   Descriptor descriptor;
   struct stat status = {};
   std::string entryName;  ///< the name of its directory entry, as matched
+  /// The whole name as found, each component as matched ("screens/CAFÉ.SCR"
+  /// for "SCREENS\CAF\x90.SCR"); empty for a device.
+  std::string foundName;
 };
 
 /// Opens the file `written` for reading. Only a regular file is opened: a

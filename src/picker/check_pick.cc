@@ -51,9 +51,17 @@ ErrorNumber tellPick(Findings& findings, PickServices services, const platform::
   }
   const Text command = copyCommandText(entry, list.lastLine);
   const bool tooLong = command.size() > kMaxCommandLength;
-  findings.say(when + "picks entry " + numberText(pick) + ", " + shown(entry) +
+  // The copy the interpreter runs is previewed first, so that the entry's
+  // names are shown as the files they find.
+  const bool runs = !tooLong && services.interpreterError == 0;
+  platform::CopyPreview preview;
+  if (runs) preview = services.copies.preview(command);
+  const auto shownFound = [&](std::string_view bytes) {
+    return shownAsFound(bytes, textAsFound(bytes, preview.sourcesFound), services.utf8);
+  };
+  findings.say(when + "picks entry " + numberText(pick) + ", " + shownFound(entry) +
                (tooLong ? ", and builds the command" : ", and has the interpreter run"));
-  findings.say("  " + shown(command));
+  findings.say("  " + shownFound(command));
   if (tooLong) {
     findings.say(format("of %zu bytes, more than %zu: the run prints its report, then ends with ",
                         command.size(), kMaxCommandLength) +
@@ -65,7 +73,6 @@ ErrorNumber tellPick(Findings& findings, PickServices services, const platform::
                  errorText(services.interpreterError) + ".");
     return services.interpreterError;
   }
-  platform::CopyPreview preview = services.copies.preview(command);
   if (services.copies.readsCmdOperators()) {
     for (const CmdOperator& found : preview.operators) {
       if (found.kind != CmdOperator::Kind::separator) continue;

@@ -1,5 +1,6 @@
 #include "picker/check_wording.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "common/visible_bytes.h"
@@ -45,6 +46,35 @@ std::string shownBytes(std::string_view bytes, bool utf8) {
     bytes = drawn;
   }
   return "\"" + visibleBytes(bytes, utf8) + "\"";
+}
+
+std::optional<std::string> textAsFound(std::string_view text,
+                                       const std::vector<platform::CopyPreview::FoundName>& found) {
+  const auto isHigh = [](char c) { return static_cast<std::uint8_t>(c) >= 128; };
+  std::string result;
+  std::size_t from = 0;  // the names follow one another in the text
+  bool replaced = false;
+  for (const platform::CopyPreview::FoundName& name : found) {
+    if (name.written.empty() || std::none_of(name.written.begin(), name.written.end(), isHigh))
+      continue;
+    const std::size_t at = text.find(name.written, from);
+    if (at == std::string_view::npos) continue;
+    result.append(text.substr(from, at - from)).append(name.found);
+    from = at + name.written.size();
+    replaced = true;
+  }
+  if (!replaced) return std::nullopt;
+  result.append(text.substr(from));
+  return result;
+}
+
+std::string shownAsFound(std::string_view bytes, const std::optional<std::string>& asFound,
+                         bool utf8) {
+  if (!asFound) return shownBytes(bytes, utf8);
+  const std::string shown = visibleBytes(*asFound, utf8);
+  const std::string dos = visibleBytes(bytes, false);
+  if (shown == dos) return "\"" + shown + "\"";
+  return "\"" + shown + "\" (bytes \"" + dos + "\")";
 }
 
 std::string shownSystemName(std::string_view name, bool utf8) {

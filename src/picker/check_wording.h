@@ -4,10 +4,13 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/clock.h"
+#include "platform/copy_preview.h"
 #include "runtime/errors.h"
 
 namespace kelvoma {
@@ -40,6 +43,20 @@ std::string errorText(ErrorNumber number);
 /// when `utf8` is set, as their UTF-8 characters, which is how the system
 /// names the files they find, followed by ` (bytes "...")` in the <HH> form.
 std::string shownBytes(std::string_view bytes, bool utf8);
+
+/// `text` of the list (an entry, a command) with each name in it that holds
+/// a byte of 128 and above and that the copy's preview found (`found`, in
+/// the order of the command) replaced by the name as found; none when no
+/// such name is in it.
+std::optional<std::string> textAsFound(std::string_view text,
+                                       const std::vector<platform::CopyPreview::FoundName>& found);
+
+/// `bytes` of the list as the files they find are named: `asFound` (from
+/// textAsFound) in the locale's form, followed by ` (bytes "...")`, the
+/// list's own bytes in the <HH> form, where the two differ; without
+/// `asFound`, as shownBytes.
+std::string shownAsFound(std::string_view bytes, const std::optional<std::string>& asFound,
+                         bool utf8);
 
 /// A name the system gives (a path as found, not a byte of the list), in
 /// double quotes: in a UTF-8 locale its UTF-8 characters stay as they are.

@@ -206,18 +206,28 @@ class Checker {
         return runError;
       }
       Text command = copyCommandText(entry, destination);
+      // A command the interpreter is handed is previewed first, so that the
+      // entry's names are shown as the files they find.
+      platform::CopyPreview preview;
+      std::string shownCommand = shown(command);
+      if (length == CommandLength::fits) {
+        preview = services_.copies.preview(command);
+        name = format("entry %zu, ", k) +
+               shownAsFound(entry, textAsFound(entry, preview.sourcesFound), services_.utf8) + ",";
+        shownCommand =
+            shownAsFound(command, textAsFound(command, preview.sourcesFound), services_.utf8);
+      }
       if (!entry.empty() && !destination.empty() && !isBlankOrTab(entry.back()) &&
           !isBlankOrTab(destination.front()))
         joined.add(name +
                    " and the destination join without a blank between them: the"
                    " command is " +
-                   shown(command));
+                   shownCommand);
       if (length == CommandLength::passesCommand) {
         // The interpreter never sees it.
         tooLong.add(passesCommandProblem(name, command.size()));
         return runError;
       }
-      const platform::CopyPreview preview = services_.copies.preview(command);
       const bool cmd = services_.copies.readsCmdOperators();
       // A second command is never handed to cmd.exe: the copy does not run.
       if (operators.tell(name, entry.size(), cmd ? preview.operators : cmdOperatorsOf(command),

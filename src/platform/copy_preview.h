@@ -42,6 +42,16 @@ struct CopyPreview {
   /// The files the copy reads, in order, as the system names them (a name
   /// not found as written may be found as its code page 437 reading).
   std::vector<std::string> readsNames;
+  /// A source the copy reads, as the command writes it and as found: each
+  /// component as its directory names it, with slashes ("screens/CAFÉ.SCR"
+  /// for "SCREENS\CAF\x90.SCR").
+  struct FoundName {
+    std::string written;
+    std::string found;
+  };
+  /// The sources found by a name of the command relative to the current
+  /// directory or the root, in order; empty where the backend cannot tell.
+  std::vector<FoundName> sourcesFound;
   /// The interpreter's operators in the command, as it reads the line (its
   /// variables replaced): set by a previewer that follows cmd.exe, whose
   /// line they may take beyond the copy (readsCmdOperators).

@@ -469,6 +469,44 @@ TEST(Check, SaysHowTheChosenCopyWrites) {
   }
 }
 
+// A name of the list that finds a file is shown as that file is named, its
+// DOS bytes beside it, in the pick as in what the copy reads; one that finds
+// none is drawn as the report draws it.
+TEST(Check, AnEntryIsShownAsTheFileItFinds) {
+  const struct {
+    const char* entry;
+    const char* picks;  ///< the entry and the command as the pick shows them
+    bool found;
+  } kCases[] = {
+      {"banners/caf\x82.txt ",
+       "picks entry 1, \"banners/caf\u00e9.txt \" (bytes \"banners/caf<82>.txt \"), and has the "
+       "interpreter run\n  \"copy banners/caf\u00e9.txt SCREEN.DAT\" (bytes \"copy "
+       "banners/caf<82>.txt SCREEN.DAT\")\n",
+       true},
+      {"BANNERS/CAF\x90.TXT ",
+       "picks entry 1, \"banners/caf\u00e9.txt \" (bytes \"BANNERS/CAF<90>.TXT \"), and has", true},
+      {"banners/caf\xc3\xa9.txt ",
+       "picks entry 1, \"banners/caf\u00e9.txt \" (bytes \"banners/caf<C3><A9>.txt \"), and has",
+       true},
+      {"banners/gone\x82.txt ", "picks entry 1, \"banners/gone\u00e9.txt \", and has", false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.entry);
+    Scratch scratch;
+    writeScreens(scratch, std::string("1\r\n") + c.entry + "\r\nSCREEN.DAT\r\n");
+    ASSERT_EQ(::mkdir(scratch.file("banners").c_str(), 0755), 0);
+    scratch.write("banners/caf\xc3\xa9.txt", "caf\xc3\xa9");
+    const std::string directory = std::filesystem::canonical(scratch.path()).string();
+    Ran check = runBundled(scratch, {"--check", "--at", "12:00:00"});
+    EXPECT_EQ(check.status, c.found ? 0 : 4) << check.out;
+    EXPECT_THAT(check.out, HasSubstr(c.picks));
+    if (c.found) {
+      EXPECT_THAT(check.out,
+                  HasSubstr("which reads \"" + directory + "/banners/caf\u00e9.txt\" and"));
+    }
+  }
+}
+
 // Another user's list in a directory all may write, naming the checking
 // user's own file as the destination: the copy is what the list asks, and
 // the check says whose list it is.

@@ -6,6 +6,7 @@
 // keeps every command it was asked about.
 #pragma once
 
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -22,6 +23,8 @@ class FakeCopyPreviewer : public platform::CopyPreviewer {
  public:
   std::set<std::string, std::less<>> sources;
   std::set<std::string, std::less<>> unreadable;
+  /// Sources found by a name other than the one written: the name as found.
+  std::map<std::string, std::string, std::less<>> foundAs;
   /// The fault of the file the copy writes (ok: none), why, and its directory.
   CopyOutcome target = CopyOutcome::ok;
   Refusal targetReason = Refusal::none;
@@ -73,6 +76,8 @@ class FakeCopyPreviewer : public platform::CopyPreviewer {
     }
     if (unreadable.contains(words[1]))
       fault(CopyFault::Part::source, CopyOutcome::accessDenied, words[1]);
+    else if (auto found = foundAs.find(words[1]); found != foundAs.end())
+      preview.sourcesFound.push_back({words[1], found->second});
     else if (!sources.contains(words[1]))
       fault(CopyFault::Part::source, CopyOutcome::sourceNotFound, words[1]);
     preview.writesName = words.size() == 3 ? words[2] : words[1];

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <utility>
@@ -52,10 +53,17 @@ CopyPreview PosixCopyPreviewer::preview(std::string_view commandText) {
     preview.notTakenMessage =
         command::outcomeMessage(command::CopyOutcome::notReady, "", plan.destinationInMessages);
   }
-  for (const command::SourceFile& source : plan.sources) {
+  for (std::size_t i = 0; i < plan.sources.size(); ++i) {
+    const command::SourceFile& source = plan.sources[i];
     if (!source.descriptor.valid()) continue;
     std::optional<std::string> path = command::pathOfOpenFile(source.descriptor.get());
     preview.readsNames.push_back(path.value_or(source.entryName));
+    // A name on a drive is found in the directory the drive maps to, a host
+    // path the list's name does not hold.
+    const std::string& written = plan.arguments.sources[i].name;
+    const bool onDrive = written.size() >= 2 && written[1] == ':';
+    if (!onDrive && !source.foundName.empty())
+      preview.sourcesFound.push_back({written, source.foundName});
   }
   const command::PlannedDestination& destination = plan.destination;
   if (destination.kind == command::DestinationKind::descriptor) {

@@ -555,6 +555,70 @@ TEST(CopyFaultWordingTest, EachRefusalWithItsWords) {
   }
 }
 
+// An entry whose name finds a file is shown, in the pick and in the list's
+// problems, as that file is named, its bytes beside it where they differ; a
+// name that finds none, or that is plain ASCII, as the list writes it.
+TEST_F(ListCheckTest, AnEntryIsShownAsTheFileItFinds) {
+  const struct {
+    std::string entry;
+    std::string found;  ///< the name the entry's source is found by; empty: not found
+    std::string said;
+  } kCases[] = {
+      {"CAF\x90.SCR ", "caf\xc3\xa9.scr",
+       "picks entry 1, \"caf\u00e9.scr \" (bytes \"CAF<90>.SCR \"), and has the interpreter "
+       "run\n  \"copy caf\u00e9.scr DEST\" (bytes \"copy CAF<90>.SCR DEST\")\n"},
+      {"CAF\x90.SCR /B", "caf\xc3\xa9.scr",
+       "problem: entry 1, \"caf\u00e9.scr /B\" (bytes \"CAF<90>.SCR /B\"), and the destination "
+       "join without a blank between them: the command is \"copy caf\u00e9.scr /BDEST\" (bytes "
+       "\"copy CAF<90>.SCR /BDEST\")\n"},
+      // Written in UTF-8 and found as written.
+      {"caf\xc3\xa9.scr ", "caf\xc3\xa9.scr",
+       "picks entry 1, \"caf\u00e9.scr \" (bytes \"caf<C3><A9>.scr \"), and has"},
+      // Found as written, bytes that are no UTF-8: as the system's name shows.
+      {"caf\x82.scr ", "caf\x82.scr", "picks entry 1, \"caf<82>.scr \", and has"},
+      {"CAF\x90.SCR ", "", "picks entry 1, \"CAF\u00c9.SCR \", and has"},
+      {"a.scr ", "A.SCR", "picks entry 1, \"a.scr \", and has"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.said);
+    copies.foundAs.clear();
+    const std::string written = c.entry.substr(0, c.entry.find(' '));
+    if (!c.found.empty()) copies.foundAs[written] = c.found;
+    output.bytes.clear();
+    check("1\r\n" + c.entry + "\r\nDEST\r\n", platform::TimeOfDay{12, 0, 0, 0});
+    EXPECT_THAT(output.bytes, HasSubstr(c.said));
+  }
+}
+
+TEST(ShownAsFound, TheNamesAsFoundWithTheListsBytesWhereTheyDiffer) {
+  using Found = std::vector<platform::CopyPreview::FoundName>;
+  const struct {
+    std::string text;
+    Found found;
+    bool utf8;
+    std::string shown;
+  } kCases[] = {
+      // Each name in turn, in the order of the command.
+      {"A\x82+B\x82 /B",
+       {{"A\x82", "a\xc3\xa9"}, {"B\x82", "b\xc3\xa9"}},
+       true,
+       "\"a\u00e9+b\u00e9 /B\" (bytes \"A<82>+B<82> /B\")"},
+      {"CAF\x90.SCR",
+       {{"CAF\x90.SCR", "caf\xc3\xa9.scr"}},
+       false,
+       "\"caf<C3><A9>.scr\" (bytes \"CAF<90>.SCR\")"},
+      // Found as written: the two forms are one.
+      {"caf\x82.scr", {{"caf\x82.scr", "caf\x82.scr"}}, false, "\"caf<82>.scr\""},
+      // Plain ASCII, or a name the text does not hold: as shownBytes.
+      {"a.scr \x82", {{"a.scr", "A.SCR"}}, true, "\"a.scr \u00e9\""},
+      {"x\x82", {{"y\x82", "y"}}, true, "\"x\u00e9\""},
+      {"x\x82", {}, false, "\"x<82>\""},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(shownAsFound(c.text, textAsFound(c.text, c.found), c.utf8), c.shown) << c.shown;
+  }
+}
+
 TEST(ShownBytes, ControlBytesByNameHighBytesAsTheReportDrawsThem) {
   const struct {
     std::string bytes;
