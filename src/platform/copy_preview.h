@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/cmd_operators.h"
@@ -56,6 +57,16 @@ struct CopyPreview {
   /// variables replaced): set by a previewer that follows cmd.exe, whose
   /// line they may take beyond the copy (readsCmdOperators).
   std::vector<CmdOperator> operators;
+
+  /// Adds a fault of `kind` in `part`, about the word `name`, with no message
+  /// yet, and gives it to be filled in further.
+  CopyFault& addFault(CopyFault::Part part, CopyOutcome kind, std::string name) {
+    CopyFault& fault = faults.emplace_back();
+    fault.part = part;
+    fault.kind = kind;
+    fault.name = std::move(name);
+    return fault;
+  }
 };
 
 class CopyPreviewer {

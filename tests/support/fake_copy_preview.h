@@ -44,16 +44,9 @@ class FakeCopyPreviewer : public platform::CopyPreviewer {
       preview.operators = cmdOperatorsOf(command);
       if (!preview.operators.empty()) command = command.substr(0, preview.operators.front().at);
     }
-    auto fault = [&preview](CopyFault::Part part, CopyOutcome kind, std::string name) {
-      CopyFault found;
-      found.part = part;
-      found.kind = kind;
-      found.name = std::move(name);
-      preview.faults.push_back(std::move(found));
-      return &preview.faults.back();
-    };
     if (command.find_first_of("\r\n") != std::string_view::npos) {
-      fault(CopyFault::Part::words, CopyOutcome::lineEndInside, "")->message = "Syntax error";
+      preview.addFault(CopyFault::Part::words, CopyOutcome::lineEndInside, "").message =
+          "Syntax error";
       return preview;
     }
     std::vector<std::string> words;
@@ -67,24 +60,25 @@ class FakeCopyPreviewer : public platform::CopyPreviewer {
       }
     }
     if (words.size() < 2) {
-      fault(CopyFault::Part::words, CopyOutcome::requiredParameterMissing, "");
+      preview.addFault(CopyFault::Part::words, CopyOutcome::requiredParameterMissing, "");
       return preview;
     }
     if (words.size() > 3) {
-      fault(CopyFault::Part::words, CopyOutcome::tooManyParameters, words[3]);
+      preview.addFault(CopyFault::Part::words, CopyOutcome::tooManyParameters, words[3]);
       return preview;
     }
     if (unreadable.contains(words[1]))
-      fault(CopyFault::Part::source, CopyOutcome::accessDenied, words[1]);
+      preview.addFault(CopyFault::Part::source, CopyOutcome::accessDenied, words[1]);
     else if (auto found = foundAs.find(words[1]); found != foundAs.end())
       preview.sourcesFound.push_back({words[1], found->second});
     else if (!sources.contains(words[1]))
-      fault(CopyFault::Part::source, CopyOutcome::sourceNotFound, words[1]);
+      preview.addFault(CopyFault::Part::source, CopyOutcome::sourceNotFound, words[1]);
     preview.writesName = words.size() == 3 ? words[2] : words[1];
     if (target != CopyOutcome::ok) {
-      CopyFault* refused = fault(CopyFault::Part::destination, target, preview.writesName);
-      refused->reason = targetReason;
-      refused->reasonPath = targetDirectory;
+      CopyFault& refused =
+          preview.addFault(CopyFault::Part::destination, target, preview.writesName);
+      refused.reason = targetReason;
+      refused.reasonPath = targetDirectory;
     }
     return preview;
   }

@@ -175,25 +175,17 @@ TargetState targetState(const Target& written) {
 
 CopyPreview WindowsCopyPreviewer::preview(std::string_view command) {
   CopyPreview preview;
-  auto fault = [&preview](CopyFault::Part part, CopyOutcome kind, std::string name) {
-    CopyFault found;
-    found.part = part;
-    found.kind = kind;
-    found.name = std::move(name);
-    preview.faults.push_back(std::move(found));
-    return &preview.faults.back();
-  };
   // A line end is no part of one command line: cmd.exe may end the command
   // there, and the copy then writes a file that no word names.
   if (command.find_first_of("\r\n") != std::string_view::npos) {
-    fault(CopyFault::Part::words, CopyOutcome::lineEndInside, "");
+    preview.addFault(CopyFault::Part::words, CopyOutcome::lineEndInside, "");
     return preview;
   }
   // cmd.exe's operators run before the copy and beyond it.
   preview.operators = cmdOperatorsOf(expandCmdVariables(command, environmentValue));
   const CmdCopyLine line = readCmdCopyLine(command, environmentValue);
   if (line.refused != CopyOutcome::ok) {
-    fault(CopyFault::Part::words, line.refused, line.word);
+    preview.addFault(CopyFault::Part::words, line.refused, line.word);
     return preview;
   }
 
@@ -202,9 +194,10 @@ CopyPreview WindowsCopyPreviewer::preview(std::string_view command) {
   for (const std::string& source : sources) {
     const SourceState state = sourceState(source);
     if (state == SourceState::found) continue;
-    fault(CopyFault::Part::source,
-          state == SourceState::missing ? CopyOutcome::sourceNotFound : CopyOutcome::accessDenied,
-          source);
+    preview.addFault(
+        CopyFault::Part::source,
+        state == SourceState::missing ? CopyOutcome::sourceNotFound : CopyOutcome::accessDenied,
+        source);
     sourcesFound = false;
     break;
   }
@@ -254,11 +247,11 @@ CopyPreview WindowsCopyPreviewer::preview(std::string_view command) {
     case TargetState::writable:
       break;
     case TargetState::directoryMissing:
-      fault(CopyFault::Part::destination, CopyOutcome::pathNotFound, written.name)->reasonPath =
-          written.directory;
+      preview.addFault(CopyFault::Part::destination, CopyOutcome::pathNotFound, written.name)
+          .reasonPath = written.directory;
       break;
     case TargetState::notWritable:
-      fault(CopyFault::Part::destination, CopyOutcome::accessDenied, written.name);
+      preview.addFault(CopyFault::Part::destination, CopyOutcome::accessDenied, written.name);
       break;
   }
   return preview;
