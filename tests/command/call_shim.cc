@@ -251,15 +251,16 @@ struct FailureRequest {
 FailureRequest parseRequest(const char* text) {
   FailureRequest request;
   if (text == nullptr) return request;
-  const std::string spec(text);
-  const std::size_t first = spec.find(':');
-  const std::size_t second = first == std::string::npos ? first : spec.find(':', first + 1);
-  const std::size_t third = second == std::string::npos ? second : spec.find(':', second + 1);
+  const std::string failureText(text);
+  const std::size_t first = failureText.find(':');
+  const std::size_t second = first == std::string::npos ? first : failureText.find(':', first + 1);
+  const std::size_t third =
+      second == std::string::npos ? second : failureText.find(':', second + 1);
   if (third == std::string::npos) return request;
-  request.program = spec.substr(0, first);
-  request.call = spec.substr(first + 1, second - first - 1);
-  std::string ordinal = spec.substr(second + 1, third - second - 1);
-  const std::string what = spec.substr(third + 1);
+  request.program = failureText.substr(0, first);
+  request.call = failureText.substr(first + 1, second - first - 1);
+  std::string ordinal = failureText.substr(second + 1, third - second - 1);
+  const std::string what = failureText.substr(third + 1);
   if (!ordinal.empty() && ordinal.back() == '+') {
     request.lasting = true;
     ordinal.pop_back();

@@ -258,9 +258,9 @@ class Sweep {
       for (long ordinal = 1; ordinal <= count; ++ordinal) {
         for (const Failure& failure : failures->second) {
           if (failure.lasting && reservedWrites.count(ordinal) != 0) continue;
-          const std::string spec = "kelvoma-command:" + call + ":" + std::to_string(ordinal) +
-                                   (failure.lasting ? "+:" : ":") + failure.what;
-          problems += check(spec, call, failure);
+          const std::string injected = "kelvoma-command:" + call + ":" + std::to_string(ordinal) +
+                                       (failure.lasting ? "+:" : ":") + failure.what;
+          problems += check(injected, call, failure);
         }
       }
     }
@@ -272,14 +272,14 @@ class Sweep {
 
   std::string next() { return base_ + "/r" + std::to_string(runs_++); }
 
-  RunResult copy(const std::string& run, const std::string& spec) {
+  RunResult copy(const std::string& run, const std::string& injected) {
     prepare(c_, run);
     before_ = snapshot(run);
     RunOptions options(run);
     std::string preload = std::string("LD_PRELOAD=") + kCallShim;
     if (c_.named) preload += std::string(":") + kNoUnnamedFiles;
     options.withEnv(preload).withEnv("KELVOMA_CALL_TRACE=" + run + ".trace");
-    if (!spec.empty()) options.withEnv("KELVOMA_FAIL=" + spec);
+    if (!injected.empty()) options.withEnv("KELVOMA_FAIL=" + injected);
     if (c_.printer) options.withEnv("PATH=" + run + "/bin:/usr/bin:/bin");
     if (c_.setting == Setting::otherOwner) {
       options.asUnprivileged();
@@ -287,13 +287,13 @@ class Sweep {
     return runLine(c_.line, options);
   }
 
-  std::string check(const std::string& spec, const std::string& call, const Failure& failure) {
+  std::string check(const std::string& injected, const std::string& call, const Failure& failure) {
     const std::string run = next();
-    const RunResult result = copy(run, spec);
+    const RunResult result = copy(run, injected);
     std::map<std::string, std::string> after = snapshot(run);
     std::string problems;
     auto problem = [&](const std::string& what) {
-      problems += spec + ": " + what + " (output: " + printable(result.output) + ")\n";
+      problems += injected + ": " + what + " (output: " + printable(result.output) + ")\n";
     };
     const int status = result.exitCode();
     // The destination and its other names: old or new, whole, and one file.

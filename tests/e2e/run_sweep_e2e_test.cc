@@ -115,10 +115,10 @@ class SweptRun {
   /// is not looked at, only its settings.
   void terminalHungUp() { hungUp_ = true; }
 
-  std::string problems(const std::string& spec) const {
+  std::string problems(const std::string& injected) const {
     std::string found;
     auto problem = [&](const std::string& what) {
-      found += spec + ": " + what + " (status " + std::to_string(status_) + ", screen: " +
+      found += injected + ": " + what + " (status " + std::to_string(status_) + ", screen: " +
                escapeBytes(session_.row(1) + "|" + session_.row(2) + "|" + session_.row(3)) + ")\n";
     };
     if (status_ == kStillRunning) {
@@ -212,14 +212,14 @@ TEST_P(RunSweepTest, EveryFailedCallEndsTheRunSoundly) {
   const long count = counts.count(call) != 0 ? counts.at(call) : 0;
   for (long ordinal = 1; ordinal <= count; ++ordinal) {
     for (const std::string& what : failuresByCall().at(call)) {
-      const std::string spec = "kelvoma:" + call + ":" + std::to_string(ordinal) + ":" + what;
-      SweptRun run(spec, traces.file("run"));
+      const std::string injected = "kelvoma:" + call + ":" + std::to_string(ordinal) + ":" + what;
+      SweptRun run(injected, traces.file("run"));
       // A tcgetpgrp that says ENOTTY tells that the terminal is no longer
       // the session's: from then on nothing is drawn there, as after a
       // hangup.
       if ((call == "write" && what == "EIO") || (call == "tcgetpgrp" && what == "ENOTTY"))
         run.terminalHungUp();
-      problems += run.problems(spec);
+      problems += run.problems(injected);
     }
   }
   EXPECT_EQ(problems, "");
@@ -263,12 +263,12 @@ class EchoSweptRun {
   bool echoOn() const { return echoOn_; }
   int status() const { return status_; }
 
-  std::string problems(const std::string& spec) const {
+  std::string problems(const std::string& injected) const {
     std::string found;
     auto problem = [&](const std::string& what) {
-      found += spec + ": " + what + " (status " + std::to_string(status_) + ")\n";
+      found += injected + ": " + what + " (status " + std::to_string(status_) + ")\n";
     };
-    if (status_ == kStillRunning) return spec + ": the run did not end\n";
+    if (status_ == kStillRunning) return injected + ": the run did not end\n";
     if (status_ != 0 && status_ != 3 && status_ > 128) problem("the run ended by a signal");
     for (const auto& [name, content] : snapshot(scratch_.path())) {
       if (name == "printed" || name == "args") continue;
@@ -349,8 +349,8 @@ TEST_P(PrintSweepTest, EveryFailedCallOfTheSpoolerEndsTheRunSoundly) {
   }
   for (long ordinal : tried) {
     for (const std::string& what : failuresByCall().at(call)) {
-      const std::string spec = "kelvoma:" + call + ":" + std::to_string(ordinal) + ":" + what;
-      problems += EchoSweptRun(spec, traces.file("run")).problems(spec);
+      const std::string injected = "kelvoma:" + call + ":" + std::to_string(ordinal) + ":" + what;
+      problems += EchoSweptRun(injected, traces.file("run")).problems(injected);
     }
   }
   EXPECT_EQ(problems, "");
