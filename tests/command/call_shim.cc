@@ -76,7 +76,12 @@
 #include <cstring>
 #include <string>
 
+#include "preload_support.h"
+
 namespace {
+
+using kelvoma::preload::modeOf;
+using kelvoma::preload::nextOf;
 
 // ------------------------------------------------ the log
 
@@ -177,11 +182,6 @@ class Line {
  private:
   std::string text_;
 };
-
-template <typename Function>
-Function nextOf(const char* name) {
-  return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
-}
 
 // ------------------------------------------------ injected failures
 
@@ -418,14 +418,6 @@ int logOpen(const char* call, int fd, int error, int flags) {
   }
   errno = error;
   return fd;
-}
-
-mode_t modeOf(int flags, va_list arguments) {
-  const bool hasMode = (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
-  // The caller started `arguments` (va_start); the analyzer does not follow a
-  // va_list handed on to a function and takes it for one never started.
-  // NOLINTNEXTLINE(clang-analyzer-valist.Uninitialized)
-  return hasMode ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
 }
 
 /// The line of a reservation of room in `fd` up to `offset` + `length`;

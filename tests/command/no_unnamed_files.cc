@@ -8,7 +8,11 @@
 #include <cerrno>
 #include <cstdarg>
 
+#include "preload_support.h"
+
 namespace {
+
+using kelvoma::preload::modeOf;
 
 using OpenAt = int (*)(int, const char*, int, ...);
 
@@ -23,14 +27,6 @@ int refuseUnnamed(const char* real, int directory, const char* name, int flags, 
     return -1;
   }
   return next(directory, name, flags, mode);
-}
-
-mode_t modeOf(int flags, va_list arguments) {
-  const bool hasMode = (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
-  // The caller started `arguments` (va_start); the analyzer does not follow a
-  // va_list handed on to a function and takes it for one never started.
-  // NOLINTNEXTLINE(clang-analyzer-valist.Uninitialized)
-  return hasMode ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
 }
 
 }  // namespace

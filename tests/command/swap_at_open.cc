@@ -16,7 +16,12 @@
 #include <cstdarg>
 #include <cstdlib>
 
+#include "preload_support.h"
+
 namespace {
+
+using kelvoma::preload::modeOf;
+using kelvoma::preload::nextOf;
 
 bool writes(long long flags) {
   return (flags & O_ACCMODE) != O_RDONLY || (flags & (O_CREAT | O_TRUNC)) != 0 ||
@@ -38,19 +43,6 @@ void swapBefore(long long flags) {
     syscall(SYS_write, 2, kMessage, sizeof kMessage - 1);
   }
   errno = saved;
-}
-
-mode_t modeOf(int flags, va_list arguments) {
-  const bool hasMode = (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
-  // The caller started `arguments` (va_start); the analyzer does not follow a
-  // va_list handed on to a function and takes it for one never started.
-  // NOLINTNEXTLINE(clang-analyzer-valist.Uninitialized)
-  return hasMode ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
-}
-
-template <typename Function>
-Function nextOf(const char* name) {
-  return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
 }
 
 using OpenAt = int (*)(int, const char*, int, ...);
