@@ -139,7 +139,8 @@ fuzz-campaign: deps
 # all, and those runs count too (the suite itself keeps the usual umask: the
 # print spooler refuses files others may write). The report is made even when
 # a test fails; the target fails then. The sweeps of failing system calls
-# are left out: their call shim fails gcov's own writes of the counters too.
+# count too: in this build their call shim passes gcov's own calls on the
+# counter files on untouched.
 COVERAGE_REPORT = gcovr --root . --filter 'src/' --exclude 'src/platform/windows/' \
   --exclude-directories '$(COVERAGE_BUILD)/tmp' --exclude-throw-branches \
   --exclude-unreachable-branches --gcov-ignore-parse-errors -j $(JOBS)
@@ -152,7 +153,7 @@ coverage: deps
 	mkdir -p $(COVERAGE_BUILD)/tmp/counters && cd $(COVERAGE_BUILD)/tmp/counters && umask 000 && \
 	  for program in ../../kelvoma ../../kelvoma-command ../../*test*; do \
 	    timeout 60 $$program --gtest_list_tests </dev/null >/dev/null 2>&1 || true; done
-	./tests/run-suite.sh $(COVERAGE_BUILD) --output-on-failure -j $(JOBS) -E 'SweepTest'; status=$$?; \
+	./tests/run-suite.sh $(COVERAGE_BUILD) --output-on-failure -j $(JOBS); status=$$?; \
 	  mkdir -p $(COVERAGE_BUILD)/coverage && \
 	  $(COVERAGE_REPORT) --print-summary --txt $(COVERAGE_BUILD)/coverage/summary.txt \
 	    --html-details $(COVERAGE_BUILD)/coverage/index.html $(COVERAGE_BUILD) && \

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "command/write_all.h"
+#include "common/coverage_counters.h"
 #include "common/key_framing.h"
 
 namespace kelvoma::command {
@@ -68,6 +69,8 @@ void putBackAndPass(int signal) {
   sigemptyset(&only);
   sigaddset(&only, signal);
   raise(signal);
+  // Held off in its own handler, the signal is delivered here.
+  writeCoverageCounters();
   sigprocmask(SIG_UNBLOCK, &only, nullptr);
   // Only a stop returns here, once the program is continued; showAgain,
   // held off until now, sets the keys up again.

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <random>
 
+#include "common/coverage_counters.h"
+
 namespace kelvoma::command {
 
 namespace {
@@ -47,6 +49,8 @@ void removePendingAndDie(int signal) {
   sigset_t only;
   sigemptyset(&only);
   sigaddset(&only, signal);
+  // Held off in its own handler, the signal is delivered here.
+  writeCoverageCounters();
   sigprocmask(SIG_UNBLOCK, &only, nullptr);
   _exit(128 + signal);
 }

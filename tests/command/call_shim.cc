@@ -44,6 +44,12 @@
 // to its standard output and error streams). NAME and TEXT have every byte
 // outside printable ASCII, the backslash and the blank written as \xNN.
 //
+// In the coverage build (KELVOMA_COVERAGE) the calls gcov's run-time makes
+// on the counter files (`*.gcda`) when a program ends are passed on as they
+// stand: neither counted, traced, recorded nor failed, so that a program run
+// with the shim counts the same calls as in any other build and its
+// counters are written whole whatever call a test makes fail.
+//
 // To record another call: a wrapper that asks injected() first, calls the
 // next definition through nextOf() and writes its line with Line; the log,
 // the trace and the shim's own look at files are made by raw system calls,
@@ -431,6 +437,36 @@ void recordReservation(bool ok, int error, int fd, off_t offset, off_t length) {
 using OpenAt = int (*)(int, const char*, int, ...);
 using Open = int (*)(const char*, int, ...);
 
+// ------------------------------------------------ gcov's own calls
+
+#ifdef KELVOMA_COVERAGE
+/// Whether `name` is a counter file of gcov's.
+bool isCounterFile(const char* name) {
+  const std::size_t length = name == nullptr ? 0 : std::strlen(name);
+  return length >= 5 && std::strcmp(name + length - 5, ".gcda") == 0;
+}
+
+/// Whether `fd` is open on a counter file of gcov's.
+bool isCounterDescriptor(int fd) {
+  if (fd < 0) return false;
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  char target[4096];
+  const long length = syscall(SYS_readlinkat, AT_FDCWD, link.c_str(), target, sizeof target - 1);
+  if (length <= 0) return false;
+  target[length] = '\0';
+  return isCounterFile(target);
+}
+
+bool isCounterStream(FILE* stream) {
+  return stream != nullptr && stream != stdout && stream != stderr &&
+         isCounterDescriptor(fileno(stream));
+}
+#else
+constexpr bool isCounterFile(const char*) { return false; }
+constexpr bool isCounterDescriptor(int) { return false; }
+constexpr bool isCounterStream(FILE*) { return false; }
+#endif
+
 }  // namespace
 
 extern "C" {
@@ -442,6 +478,7 @@ int openat(int directory, const char* name, int flags, ...) {
   va_start(arguments, flags);
   const mode_t mode = modeOf(flags, arguments);
   va_end(arguments);
+  if (isCounterFile(name)) return nextOf<OpenAt>("openat")(directory, name, flags, mode);
   int fd = passOn<int>("open", "openat", -1, directory, name, flags, mode);
   return logOpen("open", fd, errno, flags);
 }
@@ -451,6 +488,7 @@ int openat64(int directory, const char* name, int flags, ...) {
   va_start(arguments, flags);
   const mode_t mode = modeOf(flags, arguments);
   va_end(arguments);
+  if (isCounterFile(name)) return nextOf<OpenAt>("openat64")(directory, name, flags, mode);
   int fd = passOn<int>("open", "openat64", -1, directory, name, flags, mode);
   return logOpen("open", fd, errno, flags);
 }
@@ -460,6 +498,7 @@ int open(const char* name, int flags, ...) {
   va_start(arguments, flags);
   const mode_t mode = modeOf(flags, arguments);
   va_end(arguments);
+  if (isCounterFile(name)) return nextOf<Open>("open")(name, flags, mode);
   int fd = passOn<int>("open", "open", -1, name, flags, mode);
   return logOpen("open", fd, errno, flags);
 }
@@ -469,6 +508,7 @@ int open64(const char* name, int flags, ...) {
   va_start(arguments, flags);
   const mode_t mode = modeOf(flags, arguments);
   va_end(arguments);
+  if (isCounterFile(name)) return nextOf<Open>("open64")(name, flags, mode);
   int fd = passOn<int>("open", "open64", -1, name, flags, mode);
   return logOpen("open", fd, errno, flags);
 }
@@ -575,6 +615,9 @@ ssize_t writev(int fd, const struct iovec* parts, int count) {
 // through these, and the C library's own writes to the descriptor do not
 // come through write() above. A failure here is the stream's error.
 size_t fwrite(const void* data, size_t size, size_t count, FILE* stream) {
+  if (isCounterStream(stream))
+    return nextOf<size_t (*)(const void*, size_t, size_t, FILE*)>("fwrite")(data, size, count,
+                                                                            stream);
   const Injection fault = injected("fwrite");
   size_t result = 0;
   int error = fault.error;
@@ -781,6 +824,7 @@ int unlinkat(int directory, const char* name, int flags) {
 }
 
 int close(int fd) {
+  if (isCounterDescriptor(fd)) return nextOf<int (*)(int)>("close")(fd);
   struct stat status;
   const bool known = rawStatAt(fd, "", &status, AT_EMPTY_PATH) == 0;
   const bool regular = known && S_ISREG(status.st_mode);
@@ -847,7 +891,10 @@ int stat64(const char* name, struct stat64* status) {
 int statx(int directory, const char* name, int flags, unsigned int mask, struct statx* status) {
   return passOn<int>("statx", "statx", -1, directory, name, flags, mask, status);
 }
-int access(const char* name, int mode) { return passOn<int>("access", "access", -1, name, mode); }
+int access(const char* name, int mode) {
+  if (isCounterFile(name)) return nextOf<int (*)(const char*, int)>("access")(name, mode);
+  return passOn<int>("access", "access", -1, name, mode);
+}
 int faccessat(int directory, const char* name, int mode, int flags) {
   return passOn<int>("access", "faccessat", -1, directory, name, mode, flags);
 }
@@ -856,6 +903,8 @@ int fcntl(int fd, int command, ...) {
   va_start(arguments, command);
   void* argument = va_arg(arguments, void*);
   va_end(arguments);
+  if (isCounterDescriptor(fd))
+    return nextOf<int (*)(int, int, void*)>("fcntl")(fd, command, argument);
   return passOn<int>("fcntl", "fcntl", -1, fd, command, argument);
 }
 int fcntl64(int fd, int command, ...) {
@@ -863,6 +912,8 @@ int fcntl64(int fd, int command, ...) {
   va_start(arguments, command);
   void* argument = va_arg(arguments, void*);
   va_end(arguments);
+  if (isCounterDescriptor(fd))
+    return nextOf<int (*)(int, int, void*)>("fcntl64")(fd, command, argument);
   return passOn<int>("fcntl", "fcntl64", -1, fd, command, argument);
 }
 off_t lseek(int fd, off_t offset, int whence) {

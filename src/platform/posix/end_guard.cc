@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstddef>
 
+#include "common/coverage_counters.h"
 #include "platform/posix/ansi_display.h"
 #include "platform/posix/foreground.h"
 
@@ -138,6 +139,7 @@ extern "C" void onSuddenEnd(int signal) {
   sigemptyset(&only);
   sigaddset(&only, signal);
   sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  writeCoverageCounters();
   raise(signal);
 }
 
