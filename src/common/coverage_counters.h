@@ -20,4 +20,12 @@ inline void writeCoverageCounters() {
 #endif
 }
 
+/// In the coverage build, starts a forked child's counters from zero: what
+/// the parent counted before the fork is the parent's to write.
+inline void startCoverageCountersOfChild() {
+#ifdef KELVOMA_COVERAGE
+  __gcov_reset();
+#endif
+}
+
 }  // namespace kelvoma

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/coverage_counters.h"
 #include "platform/posix/errno_table.h"
 
 // Not every C library declares it in <unistd.h>.
@@ -26,8 +27,9 @@ namespace {
 /// What the traced child reports when it could not ask to be traced.
 constexpr int kNoTrace = -1;
 
-/// How many #! interpreters may stand in a row, as Linux allows.
-constexpr int kMostScriptLevels = 4;
+/// How many #! scripts may stand in a row before a program, as Linux
+/// allows: a sixth fails with ELOOP.
+constexpr int kMostScriptLevels = 5;
 
 /// The bytes of a program's start that execve reads for its header.
 constexpr std::size_t kHeaderBytes = 256;
@@ -212,17 +214,20 @@ pid_t waitFor(pid_t child, int& status) {
   // run on untraced.
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
 #endif
+  startCoverageCountersOfChild();
   int error = kNoTrace;
   if (traceMe() == 0) {
     const int null = ::open("/dev/null", O_RDWR);
     if (null >= 0) {
       for (int fd = 0; fd <= 2; ++fd) ::dup2(null, fd);
+      writeCoverageCounters();
       ::execve(path, argv, environ);
       error = errno;
     }
   }
   ssize_t ignored = ::write(report, &error, sizeof error);
   (void)ignored;
+  writeCoverageCounters();
   ::_exit(127);
 }
 

@@ -34,7 +34,7 @@ std::string programOfAnotherMachine() {
 TEST(StartJudgement, TheKernelsAnswerAndItsReason) {
   ScratchDirectory scratch("kelvoma-start");
   const struct {
-    const char* name;
+    std::string name;
     std::string file;  ///< what the file holds; none: not made
     mode_t mode;
     int error;  ///< execve's errno
@@ -55,12 +55,22 @@ TEST(StartJudgement, TheKernelsAnswerAndItsReason) {
       {"MISSING", "", 0, ENOENT, Why::missing, ""},
       {"NOHEADER/UNDER", "", 0, ENOTDIR, Why::pathNotDirectory, ""},
       {"DIRECTORY", "", 0, EACCES, Why::notRegularFile, ""},
+      {"LOOP", "", 0, ELOOP, Why::tooManyLinks, ""},
+      {std::string(300, 'N'), "", 0, ENAMETOOLONG, Why::refused, ""},
+      // Five scripts may stand in a row before a program; a sixth is too many.
+      {"CHAIN1", "#!/bin/sh\ntouch RAN\n", 0755, 0, Why::starts, ""},
+      {"CHAIN2", "#!./CHAIN1\n", 0755, 0, Why::starts, ""},
+      {"CHAIN3", "#!./CHAIN2\n", 0755, 0, Why::starts, ""},
+      {"CHAIN4", "#!./CHAIN3\n", 0755, 0, Why::starts, ""},
+      {"CHAIN5", "#!./CHAIN4\n", 0755, 0, Why::starts, ""},
+      {"CHAIN6", "#!./CHAIN5\n", 0755, ELOOP, Why::tooManyLinks, ""},
   };
   ASSERT_EQ(::mkdir("DIRECTORY", 0755), 0);
+  ASSERT_EQ(::symlink("LOOP", "LOOP"), 0);
   for (const auto& c : cases) {
     if (c.mode == 0) continue;
     scratch.write(c.name, c.file);
-    ASSERT_EQ(::chmod(c.name, c.mode), 0);
+    ASSERT_EQ(::chmod(c.name.c_str(), c.mode), 0);
   }
   bool traced = true;
   for (const auto& c : cases) {
