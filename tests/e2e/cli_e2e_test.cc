@@ -2,12 +2,17 @@
 // (help, version, usage errors) leave the screen file, the terminal and the
 // interpreter alone; --check explains lists on the real file system and
 // names the pick that a run at the same frozen time makes.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <utility>
@@ -412,6 +417,113 @@ TEST(Check, FlagsWhatTheRunRefuses) {
     Ran ran = runBundled(scratch, {}, c.env);
     EXPECT_EQ(ran.status, c.runStatus) << ran.out;
     EXPECT_EQ(scratch.read("SCREEN.DAT"), "old screen");
+  }
+}
+
+/// /bin/true with `edit` applied to its bytes; "" when it cannot be read.
+std::string editedProgram(const std::function<void(std::string&)>& edit) {
+  std::string bytes = readFile("/bin/true");
+  if (bytes.size() > 64) edit(bytes);
+  return bytes;
+}
+
+/// /bin/true whose loader (its PT_INTERP) is a file that does not exist;
+/// "" when it names none.
+std::string programWithoutItsLoader() {
+  std::string found;
+  editedProgram([&](std::string& bytes) {
+    std::uint64_t table = 0;
+    std::uint16_t size = 0, count = 0;
+    std::memcpy(&table, bytes.data() + 32, sizeof table);
+    std::memcpy(&size, bytes.data() + 54, sizeof size);
+    std::memcpy(&count, bytes.data() + 56, sizeof count);
+    for (std::uint16_t i = 0; i < count; ++i) {
+      const std::size_t entry = table + std::size_t{i} * size;
+      if (entry + 40 > bytes.size()) return;
+      std::uint32_t type = 0;
+      std::uint64_t offset = 0, length = 0;
+      std::memcpy(&type, bytes.data() + entry, sizeof type);
+      std::memcpy(&offset, bytes.data() + entry + 8, sizeof offset);
+      std::memcpy(&length, bytes.data() + entry + 32, sizeof length);
+      if (type != 3 || length < 4 || offset + length > bytes.size()) continue;  // PT_INTERP
+      std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(offset), length - 1, 'x');
+      bytes[offset] = '/';
+      found = bytes;
+    }
+  });
+  return found;
+}
+
+// Why the interpreter does not start, as the check tells it, for each way a
+// start fails; and the run indeed ends with the error the check names.
+TEST(Check, TellsWhyTheInterpreterDoesNotStart) {
+  const std::string otherMachine = editedProgram([](std::string& bytes) {
+    bytes[18] = static_cast<char>(bytes[18] == '\x15' ? '\x16' : '\x15');
+    bytes[19] = 0;
+  });
+  const struct {
+    const char* name;
+    std::string comspec;  ///< relative to the list's directory
+    std::string holds;    ///< what SHELL holds, made with `mode`; "" for none
+    mode_t mode;
+    bool heldForWriting;  ///< SHELL open for writing while it is judged and run
+    std::string why;
+  } kCases[] = {
+      {"a directory", "./SUB", "", 0, false, "it is not a regular file"},
+      {"a file without execute permission", "./SHELL", "#!/bin/sh\n", 0644, false,
+       "it is not executable"},
+      {"a path through a file", "./A.SCR/sh", "", 0, false,
+       "a component of its path is not a directory"},
+      {"a link to itself", "./LOOP", "", 0, false,
+       "too many symbolic links or #! interpreters stand in a row on its way"},
+      {"a name too long", "./" + std::string(300, 'N'), "", 0, false,
+       "the system refuses to start it"},
+      {"an empty #! line", "./SHELL", "#!\nexit 0\n", 0755, false,
+       "its #! line names no interpreter the system can read"},
+      {"a #! line naming a file without execute permission", "./SHELL", "#!./A.SCR\n", 0755, false,
+       "the interpreter its #! line names, \"./A.SCR\", is not an executable file"},
+      {"a #! line naming a file that does not start", "./SHELL", "#!./NOHEADER\n", 0755, false,
+       "the interpreter its #! line names, \"./NOHEADER\", cannot be started itself"},
+      {"six scripts in a row", "./SHELL", "#!./CHAIN5\n", 0755, false,
+       "too many symbolic links or #! interpreters stand in a row on its way"},
+      {"a program for another machine", "./SHELL", otherMachine, 0755, false,
+       "it is a program for another kind of machine, or of a form the system does not run"},
+      {"a program whose loader is missing", "./SHELL", programWithoutItsLoader(), 0755, false,
+       "a file it needs to start, such as its loader, does not exist"},
+      {"a program open for writing", "./SHELL", "#!/bin/sh\nexit 0\n", 0755, true,
+       "it is open for writing"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    if (c.mode != 0 && c.holds.empty()) {
+      ADD_FAILURE() << "no program of that kind can be made from /bin/true here";
+      continue;
+    }
+    Scratch scratch;
+    writeScreens(scratch, "1\r\nA.SCR \r\nSCREEN.DAT\r\n");
+    ASSERT_EQ(::mkdir(scratch.file("SUB").c_str(), 0755), 0);
+    ASSERT_EQ(::symlink("LOOP", scratch.file("LOOP").c_str()), 0);
+    scratch.write("NOHEADER", "exit 0\n", true);
+    scratch.write("CHAIN1", "#!/bin/sh\nexit 0\n", true);
+    for (int level = 2; level <= 5; ++level)
+      scratch.write("CHAIN" + std::to_string(level), "#!./CHAIN" + std::to_string(level - 1) + "\n",
+                    true);
+    int held = -1;
+    if (c.mode != 0) {
+      scratch.write("SHELL", c.holds);
+      ASSERT_EQ(::chmod(scratch.file("SHELL").c_str(), c.mode), 0);
+      if (c.heldForWriting) held = ::open(scratch.file("SHELL").c_str(), O_WRONLY | O_CLOEXEC);
+    }
+    const std::vector<std::string> env = {"COMSPEC=" + c.comspec};
+    Ran check = runBundled(scratch, {"--check", "--at", "12:00:00"}, env);
+    EXPECT_EQ(check.status, 5) << check.out;
+    EXPECT_THAT(check.out, HasSubstr(", which COMSPEC names, cannot be started: " + c.why +
+                                     "; every run that copies ends with error 5 \"Illegal "
+                                     "function call\""));
+    Ran ran = runBundled(scratch, {}, env);
+    EXPECT_EQ(ran.status, 5) << ran.out;
+    EXPECT_EQ(scratch.read("SCREEN.DAT"), "old screen");
+    if (held >= 0) ::close(held);
   }
 }
 
