@@ -484,6 +484,37 @@ TEST_F(ListCheckTest, CmdOperatorsInWords) {
        kCheckProblemsStatus,
        {"note: the destination line holds \">\" outside quotes: under cmd.exe the copy's output "
         "goes to NUL; kelvoma-command takes it as part of the names\n"}},
+      {"a second command when the copy fails",
+       true,
+       "1\r\nA.SCR \r\nDEST || del A.SCR\r\n",
+       5,
+       {"holds \"||\" outside quotes: what follows, \"del A.SCR\", runs after the copy when the "
+        "copy fails as a second command"}},
+      {"handles the copy keeps, each in its words",
+       true,
+       "1\r\nA.SCR \r\nDEST 2>&1 <IN.TXT >CON 3>NUL\r\n",
+       0,
+       {"note: the destination line holds \"2>\" outside quotes: the copy's error output goes "
+        "where the copy's output goes\n",
+        "note: the destination line holds \"<\" outside quotes: the copy's input comes from "
+        "\"IN.TXT\", which cmd.exe opens first: without it, the command does not run\n",
+        "note: the destination line holds \">\" outside quotes: the copy's output goes to the "
+        "console (CON)\n",
+        "note: the destination line holds \"3>\" outside quotes: the copy's handle 3 goes to "
+        "NUL\n",
+        "No problems found.\n"}},
+      {"output to the destination itself",
+       true,
+       "1\r\nA.SCR \r\ndest >DEST\r\n",
+       0,
+       {"note: the destination line holds \">\" outside quotes: the copy's output goes to the "
+        "destination itself, which cmd.exe opens first\n"}},
+      {"an entry that sends an error output to NUL",
+       true,
+       "1\r\nA.SCR 2>NUL \r\nDEST\r\n",
+       0,
+       {"note: entry 1, \"A.SCR 2>NUL \", holds \"2>\" outside quotes: the copy's error output "
+        "goes to NUL\n"}},
       {"quoted and escaped, nothing",
        true,
        "1\r\nA^&B.SCR \r\n\"D&E|F\"\r\n",
