@@ -29,18 +29,24 @@ namespace {
 
 constexpr const char* kInterpreterName = "kelvoma-command";
 
+/// `path` made absolute against the current directory (as it stands, when
+/// that cannot be read).
+std::string absoluteFromHere(const std::string& path) {
+  if (path.starts_with('/')) return path;
+  char buffer[PATH_MAX];
+  if (::getcwd(buffer, sizeof buffer) == nullptr) return path;
+  return std::string(buffer) + "/" + path;
+}
+
 /// The running program's own file: /proc/self/exe where there is one, else
-/// argv[0] resolved against the current directory or PATH.
+/// argv[0] resolved against the current directory or PATH, made absolute:
+/// the directory kelvoma started in, which -C leaves, is the one a relative
+/// argv[0] or PATH entry is relative to.
 std::string ownExecutable(const std::string& argv0) {
   char buffer[PATH_MAX];
   ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
   if (length > 0) return std::string(buffer, static_cast<std::size_t>(length));
-  if (argv0.starts_with('/')) return argv0;
-  if (argv0.find('/') != std::string::npos) {
-    // Relative to the directory kelvoma started in, which -C leaves.
-    if (::getcwd(buffer, sizeof buffer) == nullptr) return argv0;
-    return std::string(buffer) + "/" + argv0;
-  }
+  if (argv0.find('/') != std::string::npos) return absoluteFromHere(argv0);
   const char* path = std::getenv("PATH");
   std::string directories = path ? path : "";
   std::size_t start = 0;
@@ -48,7 +54,7 @@ std::string ownExecutable(const std::string& argv0) {
     std::size_t colon = directories.find(':', start);
     std::string directory = directories.substr(start, colon - start);
     std::string candidate = (directory.empty() ? std::string(".") : directory) + "/" + argv0;
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    if (::access(candidate.c_str(), X_OK) == 0) return absoluteFromHere(candidate);
     if (colon == std::string::npos) break;
     start = colon + 1;
   }
