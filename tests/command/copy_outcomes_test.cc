@@ -34,6 +34,7 @@ bool isSymlink(const std::string& path) {
 //   a.txt "alpha"   old.dat "old" (0640)   Twin.txt  TWIN.TXT
 //   sub/inner.txt "inner"   box/a.txt/ (a directory)
 //   link.dat -> old.dat     hard.dat (a second name of old.dat)
+//   loop.dat -> loop.dat    sock (a socket no one listens on)
 class CopyCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -47,6 +48,8 @@ class CopyCommandTest : public ::testing::Test {
     ASSERT_EQ(mkdir((dir_ / "box/a.txt").c_str(), 0755), 0);
     ASSERT_EQ(symlink("old.dat", (dir_ / "link.dat").c_str()), 0);
     ASSERT_EQ(link((dir_ / "old.dat").c_str(), (dir_ / "hard.dat").c_str()), 0);
+    ASSERT_EQ(symlink("loop.dat", (dir_ / "loop.dat").c_str()), 0);
+    ASSERT_EQ(mknod((dir_ / "sock").c_str(), S_IFSOCK | 0644, 0), 0);
   }
   RunResult run(const std::string& line) { return runLine(line, RunOptions(dir_.path())); }
 
@@ -100,6 +103,8 @@ struct FailureCase {
 
 void PrintTo(const FailureCase& c, std::ostream* out) { *out << printable(c.line); }
 
+const std::string kNameTooLong = "copy a.txt " + std::string(300, 'N');
+
 class CopyFailureTest : public CopyCommandTest,
                         public ::testing::WithParamInterface<FailureCase> {};
 
@@ -150,6 +155,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "File cannot be copied onto itself\n        0 file(s) copied\n"},
         FailureCase{"copy old.dat hard.dat",
                     "File cannot be copied onto itself\n        0 file(s) copied\n"},
+        FailureCase{"copy a.txt loop.dat", "Invalid path\n        0 file(s) copied\n"},
+        FailureCase{"copy a.txt loop.dat\\x.dat", "Invalid path\n        0 file(s) copied\n"},
+        FailureCase{kNameTooLong.c_str(), "Invalid path\n        0 file(s) copied\n"},
+        FailureCase{"copy sock old.dat",
+                    "Cannot copy from a device - sock\n        0 file(s) copied\n"},
+        FailureCase{"copy a.txt sock",
+                    "Not ready writing device - sock\n        0 file(s) copied\n"},
         FailureCase{"dir", "Bad command or file name\n"},
         FailureCase{"copy.exe a.txt old.dat", "Bad command or file name\n"}),
     [](const auto& info) { return caseName(info.index, info.param.line); });
