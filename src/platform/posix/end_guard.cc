@@ -138,8 +138,10 @@ extern "C" void onSuddenEnd(int signal) {
   sigset_t only;
   sigemptyset(&only);
   sigaddset(&only, signal);
-  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  // A copy of the signal may be pending (one sent to kelvoma's group):
+  // it is delivered as soon as it is let through.
   writeCoverageCounters();
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
   raise(signal);
 }
 
