@@ -3,6 +3,7 @@
 #include "platform/posix/end_guard.h"
 
 #include <fcntl.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -128,6 +129,32 @@ TEST(EndGuardDeathTest, ASignalTheCallerIgnoredStaysIgnored) {
           std::exit(3);  // still running
         },
         ::testing::ExitedWithCode(3), "");
+  }
+}
+
+// Asked to tell its ends, kelvoma says on standard error which signal ended
+// it, an end or a crash, and still dies of that signal.
+TEST(EndGuardDeathTest, EachEndIsToldByItsSignal) {
+  const struct {
+    int signal;
+    const char* said;
+  } cases[] = {
+      {SIGTERM, "kelvoma: ended by SIGTERM\n"},  {SIGHUP, "kelvoma: ended by SIGHUP\n"},
+      {SIGINT, "kelvoma: ended by SIGINT\n"},    {SIGQUIT, "kelvoma: ended by SIGQUIT\n"},
+      {SIGSEGV, "kelvoma: crashed (SIGSEGV)\n"}, {SIGBUS, "kelvoma: crashed (SIGBUS)\n"},
+      {SIGFPE, "kelvoma: crashed (SIGFPE)\n"},   {SIGILL, "kelvoma: crashed (SIGILL)\n"},
+      {SIGABRT, "kelvoma: crashed (SIGABRT)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(strsignal(c.signal));
+    EXPECT_EXIT(
+        {
+          for (int end : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) signal(end, SIG_DFL);
+          endGuardTellEnds(true);
+          installEndGuards();
+          raise(c.signal);
+        },
+        ::testing::KilledBySignal(c.signal), ::testing::Eq(std::string(c.said)));
   }
 }
 
