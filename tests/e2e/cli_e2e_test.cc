@@ -637,6 +637,40 @@ TEST(Check, SaysWhoseListItIs) {
   EXPECT_THAT(check.out, HasSubstr("No problems found.\n"));
 }
 
+// Who else may write the list: its group, when that is not the user's own
+// alone, and an owner the system has no name for, told by number.
+TEST(Check, SaysWhoElseMayWriteTheList) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving the list to another user or group needs root";
+  const std::string othersWrite =
+      "note: kelvoma.cfg may be written by other users, who decide what a run copies";
+  const struct {
+    const char* name;
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+    std::string said;  ///< "" for nothing of the list's writers
+  } kCases[] = {
+      {"writable by the user's own group", 0, ::getegid(), 0664, ""},
+      {"writable by a group of others", 0, 12345, 0664, othersWrite},
+      {"an owner with no name", 12345, 12345, 0644,
+       "note: kelvoma.cfg belongs to user 12345, who decides what a run copies"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Scratch scratch;
+    writeScreens(scratch, "1\r\nA.SCR \r\nSCREEN.DAT\r\n");
+    ASSERT_EQ(::chown(scratch.file("kelvoma.cfg").c_str(), c.owner, c.group), 0);
+    ASSERT_EQ(::chmod(scratch.file("kelvoma.cfg").c_str(), c.mode), 0);
+    Ran check = runBundled(scratch, {"--check"});
+    EXPECT_EQ(check.status, 0) << check.out;
+    if (c.said.empty()) {
+      EXPECT_THAT(check.out, Not(HasSubstr("note: kelvoma.cfg")));
+    } else {
+      EXPECT_THAT(check.out, HasSubstr(c.said));
+    }
+  }
+}
+
 // A fault of the destination line is told with an entry whose run meets it
 // first: not entry 1, whose source is missing, and with --at, the entry the
 // run at that time picks when its run meets it first.

@@ -536,6 +536,12 @@ TEST_F(ListCheckTest, CmdOperatorsInWords) {
             kCheckProblemsStatus);
   EXPECT_THAT(output.bytes, HasSubstr("\nwhere the copy's output goes to NUL.\nwhere a second "
                                       "program, MORE, reads the copy's output.\n"));
+  // ... and a second command, which the run never hands over.
+  output.bytes.clear();
+  EXPECT_EQ(check("1\r\nA.SCR \r\nDEST & del A.SCR\r\n", platform::TimeOfDay{12, 0, 0, 0}), 5);
+  EXPECT_THAT(output.bytes, HasSubstr("\nwhich kelvoma.exe does not hand to cmd.exe: it holds a "
+                                      "second command, after \"&\"; the run ends with error 5 "
+                                      "\"Illegal function call\".\n"));
 }
 
 // Each reason a destination is refused, in its own words after the
