@@ -5,7 +5,10 @@
 // that call can return. After each: the run ended by itself, with a status
 // that says how (0 only when the copy was made); the destination is its old
 // content or the new one, whole; no other file changed and none is left; and
-// the terminal is as the shell had it.
+// the terminal is as the shell had it. The same for a check of the list at a
+// time of day: it ends by itself, writes nothing, and ends with a status
+// that says what it found (0 only with "No problems found.", an error's only
+// with a word of why).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -361,6 +364,94 @@ INSTANTIATE_TEST_SUITE_P(SpoolerCalls, PrintSweepTest,
                                            "fcntl", "dup2"),
                          [](const auto& info) { return std::string(info.param); });
 
+/// One `kelvoma --check --at 12:00:00` of the sweep's list, with `fail` as
+/// KELVOMA_FAIL ("" for none), its output in files of `traces`.
+class SweptCheck {
+ public:
+  SweptCheck(const std::string& fail, const Scratch& traces, const std::string& trace)
+      : out_(traces.file("out")), err_(traces.file("err")) {
+    scratch_.write("kelvoma.cfg", "1\r\nS.SCR \r\nD1\r\n\x1a");
+    scratch_.write("S.SCR", kNew);
+    scratch_.write("D1", kOld);
+    before_ = snapshot(scratch_.path());
+    std::vector<std::string> env = {std::string("LD_PRELOAD=") + kCallShim,
+                                    "KELVOMA_CALL_TRACE=" + trace};
+    if (!fail.empty()) env.push_back("KELVOMA_FAIL=" + fail);
+    Options options = kelvomaOptions(scratch_, env);
+    options.fakeTime.clear();
+    options.argv.insert(options.argv.end(), {"--check", "--at", "12:00:00"});
+    options.stdinPath = "/dev/null";
+    options.stdoutPath = out_;
+    options.stderrPath = err_;
+    Session session;
+    session.start(options);
+    status_ = session.waitExit(20s);
+    output_ = readFile(out_);
+  }
+
+  int status() const { return status_; }
+  const std::string& output() const { return output_; }
+
+  /// The problems `injected` made.
+  std::string problems(const std::string& injected) const {
+    std::string found;
+    auto problem = [&](const std::string& what) {
+      found += injected + ": " + what + " (status " + std::to_string(status_) +
+               ", output: " + escapeBytes(output_) + escapeBytes(readFile(err_)) + ")\n";
+    };
+    if (status_ == kStillRunning) {
+      problem("the check did not end");
+      return found;
+    }
+    if (status_ >= 128) problem("the check ended by a signal");
+    if (status_ >= 1 && status_ <= 3) problem("a status no check gives");
+    if (status_ == 0 && output_.find("\nNo problems found.\n") == std::string::npos)
+      problem("status 0 without \"No problems found.\"");
+    if (status_ >= 5 && output_.empty() && readFile(err_).empty())
+      problem("an error status without a word of why");
+    if (snapshot(scratch_.path()) != before_) problem("a file of the directory changed");
+    return found;
+  }
+
+ private:
+  Scratch scratch_;
+  std::string out_, err_;
+  std::map<std::string, std::string> before_;
+  int status_ = 0;
+  std::string output_;
+};
+
+class CheckSweepTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(CheckSweepTest, EveryFailedCallEndsTheCheckSoundly) {
+  if (kCallShim == nullptr)
+    GTEST_SKIP() << "no call shim in this build (a sanitized runtime must be loaded first)";
+  const std::string call = GetParam();
+  Scratch traces;
+  std::map<std::string, long> counts;
+  {
+    SweptCheck check("", traces, traces.file("clean"));
+    ASSERT_EQ(check.status(), 0) << check.output();
+    ASSERT_EQ(check.problems("clean"), "");
+    counts = countsOf(traces.file("clean"));
+  }
+  ASSERT_FALSE(counts.empty()) << "the shim saw no call of kelvoma";
+  if (call == "*") {
+    for (const auto& [kind, count] : counts)
+      EXPECT_EQ(failuresByCall().count(kind), 1u) << "no errors known for the call " << kind;
+    return;
+  }
+  std::string problems;
+  const long count = counts.count(call) != 0 ? counts.at(call) : 0;
+  for (long ordinal = 1; ordinal <= count; ++ordinal) {
+    for (const std::string& what : failuresByCall().at(call)) {
+      const std::string injected = "kelvoma:" + call + ":" + std::to_string(ordinal) + ":" + what;
+      problems += SweptCheck(injected, traces, traces.file("run")).problems(injected);
+    }
+  }
+  EXPECT_EQ(problems, "");
+}
+
 std::vector<const char*> sweptCalls() {
   std::vector<const char*> calls = {"*"};
   for (const auto& entry : failuresByCall()) calls.push_back(entry.first.c_str());
@@ -368,6 +459,12 @@ std::vector<const char*> sweptCalls() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, RunSweepTest, ::testing::ValuesIn(sweptCalls()),
+                         [](const auto& info) {
+                           const std::string name = info.param;
+                           return name == "*" ? std::string("EveryKindIsSwept") : name;
+                         });
+
+INSTANTIATE_TEST_SUITE_P(Calls, CheckSweepTest, ::testing::ValuesIn(sweptCalls()),
                          [](const auto& info) {
                            const std::string name = info.param;
                            return name == "*" ? std::string("EveryKindIsSwept") : name;

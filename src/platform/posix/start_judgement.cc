@@ -238,7 +238,15 @@ std::optional<int> tracedExecError(const std::string& path) {
   std::vector<char*> argv{program.data(), nullptr};
   int ends[2];
   if (::pipe(ends) != 0) return std::nullopt;
-  for (int end : ends) ::fcntl(end, F_SETFD, FD_CLOEXEC);
+  // A write end the execve left open would keep the read below waiting on
+  // a child stopped for good.
+  for (int end : ends) {
+    if (::fcntl(end, F_SETFD, FD_CLOEXEC) != 0) {
+      ::close(ends[0]);
+      ::close(ends[1]);
+      return std::nullopt;
+    }
+  }
   ChildSignalDefault childSignal;
   const pid_t child = ::fork();
   if (child < 0) {
@@ -262,9 +270,10 @@ std::optional<int> tracedExecError(const std::string& path) {
   const bool waited = waitFor(child, status) == child;
   const bool stopped = waited && WIFSTOPPED(status);
   if (stopped) {
-    // Stopped by the system before the program's first instruction.
-    ::kill(child, SIGKILL);
-    waitFor(child, status);
+    // Stopped by the system before the program's first instruction. Should
+    // the kill fail, the child is not waited for, which would be for ever;
+    // on Linux it dies with kelvoma (PR_SET_PDEATHSIG, above).
+    if (::kill(child, SIGKILL) == 0) waitFor(child, status);
   }
   if (got == static_cast<ssize_t>(sizeof reported))
     return reported == kNoTrace ? std::nullopt : std::optional<int>(reported);
