@@ -352,6 +352,31 @@ TEST_F(KeptTest, OwnerOrGroupThatCannotBeKeptIsWrittenInPlace) {
   }
 }
 
+// An extended attribute a new file could not be given (one of the system's,
+// which only root sets; a user one of a file its owner may not read) keeps
+// the file where it is: it is written in place, and keeps the attribute.
+TEST_F(KeptTest, AttributesThatCannotBeKeptAreWrittenInPlace) {
+  const struct {
+    const char* attribute;
+    mode_t mode;
+  } kCases[] = {{"security.kelvoma", 0640}, {"user.comment", 0200}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.attribute);
+    writeFile(screen(), "old screen", c.mode);
+    giveTo(screen(), kCopier, kCopier);
+    ASSERT_EQ(chmod(screen().c_str(), c.mode), 0);
+    if (setxattr(screen().c_str(), c.attribute, "noon", 4, 0) != 0)
+      GTEST_SKIP() << "no " << c.attribute << " on " << dir_.path() << ": " << std::strerror(errno);
+    const ino_t inode = statOf(screen()).st_ino;
+    EXPECT_EQ(copy().output, kOneCopied);
+    EXPECT_EQ(readFile(screen()), "new screen");
+    EXPECT_EQ(statOf(screen()).st_ino, inode);
+    char value[8] = {};
+    EXPECT_EQ(getxattr(screen().c_str(), c.attribute, value, sizeof value), 4);
+    ASSERT_EQ(unlink(screen().c_str()), 0);
+  }
+}
+
 /// The inode flags of `path` that chattr sets (FS_IOC_GETFLAGS).
 unsigned flagsOf(const std::string& path) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
