@@ -66,6 +66,18 @@ TEST(CmdOperators, FoundOutsideQuotesWithWhatTheyApplyTo) {
       {"copy \"A&B.SCR\" \"C|D\" \"<>\"", {}, false},  // inside quotes
       {"copy A^&B C^|D", {}, false},                   // a caret takes the next byte as itself
       {"copy A B & echo a^&b | more", {"then &1=echo a^&b", "pipe |1=more"}, true},
+      {"2>NUL copy A B", {"out 2>2=NUL"}, false},     // a handle at the line's start
+      {"copy A B\t2>\tNUL", {"out 2>2=NUL"}, false},  // tabs are blanks
+      {"copy A B 2>>ERR.TXT", {"add 2>>2=ERR.TXT"}, false},
+      {"copy A B <&3", {"dup <0=&3"}, false},
+      {"copy A B >LOG^&X.TXT", {"out >1=LOG&X.TXT"}, false},
+      {"copy A B >\"A B\"C", {"out >1=A BC"}, false},
+      // The handle digit of a redirection after a separator is not part of
+      // the second command's words.
+      {"copy A B & more 2>NUL", {"then &1=more", "out 2>2=NUL"}, true},
+      {"copy A B >", {"out >1="}, false},
+      {"copy A B &", {"then &1="}, true},
+      {"copy A B ^", {}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
