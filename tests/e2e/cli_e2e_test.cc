@@ -638,29 +638,35 @@ TEST(Check, SaysWhoseListItIs) {
 }
 
 // Who else may write the list: its group, when that is not the user's own
-// alone, and an owner the system has no name for, told by number.
+// alone, and an owner the system has no name for, told by number; the list
+// as a run finds it, whatever the case of its name.
 TEST(Check, SaysWhoElseMayWriteTheList) {
   if (::geteuid() != 0) GTEST_SKIP() << "giving the list to another user or group needs root";
   const std::string othersWrite =
       "note: kelvoma.cfg may be written by other users, who decide what a run copies";
+  const std::string owned =
+      "note: kelvoma.cfg belongs to user 12345, who decides what a run copies";
   const struct {
     const char* name;
+    const char* saved;  ///< the list's name on the disk
     uid_t owner;
     gid_t group;
     mode_t mode;
     std::string said;  ///< "" for nothing of the list's writers
   } kCases[] = {
-      {"writable by the user's own group", 0, ::getegid(), 0664, ""},
-      {"writable by a group of others", 0, 12345, 0664, othersWrite},
-      {"an owner with no name", 12345, 12345, 0644,
-       "note: kelvoma.cfg belongs to user 12345, who decides what a run copies"},
+      {"writable by the user's own group", "kelvoma.cfg", 0, ::getegid(), 0664, ""},
+      {"writable by a group of others", "kelvoma.cfg", 0, 12345, 0664, othersWrite},
+      {"an owner with no name", "kelvoma.cfg", 12345, 12345, 0644, owned},
+      {"an owner with no name, the name in capitals", "KELVOMA.CFG", 12345, 12345, 0644, owned},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     Scratch scratch;
     writeScreens(scratch, "1\r\nA.SCR \r\nSCREEN.DAT\r\n");
-    ASSERT_EQ(::chown(scratch.file("kelvoma.cfg").c_str(), c.owner, c.group), 0);
-    ASSERT_EQ(::chmod(scratch.file("kelvoma.cfg").c_str(), c.mode), 0);
+    const std::string list = scratch.file(c.saved);
+    ASSERT_EQ(::rename(scratch.file("kelvoma.cfg").c_str(), list.c_str()), 0);
+    ASSERT_EQ(::chown(list.c_str(), c.owner, c.group), 0);
+    ASSERT_EQ(::chmod(list.c_str(), c.mode), 0);
     Ran check = runBundled(scratch, {"--check"});
     EXPECT_EQ(check.status, 0) << check.out;
     if (c.said.empty()) {
