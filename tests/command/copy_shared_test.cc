@@ -71,14 +71,16 @@ TEST_F(OpenFileTest, StandardOutputOpenForAppendingIsAppendedTo) {
   const ino_t inode = statOf(dir_ / "out.txt").st_ino;
   int out = open((dir_ / "out.txt").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
   ASSERT_GE(out, 0);
-  for (const char* name : {"/dev/stdout", "\\DEV\\STDOUT", "/proc/self/fd/1"}) {
+  std::string expected = "before\n";
+  for (const char* name : {"/dev/stdout", "\\DEV\\STDOUT", "/proc/self/fd/1", "//dev//stdout",
+                           "/DEV/FD/01", "/proc/thread-self/fd/1"}) {
     SCOPED_TRACE(name);
     int status = runWithDescriptors(std::string("copy a.txt ") + name, dir_.path(), {{1, out}});
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    expected += std::string("alpha") + kOneCopied;
   }
   close(out);
-  EXPECT_EQ(readFile(dir_ / "out.txt"), std::string("before\n") + "alpha" + kOneCopied + "alpha" +
-                                            kOneCopied + "alpha" + kOneCopied);
+  EXPECT_EQ(readFile(dir_ / "out.txt"), expected);
   EXPECT_EQ(statOf(dir_ / "out.txt").st_ino, inode);
   EXPECT_EQ(entriesOf(dir_.path()), (std::vector<std::string>{"a.txt", "out.txt"}));
 }
