@@ -80,6 +80,42 @@ TEST(Interpreter, ComspecGetsSlashCAndTheCommandAndNoOpenListFile) {
   EXPECT_NE(fds.find("/dev/pts/"), std::string::npos) << fds;
 }
 
+// An interpreter that gives no reason of its own: with the report going to
+// a file, the line on standard error says how it ended, and the run ends
+// with status 3. The descriptor
+// for the reason is kelvoma's own, whatever KELVOMA_REASON_FD it inherited.
+TEST(Interpreter, AnInterpreterThatGivesNoReasonIsToldByHowItEnded) {
+  const struct {
+    const char* name;
+    const char* ends;  ///< the interpreter's last line
+    const char* said;
+  } kCases[] = {
+      {"a status", "exit 7", "the interpreter ended with status 7"},
+      {"a signal", "kill -9 $$", "the interpreter was ended by signal 9"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Scratch scratch;
+    scratch.write("kelvoma.cfg", kList);
+    scratch.write("DEST.DAT", "old screen");
+    scratch.write("fails.sh",
+                  std::string("#!/bin/sh\nprintf '%s' \"$KELVOMA_REASON_FD\" > '") +
+                      scratch.file("reason-fd") + "'\n" + c.ends + "\n",
+                  true);
+    Options options =
+        kelvomaOptions(scratch, {"COMSPEC=" + scratch.file("fails.sh"), "KELVOMA_REASON_FD=99"});
+    options.stdoutPath = scratch.file("out");
+    options.stderrPath = scratch.file("err");
+    Session session;
+    session.start(options);
+    EXPECT_EQ(session.waitExit(), 3) << scratch.read("out");
+    EXPECT_EQ(scratch.read("err"),
+              std::string("kelvoma: copy B.SCR DEST.DAT: ") + c.said + " (status 3)\n");
+    EXPECT_NE(scratch.read("reason-fd"), "99");
+    EXPECT_EQ(scratch.read("DEST.DAT"), "old screen");
+  }
+}
+
 TEST(Interpreter, LowerCaseComspecIsNotUsed) {
   Scratch scratch;
   scratch.write("kelvoma.cfg", kList);
