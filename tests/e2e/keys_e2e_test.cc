@@ -129,10 +129,18 @@ TEST_F(KeysTest, SuspendKeyHoldsTheProgramUntilAKeyOrTheInterruptKey) {
   ASSERT_TRUE(keyMode(false));
   ASSERT_TRUE(drained());
 
+  // A key that sends a sequence (the up arrow) resumes, and is consumed whole.
+  session.send(kSuspend);
+  ASSERT_TRUE(feedUntil([&] { return pausedForKey(session); }));
+  list.feed("A\r\n");
+  session.send("\x1b[A");
+  ASSERT_TRUE(keyMode(false));
+  ASSERT_TRUE(drained());
+
   list.close();  // the list runs out before the pick: the quiet end
   ASSERT_TRUE(session.waitForScreenText("DONE 0"));
   session.send("\r");
-  ASSERT_TRUE(session.waitForScreenText("GOT[]"));  // the "x" did not reach the shell
+  ASSERT_TRUE(session.waitForScreenText("GOT[]"));  // neither key reached the shell
   EXPECT_EQ(session.waitExit(), 0);
 }
 
