@@ -3,147 +3,36 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <deque>
-#include <vector>
 
 #include "command/descriptor_link_open.h"
-#include "command/open_descriptors.h"
+#include "command/link_walk.h"
 #include "command/path_descriptor.h"
 
 namespace kelvoma::command {
 
-namespace {
-
-// The kernel follows at most 40 links in one lookup; so does the walk.
-constexpr int kMostLinks = 40;
-
-std::deque<std::string> componentsOf(const std::string& name) {
-  std::deque<std::string> components;
-  std::size_t position = 0;
-  while (position < name.size()) {
-    std::size_t end = name.find('/', position);
-    if (end == std::string::npos) end = name.size();
-    if (end > position) components.push_back(name.substr(position, end - position));
-    position = end + 1;
-  }
-  return components;
-}
-
-/// True when a link's text `target` leads only to a directory: it ends with
-/// a separator, or with "." or "..".
-bool namesDirectory(const std::string& target) {
-  return target.ends_with('/') || target == "." || target == ".." || target.ends_with("/.") ||
-         target.ends_with("/..");
-}
-
-/// The last component of `name` and the directory it is in, each link on the
-/// way (and the last one, when `followLast`) followed only where the kernel
-/// follows it for this process and never to one of the process's own
-/// descriptors: 0, or the errno of the failure.
-int resolve(int directory, const std::string& name, bool followLast, Descriptor& where,
-            std::string& entry) {
-  where = Descriptor(name.starts_with('/') ? openDirectoryToSearch(AT_FDCWD, "/")
-                                           : fcntl(directory, F_DUPFD_CLOEXEC, 0));
-  if (!where.valid()) return errno;
-  std::deque<std::string> pending = componentsOf(name);
-  // A name that ends with a separator names a directory: its last component
-  // is followed as the ones before it.
-  bool mustBeDirectory = name.ends_with('/');
-  if (pending.empty()) {
-    entry = ".";
-    return 0;
-  }
-  int links = 0;
-  while (!pending.empty()) {
-    std::string component = std::move(pending.front());
-    pending.pop_front();
-    const bool last = pending.empty();
-    struct stat status;
-    if (fstatat(where.get(), component.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-      if (last && errno == ENOENT && !mustBeDirectory) {
-        entry = std::move(component);
-        return 0;
-      }
-      return errno;
-    }
-    if (S_ISLNK(status.st_mode) && (!last || followLast || mustBeDirectory)) {
-      if (++links > kMostLinks) return ELOOP;
-      std::vector<char> buffer(4096);
-      ssize_t length = readlinkat(where.get(), component.c_str(), buffer.data(), buffer.size());
-      if (length < 0) return errno;
-      if (length == 0 || static_cast<std::size_t>(length) >= buffer.size()) return ENAMETOOLONG;
-      const std::string target(buffer.data(), static_cast<std::size_t>(length));
-      if (descriptorNamed(target)) return EACCES;
-      // The kernel's own rules for links (such as fs.protected_symlinks) say
-      // whether a lookup of this process may follow it ...
-      struct stat through;
-      if (fstatat(where.get(), component.c_str(), &through, 0) != 0 && errno != ENOENT) {
-        return errno;
-      }
-      // ... and it is followed as it was when they were asked.
-      struct stat again;
-      if (fstatat(where.get(), component.c_str(), &again, AT_SYMLINK_NOFOLLOW) != 0 ||
-          !sameFile(again, status) || again.st_ctime != status.st_ctime) {
-        return EACCES;
-      }
-      if (last && namesDirectory(target)) mustBeDirectory = true;
-      std::deque<std::string> followed = componentsOf(target);
-      pending.insert(pending.begin(), followed.begin(), followed.end());
-      if (target.starts_with('/')) {
-        where = Descriptor(openDirectoryToSearch(AT_FDCWD, "/"));
-        if (!where.valid()) return errno;
-      }
-      if (pending.empty()) {
-        entry = ".";
-        return 0;
-      }
-      continue;
-    }
-    if (last && !mustBeDirectory) {
-      entry = std::move(component);
-      return 0;
-    }
-    if (!S_ISDIR(status.st_mode)) return S_ISLNK(status.st_mode) ? ELOOP : ENOTDIR;
-    if (last) {
-      entry = std::move(component);
-      return 0;
-    }
-    Descriptor next(
-        openat(where.get(), component.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!next.valid() && errno == EACCES) {
-      next = Descriptor(openDirectoryToSearch(where.get(), component.c_str()));
-      // Only a directory that is still the one looked at.
-      struct stat opened;
-      if (next.valid() && (fstat(next.get(), &opened) != 0 || !sameFile(opened, status))) {
-        return EACCES;
-      }
-    }
-    if (!next.valid()) return errno;
-    where = std::move(next);
-  }
-  entry = ".";
-  return 0;
-}
-
-}  // namespace
-
 int openWithoutDescriptorLinks(int directory, const std::string& name, int flags, mode_t mode) {
   Descriptor where;
   std::string entry;
-  if (int error = resolve(directory, name, (flags & O_NOFOLLOW) == 0, where, entry); error != 0) {
+  if (int error = walkLinks(directory, name, (flags & O_NOFOLLOW) == 0, where, entry); error != 0) {
     errno = error;
     return -1;
   }
   // Every link on the way was followed above; one put in the last place
   // since is not.
-  return openat(where.get(), entry.c_str(), flags | O_NOFOLLOW, mode);
+  const int fd = openat(where.get(), entry.c_str(), flags | O_NOFOLLOW, mode);
+  if (fd >= 0 || (errno != ELOOP && errno != EMLINK)) return fd;
+  // A link where none may be followed: refused as a name that leads
+  // elsewhere (EACCES) where it leads to a file, else a loop of links.
+  struct stat status;
+  errno = fstatat(where.get(), entry.c_str(), &status, 0) == 0 ? EACCES : ELOOP;
+  return -1;
 }
 
 LookedAt lookWithoutDescriptorLinks(int directory, const std::string& name) {
   LookedAt looked;
   Descriptor where;
   std::string entry;
-  if (int error = resolve(directory, name, true, where, entry); error != 0) {
+  if (int error = walkLinks(directory, name, true, where, entry); error != 0) {
     looked.error = error;
     return looked;
   }
@@ -166,7 +55,7 @@ LookedAt lookWithoutDescriptorLinks(int directory, const std::string& name) {
 
 bool locateOpenFile(const LookedAt& file, int directory, const std::string& name,
                     Descriptor& located, std::string& entry) {
-  if (resolve(directory, name, true, located, entry) != 0) return false;
+  if (walkLinks(directory, name, true, located, entry) != 0) return false;
   struct stat there;
   return fstatat(located.get(), entry.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
          S_ISREG(there.st_mode) && sameFile(there, file.status);

@@ -17,4 +17,7 @@ std::optional<std::string> pathOfOpenFile(int fd, std::string_view entry) {
   return path.append(entry);
 }
 
+// The kernel knows the path of every open file.
+void noteOpenedName(int, int, const std::string&) {}
+
 }  // namespace kelvoma::command

@@ -5,9 +5,11 @@
 
 #include <cerrno>
 #include <climits>
+#include <unordered_map>
 #include <vector>
 
 #include "command/descriptor.h"
+#include "command/link_walk.h"
 #include "command/open_file_path.h"
 
 namespace kelvoma::command {
@@ -66,7 +68,29 @@ std::optional<std::string> pathOfDirectory(int fd) {
   return std::nullopt;
 }
 
+/// The paths of the names files were opened by, by descriptor, with the
+/// file each was open on.
+struct OpenedName {
+  dev_t device;
+  ino_t inode;
+  std::string path;
+};
+std::unordered_map<int, OpenedName>& openedNames() {
+  static std::unordered_map<int, OpenedName> names;
+  return names;
+}
+
 }  // namespace
+
+void noteOpenedName(int fd, int directory, const std::string& entry) {
+  struct stat status;
+  Descriptor where;
+  std::string last;
+  if (fstat(fd, &status) != 0 || walkLinks(directory, entry, true, where, last) != 0) return;
+  if (std::optional<std::string> path = pathOfOpenFile(where.get(), last)) {
+    openedNames()[fd] = {status.st_dev, status.st_ino, std::move(*path)};
+  }
+}
 
 std::optional<std::string> pathOfOpenFile(int fd, std::string_view entry) {
   struct stat status;
@@ -79,6 +103,10 @@ std::optional<std::string> pathOfOpenFile(int fd, std::string_view entry) {
     std::vector<char> buffer(PATH_MAX);
     if (fcntl(fd, F_GETPATH, buffer.data()) == 0) path = std::string(buffer.data());
 #endif
+    const auto noted = openedNames().find(fd);
+    if (!path && noted != openedNames().end() && noted->second.device == status.st_dev &&
+        noted->second.inode == status.st_ino)
+      path = noted->second.path;
   }
   if (!path || entry.empty()) return path;
   if (*path != "/") *path += '/';

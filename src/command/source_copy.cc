@@ -11,6 +11,7 @@
 #include "command/dos_devices.h"
 #include "command/kernel_files.h"
 #include "command/name_lookup.h"
+#include "command/open_file_path.h"
 #include "command/write_all.h"
 
 namespace kelvoma::command {
@@ -76,6 +77,7 @@ CopyOutcome openSource(std::string_view written, SourceFile& source) {
   if (!S_ISREG(source.status.st_mode)) return CopyOutcome::sourceNotFile;
   if (onKernelFileSystem(source.descriptor.get())) return CopyOutcome::sourceNotFile;
   if (!clearNonBlocking(source.descriptor.get())) return CopyOutcome::readFault;
+  noteOpenedName(source.descriptor.get(), where.directory.get(), where.entry);
   source.entryName = where.entry;
   source.foundName = std::move(where.found);
   return CopyOutcome::ok;
