@@ -214,7 +214,6 @@ pid_t waitFor(pid_t child, int& status) {
   // run on untraced.
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
 #endif
-  startCoverageCountersOfChild();
   int error = kNoTrace;
   if (traceMe() == 0) {
     const int null = ::open("/dev/null", O_RDWR);
@@ -255,6 +254,7 @@ std::optional<int> tracedExecError(const std::string& path) {
     return std::nullopt;
   }
   if (child == 0) {
+    startCoverageCountersOfChild();
     ::close(ends[0]);
     traceAndExecute(program.c_str(), argv.data(), ends[1]);
   }
