@@ -490,19 +490,22 @@ TEST_F(ListCheckTest, CmdOperatorsInWords) {
        5,
        {"holds \"||\" outside quotes: what follows, \"del A.SCR\", runs after the copy when the "
         "copy fails as a second command"}},
-      {"handles the copy keeps, each in its words",
+      {"a handle copied and the input from a file",
        true,
-       "1\r\nA.SCR \r\nDEST 2>&1 <IN.TXT >CON 3>NUL\r\n",
+       "1\r\nA.SCR \r\nDEST 2>&1 <IN.TXT\r\n",
        0,
        {"note: the destination line holds \"2>\" outside quotes: the copy's error output goes "
         "where the copy's output goes\n",
         "note: the destination line holds \"<\" outside quotes: the copy's input comes from "
-        "\"IN.TXT\", which cmd.exe opens first: without it, the command does not run\n",
-        "note: the destination line holds \">\" outside quotes: the copy's output goes to the "
+        "\"IN.TXT\", which cmd.exe opens first: without it, the command does not run\n"}},
+      {"output to the console and a third handle to NUL",
+       true,
+       "1\r\nA.SCR \r\nDEST >CON 3>NUL\r\n",
+       0,
+       {"note: the destination line holds \">\" outside quotes: the copy's output goes to the "
         "console (CON)\n",
         "note: the destination line holds \"3>\" outside quotes: the copy's handle 3 goes to "
-        "NUL\n",
-        "No problems found.\n"}},
+        "NUL\n"}},
       {"output to the destination itself",
        true,
        "1\r\nA.SCR \r\ndest >DEST\r\n",

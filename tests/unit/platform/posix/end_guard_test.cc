@@ -3,7 +3,6 @@
 #include "platform/posix/end_guard.h"
 
 #include <fcntl.h>
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -135,15 +134,20 @@ TEST(EndGuardDeathTest, ASignalTheCallerIgnoredStaysIgnored) {
 // Asked to tell its ends, kelvoma says on standard error which signal ended
 // it, an end or a crash, and still dies of that signal.
 TEST(EndGuardDeathTest, EachEndIsToldByItsSignal) {
+  // Standard error whole, as a regular expression.
   const struct {
     int signal;
     const char* said;
   } cases[] = {
-      {SIGTERM, "kelvoma: ended by SIGTERM\n"},  {SIGHUP, "kelvoma: ended by SIGHUP\n"},
-      {SIGINT, "kelvoma: ended by SIGINT\n"},    {SIGQUIT, "kelvoma: ended by SIGQUIT\n"},
-      {SIGSEGV, "kelvoma: crashed (SIGSEGV)\n"}, {SIGBUS, "kelvoma: crashed (SIGBUS)\n"},
-      {SIGFPE, "kelvoma: crashed (SIGFPE)\n"},   {SIGILL, "kelvoma: crashed (SIGILL)\n"},
-      {SIGABRT, "kelvoma: crashed (SIGABRT)\n"},
+      {SIGTERM, "^kelvoma: ended by SIGTERM\n$"},
+      {SIGHUP, "^kelvoma: ended by SIGHUP\n$"},
+      {SIGINT, "^kelvoma: ended by SIGINT\n$"},
+      {SIGQUIT, "^kelvoma: ended by SIGQUIT\n$"},
+      {SIGSEGV, "^kelvoma: crashed \\(SIGSEGV\\)\n$"},
+      {SIGBUS, "^kelvoma: crashed \\(SIGBUS\\)\n$"},
+      {SIGFPE, "^kelvoma: crashed \\(SIGFPE\\)\n$"},
+      {SIGILL, "^kelvoma: crashed \\(SIGILL\\)\n$"},
+      {SIGABRT, "^kelvoma: crashed \\(SIGABRT\\)\n$"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(strsignal(c.signal));
@@ -154,7 +158,7 @@ TEST(EndGuardDeathTest, EachEndIsToldByItsSignal) {
           installEndGuards();
           raise(c.signal);
         },
-        ::testing::KilledBySignal(c.signal), ::testing::Eq(std::string(c.said)));
+        ::testing::KilledBySignal(c.signal), c.said);
   }
 }
 
