@@ -527,6 +527,37 @@ TEST(Check, TellsWhyTheInterpreterDoesNotStart) {
   }
 }
 
+// An interpreter in a directory the user may not search, as the second
+// user sees it: the check says so, and the run ends with the error it names.
+TEST(Check, AnInterpreterInADirectoryTheUserMayNotSearch) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a run as the second user needs root";
+  Scratch scratch;
+  writeScreens(scratch, "1\r\nA.SCR \r\nSCREEN.DAT\r\n");
+  ASSERT_EQ(::chmod(scratch.path().c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(scratch.file("LOCKED").c_str(), 0700), 0);
+  scratch.write("LOCKED/sh", "#!/bin/sh\nexit 0\n", true);
+  const auto runAsSecondUser = [&](std::vector<std::string> arguments) {
+    Options options = kelvomaOptions(scratch, {"COMSPEC=./LOCKED/sh"});
+    // libfaketime's shared memory is root's; the one entry needs no clock.
+    options.fakeTime.clear();
+    options.argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", KELVOMA_BIN};
+    options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
+    options.stdinPath = "/dev/null";
+    options.stdoutPath = scratch.file("out");
+    Session session;
+    session.start(options);
+    const int status = session.waitExit();
+    return std::pair{status, scratch.read("out")};
+  };
+  const auto [checkStatus, checkOut] = runAsSecondUser({"--check", "--at", "12:00:00"});
+  EXPECT_EQ(checkStatus, 5) << checkOut;
+  EXPECT_THAT(checkOut, HasSubstr("cannot be started: a directory on its path may not be "
+                                  "searched; every run that copies ends with error 5"));
+  const auto [runStatus, runOut] = runAsSecondUser({});
+  EXPECT_EQ(runStatus, 5) << runOut;
+  EXPECT_EQ(scratch.read("SCREEN.DAT"), "old screen");
+}
+
 // Only the spooler can tell whether it takes a job, when the copy is made:
 // the check never calls a copy to the printer sound.
 TEST(Check, ThePrinterIsAProblemTheSpoolerDecides) {
