@@ -27,7 +27,6 @@
 // directories, the current and the temporary directory) and /dev/null and
 // its kin. A command line can name any path; this way none outside the
 // scratch tree is written. Without a namespace the target does not run.
-#include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -53,6 +52,7 @@
 #include "command/interpreter.h"
 #include "fuzz_input.h"
 #include "sandbox.h"
+#include "tree_walk.h"
 
 namespace {
 
@@ -155,65 +155,23 @@ void makeTree() {
   }
 }
 
-/// The file at `path`, whole, read through a link as a copy reads it
-/// (empty when it cannot be opened; a FIFO is not waited for).
-KELVOMA_ORACLE std::string contentOf(const std::string& path) {
-  std::string content;
-  const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (descriptor < 0) return content;
-  char block[4096];
-  for (;;) {
-    const ssize_t got = read(descriptor, block, sizeof block);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    content.append(block, static_cast<std::size_t>(got));
-  }
-  close(descriptor);
-  return content;
-}
-
-/// Every entry below `directory` into `tree`, named from the tree's top as
-/// `relative` + "/" + name; directories are entered, links are not.
-KELVOMA_ORACLE void walk(const std::string& directory, const std::string& relative, Tree& tree) {
-  // getdents64 into a block on the stack: opendir's buffer of 32 KiB, taken
-  // and cleared for every directory of every walk, cost more than the walk.
-  const int listing = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (listing < 0) return;
-  alignas(8) char block[4096];
-  for (;;) {
-    const ssize_t got = getdents64(listing, block, sizeof block);
-    if (got <= 0) break;
-    for (ssize_t at = 0; at < got;) {
-      const auto* found = reinterpret_cast<const dirent64*>(block + at);
-      at += found->d_reclen;
-      const std::string name = found->d_name;
-      if (name == "." || name == "..") continue;
-      const std::string path = directory + "/" + name;
-      const std::string key = relative.empty() ? name : relative + "/" + name;
-      Entry item;
-      struct stat status;
-      const bool known = lstat(path.c_str(), &status) == 0;
-      if (known) {
-        item.mode = status.st_mode & 07777;
-        item.owner = status.st_uid;
-        item.group = status.st_gid;
-      }
-      struct stat target;
-      item.directory = stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode);
-      if (!item.directory) item.content = contentOf(path);
-      tree[key] = std::move(item);
-      if (known && S_ISDIR(status.st_mode)) walk(path, key, tree);
-    }
-  }
-  close(listing);
-}
-
 /// The scratch tree: each entry's kind, content, mode, owner and group, by
 /// the text of its path below the tree's top (fs::relative would read every
 /// component as a link). Plain calls, not streams: it runs after every input.
 KELVOMA_ORACLE Tree snapshot() {
   Tree tree;
-  walk(runDirectory, "", tree);
+  kelvoma::fuzz::walkTree(
+      runDirectory, "",
+      [&](const std::string& path, const std::string& below, const struct stat& status) {
+        Entry item;
+        item.mode = status.st_mode & 07777;
+        item.owner = status.st_uid;
+        item.group = status.st_gid;
+        struct stat target;
+        item.directory = stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode);
+        if (!item.directory) item.content = kelvoma::fuzz::wholeFile(path);
+        tree[below] = std::move(item);
+      });
   return tree;
 }
 
