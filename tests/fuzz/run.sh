@@ -29,22 +29,22 @@ fork=
 "$here/make_seeds.sh" "$build/fuzz-seeds"
 # Every target of tests/fuzz/CMakeLists.txt; FUZZ_TARGETS picks some of them.
 targets=${FUZZ_TARGETS:-"list_reader count_field main_sequence text_console ansi_display terminal_replies command_line command_run check_plan"}
-# A campaign's shares (per cent of the night), from the speeds a process of
+# A campaign's shares (per mille of the night), from the speed a process of
 # each target has (tests/fuzz/README.md): enough for every short-input target
-# to pass 10^8 executions in 8 hours on 6 processes, with some room; the two
-# long-input targets take the rest.
+# to pass 10^8 executions in 8 hours on 6 processes, with about a tenth to
+# spare for fork mode; the two long-input targets take the rest.
 share() {
   case $1 in
-    count_field) echo 2 ;;
-    command_line) echo 9 ;;
-    terminal_replies) echo 4 ;;
-    ansi_display) echo 12 ;;
-    text_console) echo 4 ;;
-    command_run) echo 29 ;;
-    check_plan) echo 33 ;;
-    list_reader) echo 3 ;;
-    main_sequence) echo 4 ;;
-    *) echo 1 ;;
+    count_field) echo 20 ;;
+    terminal_replies) echo 30 ;;
+    text_console) echo 45 ;;
+    ansi_display) echo 85 ;;
+    command_line) echo 100 ;;
+    command_run) echo 300 ;;
+    check_plan) echo 400 ;;
+    list_reader) echo 10 ;;
+    main_sequence) echo 10 ;;
+    *) echo 10 ;;
   esac
 }
 shares=0
