@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fuzz_input.h"
@@ -130,12 +131,12 @@ KELVOMA_ORACLE bool sameLines(const Trace& skipping, const Trace& each) {
 
 /// The reference reader's trace, as a Trace.
 KELVOMA_ORACLE Trace referenceOf(const std::string& bytes) {
-  const kelvoma::reference::ListTrace reference = kelvoma::reference::referenceTrace(bytes);
+  kelvoma::reference::ListTrace reference = kelvoma::reference::referenceTrace(bytes);
   Trace trace;
   trace.countBits = reference.countBits;
   trace.countRead = reference.countRead;
-  trace.lines = reference.lines;
-  trace.endBefore = reference.endBefore;
+  trace.lines = std::move(reference.lines);  // taken over, not copied line by line
+  trace.endBefore = std::move(reference.endBefore);
   trace.error = reference.error;
   return trace;
 }
