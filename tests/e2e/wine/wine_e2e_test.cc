@@ -507,6 +507,37 @@ TEST_F(WineE2eTest, CtrlPSwitchesThePrintEchoOnAndAMissingPrinterGives57) {
   EXPECT_EQ(scratch.read("SCREEN.DAT"), "old\r\n");
 }
 
+// Another program of the prefix in the middle of loading the print spooler
+// (which under wine holds a lock every other program loading it waits for,
+// and asks CUPS for printers) holds up no check and no run that does not
+// print: kelvoma.exe loads the spooler on the first echoed byte only.
+TEST_F(WineE2eTest, AProgramLoadingTheSpoolerHoldsUpNoCheckAndNoRun) {
+  const std::string lock = KELVOMA_WINDOWS_BUILD "/spooler_lock.exe";
+  if (::access(lock.c_str(), R_OK) != 0) GTEST_SKIP() << lock << " is not built";
+  Scratch scratch;
+  Options holding = wineOptions(scratch);
+  holding.argv = {WINE_RUN, WINE_PREFIX, lock, onDriveZ(scratch.file("held")),
+                  onDriveZ(scratch.file("release"))};
+  Session holder;
+  holder.start(holding);
+  ASSERT_TRUE(eventually([&] { return scratch.exists("held"); }, kWineTimeout))
+      << "the lock was not taken\n"
+      << holder.dump();
+
+  Scratch tree;
+  writeScreens(tree);
+  tree.write("kelvoma.cfg", kList);
+  WineBatch runs;
+  runs.add(tree.path(), "--check", WineBatch::Output::file);
+  runs.add(tree.path(), "");
+  const std::vector<int> statuses = runs.run();
+  EXPECT_TRUE(holder.running()) << "the lock was let go before the runs ended";
+  scratch.write("release", "");
+  EXPECT_EQ(holder.waitExit(kWineTimeout), 0);
+  EXPECT_EQ(statuses, (std::vector<int>{0, 0})) << runs.output(0);
+  EXPECT_EQ(tree.read("SCREEN.DAT"), "noon\r\n");
+}
+
 // A terminal has no Pause key to send: a helper that shares kelvoma's console
 // types it into the console's input buffer, with keys typed ahead before it.
 TEST_F(WineE2eTest, PauseHoldsTheProgramAndKeysTypedAheadStayForTheNextReader) {
