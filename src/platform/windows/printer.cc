@@ -40,7 +40,8 @@ SpoolerCalls loadSpoolerCalls() {
   // and what lies in it is no library of ours.
   HMODULE library = LoadLibraryExW(L"winspool.drv", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
   if (!library) {
-    calls.failure = GetLastError();
+    const DWORD code = GetLastError();
+    calls.failure = code != 0 ? code : ERROR_MOD_NOT_FOUND;
     return calls;
   }
   calls.getDefaultPrinter =
@@ -101,10 +102,12 @@ ErrorNumber SpoolerPrinter::write(std::string_view bytes) {
   if (!inJob_) {
     if (ErrorNumber error = startJob()) return error;
   }
+  const SpoolerCalls& calls = spooler();
+  if (calls.failure != 0) return printerErrorNumber(calls.failure);
   while (!bytes.empty()) {
     DWORD put = 0;
-    if (!spooler().writePrinter(printer_, const_cast<char*>(bytes.data()),
-                                static_cast<DWORD>(bytes.size()), &put) ||
+    if (!calls.writePrinter(printer_, const_cast<char*>(bytes.data()),
+                            static_cast<DWORD>(bytes.size()), &put) ||
         put == 0)
       return printerErrorNumber(GetLastError());
     bytes.remove_prefix(put);
@@ -116,6 +119,7 @@ ErrorNumber SpoolerPrinter::close() {
   // Nothing was started, and nothing is loaded for it.
   if (!printer_) return 0;
   const SpoolerCalls& calls = spooler();
+  if (calls.failure != 0) return 0;
   ErrorNumber error = 0;
   if (inJob_) {
     calls.endPagePrinter(printer_);
