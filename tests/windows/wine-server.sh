@@ -119,12 +119,15 @@ stop() {
   WINEPREFIX="$prefix" timeout 60 "$server" -k >/dev/null 2>&1 || true
   # Whatever the server did not end (a process that never reached it, one
   # still starting), by its id; waited for, within a bound against a process
-  # that will not die.
-  for round in 1 2 3 4 5 6 7 8 9 10; do
+  # that will not die (a minute: a killed process on a busy machine takes
+  # its time to go).
+  round=0
+  while [ $round -lt 120 ]; do
     pids=$(prefix_processes)
     [ -n "$pids" ] || return 0
     # shellcheck disable=SC2086
     kill -KILL $pids 2>/dev/null || true
+    round=$((round + 1))
     sleep 0.5
   done
   echo "wine-server.sh: processes of $prefix still run:" >&2
