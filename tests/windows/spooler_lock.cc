@@ -10,7 +10,13 @@
 int wmain(int argc, wchar_t** argv) {
   if (argc != 3) return 2;
   HANDLE lock = CreateMutexW(nullptr, TRUE, L"__WINE_WINSPOOL_MUTEX__");
-  if (!lock || GetLastError() == ERROR_ALREADY_EXISTS) return 1;
+  if (!lock) return 1;
+  // A program that loaded the spooler before keeps the lock in being (not
+  // held) while it runs: then it is taken as every later loader takes it.
+  if (GetLastError() == ERROR_ALREADY_EXISTS) {
+    const DWORD taken = WaitForSingleObject(lock, 600 * 1000);
+    if (taken != WAIT_OBJECT_0 && taken != WAIT_ABANDONED) return 1;
+  }
   HANDLE held = CreateFileW(argv[1], GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
   if (held == INVALID_HANDLE_VALUE) return 1;
   CloseHandle(held);

@@ -520,7 +520,9 @@ TEST_F(WineE2eTest, AProgramLoadingTheSpoolerHoldsUpNoCheckAndNoRun) {
                   onDriveZ(scratch.file("release"))};
   Session holder;
   holder.start(holding);
-  ASSERT_TRUE(eventually([&] { return scratch.exists("held"); }, kWineTimeout))
+  ASSERT_TRUE(
+      eventually([&] { return scratch.exists("held") || !holder.running(); }, kWineTimeout) &&
+      scratch.exists("held"))
       << "the lock was not taken\n"
       << holder.dump();
 
