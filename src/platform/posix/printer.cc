@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/posix/errno_table.h"
+#include "platform/posix/pipe_ends.h"
 #include "platform/posix/processes.h"
 #include "platform/posix/terminal.h"
 
@@ -31,10 +32,10 @@ constexpr int kSpoolerLookMs = 20;
 ErrorNumber PosixPrinter::write(std::string_view bytes) {
   if (pipeFd_ < 0) {
     int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) return printerErrorNumber(errno);
+    if (openPipe(ends, O_CLOEXEC) != 0) return printerErrorNumber(errno);
     // Its errors are kept, to be told once the terminal is put back.
     int words[2];
-    if (::pipe2(words, O_CLOEXEC) != 0) {
+    if (openPipe(words, O_CLOEXEC) != 0) {
       ::close(ends[0]);
       ::close(ends[1]);
       return printerErrorNumber(errno);
