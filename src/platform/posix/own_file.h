@@ -12,7 +12,8 @@ namespace kelvoma::platform {
 /// The program's file as `argv0` names it: argv0 itself when it is
 /// absolute, from the current directory when it holds a slash, else the
 /// first executable of that name in the directories of PATH (an empty one
-/// is the current directory); argv0 when none is found.
+/// is the current directory); then with its links followed, as the system
+/// names the file that runs. argv0 when none is found.
 std::string ownFileByName(const std::string& argv0);
 
 /// The program's own file, a path that stays right after the working

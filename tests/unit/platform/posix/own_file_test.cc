@@ -1,7 +1,8 @@
 // The program's own file: found from the name it was started by as the
 // shell found it (a path, or the first executable of that name in PATH),
-// always as a path that stays right once the working directory changes; and
-// the name that opens it, the very file that runs.
+// always as a path that stays right once the working directory changes and
+// with its links followed; and the name that opens it, the very file that
+// runs.
 #include "platform/posix/own_file.h"
 
 #include <gtest/gtest.h>
@@ -59,9 +60,12 @@ TEST(OwnFileTest, TheNameItWasStartedByIsLookedForAsTheShellDid) {
       {"with a slash", "second/under/kelvoma", "", here + "/second/under/kelvoma"},
       {"in PATH", "plain", here + "/first:" + here + "/second", here + "/second/plain"},
       {"in a relative entry of PATH", "kelvoma", "second/under", here + "/second/under/kelvoma"},
-      {"in an empty entry of PATH", "plain", here + "/first::/nonexistent", here + "/./plain"},
+      {"in an empty entry of PATH", "plain", here + "/first::/nonexistent", here + "/plain"},
+      {"through a link", "link", here + "/first", here + "/second/under/kelvoma"},
+      {"with doubled slashes", "second//under/./kelvoma", "", here + "/second/under/kelvoma"},
       {"nowhere", "kelvoma", here + "/first", "kelvoma"},
   };
+  ASSERT_EQ(::symlink("../second/under/kelvoma", "first/link"), 0);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     PathSetting path(c.path);
