@@ -237,13 +237,14 @@ format:
 	clang-format -i $$(git ls-files '*.cc' '*.h')
 
 # clang-tidy (the checks of .clang-tidy) on every source of the project that
-# $(BUILD)'s compile_commands.json names, then $(WINDOWS_BUILD)'s (configured
-# only, not built), and clang-format's verdict on every file; any one failing
-# fails the target.
+# $(BUILD)'s compile_commands.json names, then $(WINDOWS_BUILD)'s and the
+# portable forms of $(PORTABLE_BUILD)'s (both configured only, not built), and
+# clang-format's verdict on every file; any one failing fails the target.
 lint: lint-deps
 	$(CONFIGURE_BUILD)
 	cmake --preset windows -B $(WINDOWS_BUILD)
-	./.ci/lint $(BUILD) $(JOBS) $(WINDOWS_BUILD)
+	cmake --preset portable -B $(PORTABLE_BUILD)
+	./.ci/lint $(BUILD) $(JOBS) $(WINDOWS_BUILD) $(PORTABLE_BUILD)
 
 lint-deps:
 	@./.ci/install-packages $(LINT_PACKAGES)
