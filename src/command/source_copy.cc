@@ -1,9 +1,7 @@
 #include "command/source_copy.h"
 
 #include <fcntl.h>
-#include <linux/magic.h>
 #include <poll.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,7 +9,9 @@
 #include <utility>
 
 #include "command/dos_devices.h"
+#include "command/kernel_files.h"
 #include "command/name_lookup.h"
+#include "command/open_file_path.h"
 #include "command/write_all.h"
 
 namespace kelvoma::command {
@@ -19,26 +19,6 @@ namespace kelvoma::command {
 namespace {
 
 constexpr std::size_t kBlockSize = 128 * 1024;
-
-/// True for a file (or directory) of /proc, /sys and their kin, whose
-/// "files" the kernel makes up as they are read.
-bool onKernelFileSystem(int fd) {
-  struct statfs system;
-  if (fstatfs(fd, &system) != 0) return false;
-  switch (static_cast<unsigned long>(system.f_type)) {
-    case PROC_SUPER_MAGIC:
-    case SYSFS_MAGIC:
-    case DEBUGFS_MAGIC:
-    case TRACEFS_MAGIC:
-    case SECURITYFS_MAGIC:
-    case CGROUP_SUPER_MAGIC:
-    case CGROUP2_SUPER_MAGIC:
-    case BPF_FS_MAGIC:
-      return true;
-    default:
-      return false;
-  }
-}
 
 }  // namespace
 
@@ -97,6 +77,7 @@ CopyOutcome openSource(std::string_view written, SourceFile& source) {
   if (!S_ISREG(source.status.st_mode)) return CopyOutcome::sourceNotFile;
   if (onKernelFileSystem(source.descriptor.get())) return CopyOutcome::sourceNotFile;
   if (!clearNonBlocking(source.descriptor.get())) return CopyOutcome::readFault;
+  noteOpenedName(source.descriptor.get(), where.directory.get(), where.entry);
   source.entryName = where.entry;
   source.foundName = std::move(where.found);
   return CopyOutcome::ok;
@@ -124,7 +105,9 @@ CopyOutcome compareWritten(const std::vector<PumpedPart>& parts, bool endMark, i
                            off_t from) {
   // Flushed and dropped from the cache, so that the reading comes from the disk.
   if (fsync(written) != 0 && errno != EINVAL) return destinationOutcome(errno);
+#ifdef POSIX_FADV_DONTNEED
   posix_fadvise(written, 0, 0, POSIX_FADV_DONTNEED);
+#endif
 
   std::vector<char> expected(kBlockSize);
   std::vector<char> found(kBlockSize);

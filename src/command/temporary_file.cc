@@ -15,17 +15,29 @@ namespace {
 // Every signal whose default action ends the process, but SIGKILL, which no
 // handler sees: from a terminal, another process, a limit (SIGXCPU), a timer,
 // or a fault of the process itself.
-constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT,
-                                  SIGBUS,  SIGFPE,  SIGUSR1,   SIGSEGV, SIGUSR2, SIGPIPE,
-                                  SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM,
-                                  SIGPROF, SIGIO,   SIGPWR,    SIGSYS};
+// The ones that only some systems have are there where the system names them.
+constexpr int kEndingSignals[] = {
+    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV,
+    SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGIO
+    SIGIO,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
 constexpr const char kTemporaryPrefix[] = ".kelvoma-copy-";
 
 /// Calls `use` with every signal that ends the process, real-time ones too.
 template <typename Use>
 void forEachEndingSignal(Use use) {
   for (int signal : kEndingSignals) use(signal);
+#if defined(SIGRTMIN) && defined(SIGRTMAX)
   for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) use(signal);
+#endif
 }
 
 // ------------------------------------------------ the named temporary file

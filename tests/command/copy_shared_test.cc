@@ -283,6 +283,9 @@ TEST_F(KeptTest, SetIdBitsAreKept) {
 }
 
 TEST_F(KeptTest, AclIsKeptAndGroupGetsNoMore) {
+#ifdef KELVOMA_PORTABLE
+  GTEST_SKIP() << linux_only::kExtendedAttributes;
+#endif
   if (!haveAclTools()) GTEST_SKIP() << "setfacl/getfacl missing (Debian package acl)";
   // The owning group has nothing; the mask (shown as the group bits) is rw.
   if (!shell("setfacl -m u:65533:rw,g::-,o::- '" + screen() + "' 2>/dev/null")) {
@@ -298,6 +301,9 @@ TEST_F(KeptTest, AclIsKeptAndGroupGetsNoMore) {
 // A default ACL of the directory would give the new file entries that the
 // old one did not have; they are taken away again.
 TEST_F(KeptTest, DirectoryDefaultAclGivesNothing) {
+#ifdef KELVOMA_PORTABLE
+  GTEST_SKIP() << linux_only::kExtendedAttributes;
+#endif
   if (!haveAclTools()) GTEST_SKIP() << "setfacl/getfacl missing (Debian package acl)";
   if (!shell("setfacl -d -m u:65533:rwx '" + dir_.path() + "/home' 2>/dev/null")) {
     GTEST_SKIP() << "the file system of " << dir_.path() << " has no ACLs";
@@ -310,6 +316,9 @@ TEST_F(KeptTest, DirectoryDefaultAclGivesNothing) {
 }
 
 TEST_F(KeptTest, ExtendedAttributesAreKept) {
+#ifdef KELVOMA_PORTABLE
+  GTEST_SKIP() << linux_only::kExtendedAttributes;
+#endif
   const std::string binary("\x00\x01\xff value", 9);
   if (setxattr(screen().c_str(), "user.comment", "noon", 4, 0) != 0) {
     GTEST_SKIP() << "no user.* attributes on " << dir_.path() << ": " << std::strerror(errno);
@@ -381,6 +390,9 @@ bool setFlags(const std::string& path, unsigned flags) {
 // while it is empty), and those a new file would get from its directory but
 // the old one lacked are not added.
 TEST_F(KeptTest, InodeFlagsAreKept) {
+#ifdef KELVOMA_PORTABLE
+  GTEST_SKIP() << linux_only::kInodeFlags;
+#endif
   struct Case {
     const char* what;
     unsigned file;
@@ -411,6 +423,9 @@ TEST_F(KeptTest, InodeFlagsAreKept) {
 // in a sticky directory, nor read when a stranger's case variant stands
 // there for a source.
 TEST(UnmappedOwnerTest, IsNeverTakenForTheUser) {
+#ifdef KELVOMA_PORTABLE
+  GTEST_SKIP() << linux_only::kIdMaps;
+#endif
   ScratchDir dir;
   if (geteuid() != 0) GTEST_SKIP() << "needs root to act as other users";
   if (!canRunUnprivileged(dir.path())) GTEST_SKIP() << "cannot run as user 65534";
@@ -540,6 +555,9 @@ TEST(RunningProgramTest, IsReplaced) {
 
 // A file mounted over another name is written in place: both names show the copy.
 TEST(MountedFileTest, BindMountedDestinationIsWrittenInPlace) {
+#ifdef KELVOMA_PORTABLE
+  GTEST_SKIP() << linux_only::kBindMounts;
+#endif
   ScratchDir dir;
   writeFile(dir / "new.scr", "new screen");
   writeFile(dir / "SCREEN.DAT", "under");
