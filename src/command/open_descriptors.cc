@@ -1,10 +1,9 @@
 #include "command/open_descriptors.h"
 
-#include <unistd.h>
-
 #include <string>
 
 #include "command/command_line.h"
+#include "command/descriptor_directories.h"
 #include "command/name_lookup.h"
 
 namespace kelvoma::command {
@@ -38,10 +37,7 @@ std::optional<int> descriptorNamed(std::string_view written) {
   if (equalsIgnoringCase(name, "/dev/stdin")) return 0;
   if (equalsIgnoringCase(name, "/dev/stdout")) return 1;
   if (equalsIgnoringCase(name, "/dev/stderr")) return 2;
-  const std::string own = "/proc/" + std::to_string(getpid()) + "/fd/";
-  for (std::string_view prefix :
-       {std::string_view("/dev/fd/"), std::string_view("/proc/self/fd/"),
-        std::string_view("/proc/thread-self/fd/"), std::string_view(own)}) {
+  for (const std::string& prefix : descriptorDirectories()) {
     if (startsWithIgnoringCase(name, prefix)) {
       return decimal(std::string_view(name).substr(prefix.size()));
     }

@@ -13,8 +13,8 @@
 namespace kelvoma::command {
 
 /// The descriptor a name of the process's own open files stands for:
-/// /dev/stdin, /dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N,
-/// /proc/thread-self/fd/N and /proc/PID/fd/N with this process's PID.
+/// /dev/stdin, /dev/stdout, /dev/stderr, and N in the directories of
+/// descriptorDirectories() (/dev/fd/N, and Linux's /proc/self/fd/N, ...).
 std::optional<int> descriptorNamed(std::string_view written);
 
 }  // namespace kelvoma::command

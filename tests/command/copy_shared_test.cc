@@ -71,7 +71,10 @@ TEST_F(OpenFileTest, StandardOutputOpenForAppendingIsAppendedTo) {
   const ino_t inode = statOf(dir_ / "out.txt").st_ino;
   int out = open((dir_ / "out.txt").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
   ASSERT_GE(out, 0);
-  for (const char* name : {"/dev/stdout", "\\DEV\\STDOUT", "/proc/self/fd/1"}) {
+  // Linux names a process's descriptors under /proc/self/fd too; the BSDs
+  // and macOS under /dev/fd alone.
+  const char* const byNumber = kPortable ? "/dev/fd/1" : "/proc/self/fd/1";
+  for (const char* name : {"/dev/stdout", "\\DEV\\STDOUT", byNumber}) {
     SCOPED_TRACE(name);
     int status = runWithDescriptors(std::string("copy a.txt ") + name, dir_.path(), {{1, out}});
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
