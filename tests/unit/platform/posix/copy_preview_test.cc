@@ -96,8 +96,6 @@ TEST(CopyPreview, FindsNamesAsTheInterpreterDoes) {
       {"copy NUL SCREEN.DAT", "", Writes::replacesFile, "/SCREEN.DAT"},
       {"copy CON SCREEN.DAT", "Cannot copy from a device - CON", Writes::replacesFile,
        "/SCREEN.DAT"},
-      {"copy /proc/self/status SCREEN.DAT", "Cannot copy from a device - /proc/self/status",
-       Writes::replacesFile, "/SCREEN.DAT"},
       {"copy SCREEN.DAT LINK.DAT", "File cannot be copied onto itself", Writes::unknown, ""},
       {"copy SCREEN.DAT", "File cannot be copied onto itself", Writes::unknown, ""},
       {"copy SCREENS\\NOON.SCR SCREENS", "File cannot be copied onto itself", Writes::unknown, ""},
@@ -218,9 +216,6 @@ TEST(CopyPreview, NamesWhyTheDestinationIsRefused) {
   ASSERT_EQ(::chmod("STICKY", 01777), 0);
   writeFile("STICKY/THEIRS.DAT", 0666);
   const bool othersFile = root && ::chown("STICKY/THEIRS.DAT", 65534, 65534) == 0;
-  writeFile("APPENDS.DAT");
-  InodeFlag appendOnly("APPENDS.DAT", FS_APPEND_FL);
-
   const struct {
     const char* command;
     bool unprivileged;  ///< the rights of a user who is not root
@@ -233,8 +228,6 @@ TEST(CopyPreview, NamesWhyTheDestinationIsRefused) {
       {"copy SCREENS\\NOON.SCR OUT", false, true, Refusal::isDirectory, "/OUT/noon.scr"},
       {"copy SCREENS\\NOON.SCR STICKY\\THEIRS.DAT", false, othersFile, Refusal::stickyDirectory,
        "/STICKY/THEIRS.DAT"},
-      {"copy SCREENS\\NOON.SCR APPENDS.DAT", false, appendOnly.set(), Refusal::fileLocked,
-       "/APPENDS.DAT"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.command);
@@ -247,6 +240,47 @@ TEST(CopyPreview, NamesWhyTheDestinationIsRefused) {
     EXPECT_EQ(found->first, c.reason);
     EXPECT_TRUE(found->second.ends_with(c.path)) << found->second;
   }
+}
+
+// The guarantees only Linux's forms keep: the portable build reads what
+// POSIX gives, and Linux gives it no more.
+#ifdef KELVOMA_PORTABLE
+constexpr bool kPortable = true;
+#else
+constexpr bool kPortable = false;
+#endif
+
+// A file of the kernel's own file systems is no source: endless, or acting
+// when read.
+TEST(CopyPreview, AFileOfTheKernelsFileSystemsIsADevice) {
+  if (kPortable)
+    GTEST_SKIP() << "the kernel's file systems are told by Linux's statfs magic numbers; the "
+                    "portable form knows them by the type names of the BSDs and macOS";
+  ScratchDirectory scratch("kelvoma-preview-kernel");
+  writeFile("SCREEN.DAT");
+  PosixCopyPreviewer previewer;
+  const CopyPreview preview = previewer.preview("copy /proc/self/status SCREEN.DAT");
+  ASSERT_FALSE(preview.faults.empty());
+  EXPECT_EQ(preview.faults.front().message, "Cannot copy from a device - /proc/self/status");
+  EXPECT_EQ(preview.writes, CopyPreview::Writes::replacesFile);
+}
+
+// An append-only destination (chattr +a) cannot be replaced or written over.
+TEST(CopyPreview, AnAppendOnlyDestinationIsLocked) {
+  if (kPortable)
+    GTEST_SKIP() << "chattr's inode flags are read with Linux's ioctl; the portable form reads "
+                    "st_flags, which Linux does not have";
+  ScratchDirectory scratch("kelvoma-preview-append");
+  ASSERT_EQ(::mkdir("screens", 0755), 0);
+  writeFile("screens/noon.scr");
+  writeFile("APPENDS.DAT");
+  InodeFlag appendOnly("APPENDS.DAT", FS_APPEND_FL);
+  if (!appendOnly.set()) GTEST_SKIP() << "no append-only flag here (file system or rights)";
+  std::optional<std::pair<Refusal, std::string>> found =
+      firstReason("copy SCREENS\\NOON.SCR APPENDS.DAT", false);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->first, Refusal::fileLocked);
+  EXPECT_TRUE(found->second.ends_with("/APPENDS.DAT")) << found->second;
 }
 
 // `kelvoma > D1`: the interpreter the run starts has kelvoma's standard
