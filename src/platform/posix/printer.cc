@@ -77,9 +77,17 @@ ErrorNumber PosixPrinter::write(std::string_view bytes) {
     // Read without waiting once the spooler has ended (close()).
     ::fcntl(wordsFd_, F_SETFL, ::fcntl(wordsFd_, F_GETFL) | O_NONBLOCK);
   }
+  if (spoolerLeft_) return 0;
   std::string text;
   appendPrinterText(text, bytes, glyphs_);
-  if (!writeAll(pipeFd_, text)) return printerErrorNumber(errno);
+  if (!writeAll(pipeFd_, text)) {
+    // A spooler that left before it took the whole job (lp that finds no
+    // scheduler) gives its verdict when it is waited for, at close(): this
+    // write fails at once or only once the pipe is full as the timing falls,
+    // and what the run shows must not hang on that.
+    if (errno != EPIPE) return printerErrorNumber(errno);
+    spoolerLeft_ = true;
+  }
   return 0;
 }
 
@@ -115,11 +123,13 @@ ErrorNumber PosixPrinter::close() {
       while (ended < 0 && errno == EINTR);
     }
     if (!wordsEnded) readWords();  // what it wrote last
-    if (ended != spooler_ || !WIFEXITED(status) || WEXITSTATUS(status) != 0) error = kDeviceIoError;
+    if (ended != spooler_ || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || spoolerLeft_)
+      error = kDeviceIoError;
   }
   if (wordsFd_ >= 0) ::close(wordsFd_);
   wordsFd_ = -1;
   spooler_ = -1;
+  spoolerLeft_ = false;
   if (error != 0) refusal_ = words.substr(0, kMaxWords);
   return error;
 }
