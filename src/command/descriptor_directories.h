@@ -1,6 +1,7 @@
-// The directories by whose entries a process reaches its own open files as
-// descriptor numbers (/dev/fd/N everywhere; on Linux also /proc/self/fd/N,
-// /proc/thread-self/fd/N and /proc/PID/fd/N with this process's PID).
+// The directories whose entries name the process's own open descriptors by
+// number: /dev/fd/ on every system, and on Linux /proc/self/fd/,
+// /proc/thread-self/fd/ and /proc/PID/fd/ with the process's own PID, which
+// the portable form does not know (a system without /proc has none).
 #pragma once
 
 #include <string>
@@ -8,7 +9,7 @@
 
 namespace kelvoma::command {
 
-/// Each such directory, with its closing separator.
+/// Each directory as a name written with it starts ("/dev/fd/").
 std::vector<std::string> descriptorDirectories();
 
 }  // namespace kelvoma::command

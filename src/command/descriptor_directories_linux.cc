@@ -1,8 +1,5 @@
 #include <unistd.h>
 
-#include <string>
-#include <vector>
-
 #include "command/descriptor_directories.h"
 
 namespace kelvoma::command {

@@ -13,7 +13,10 @@ namespace kelvoma::command {
 int openWithoutDescriptorLinks(int directory, const std::string& name, int flags, mode_t mode) {
   Descriptor where;
   std::string entry;
-  if (int error = walkLinks(directory, name, (flags & O_NOFOLLOW) == 0, where, entry); error != 0) {
+  // O_EXCL makes no file through a link, as O_NOFOLLOW follows none.
+  const bool followLast =
+      (flags & O_NOFOLLOW) == 0 && (flags & (O_CREAT | O_EXCL)) != (O_CREAT | O_EXCL);
+  if (int error = walkLinks(directory, name, followLast, where, entry); error != 0) {
     errno = error;
     return -1;
   }

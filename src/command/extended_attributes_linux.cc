@@ -64,6 +64,8 @@ bool keepAttributes(int old, int fresh) {
 
 }  // namespace
 
+bool extendedAttributesSeen(int) { return true; }
+
 bool keepExtendedAttributes(int old, int fresh) { return keepAttributes(old, fresh); }
 
 bool extendedAttributesKept(int file) {

@@ -85,6 +85,8 @@ KeptAttributes replaceKeeps(int file, const struct stat& old) {
   if ((flags & ~(settableFlags() | fileSystemInodeFlags() | lockingInodeFlags())) != 0) {
     return KeptAttributes::notFlags;
   }
+  // What cannot be seen cannot be kept, not even by the superuser.
+  if (!extendedAttributesSeen(file)) return KeptAttributes::notAttributes;
   // The superuser may give a file any owner and any attribute.
   if (geteuid() == 0) return KeptAttributes::all;
   if (!isOwnUser(old.st_uid) || !inOwnGroups(old.st_gid)) return KeptAttributes::notOwner;

@@ -2,7 +2,8 @@
 // are made up as they are read: endless, waiting for ever, or acting when
 // read, and so never a source. Linux knows them by their magic numbers; the
 // portable form by the name of the file system's type where the system
-// reports one (the BSDs, macOS), and knows none where it reports none.
+// reports one (the BSDs, macOS), and where it reports none, by a file system
+// that has no blocks at all to keep its files in.
 #pragma once
 
 namespace kelvoma::command {

@@ -1,5 +1,6 @@
 #include <sys/mount.h>
 #include <sys/param.h>
+#include <sys/statvfs.h>
 
 #include <string_view>
 
@@ -16,7 +17,10 @@ bool onKernelFileSystem([[maybe_unused]] int fd) {
   return type == "procfs" || type == "linprocfs" || type == "linsysfs" || type == "kernfs" ||
          type == "fdescfs" || type == "fdesc";
 #else
-  return false;
+  // A system that names no types: a file system with no blocks at all is one
+  // whose files the kernel makes up (Linux's proc, sysfs, debugfs, ...).
+  struct statvfs system;
+  return fstatvfs(fd, &system) == 0 && system.f_blocks == 0;
 #endif
 }
 

@@ -70,6 +70,10 @@ int walkLinks(int directory, const std::string& name, bool followLast, Descripto
       ssize_t length = readlinkat(where.get(), component.c_str(), buffer.data(), buffer.size());
       if (length < 0) return errno;
       if (length == 0 || static_cast<std::size_t>(length) >= buffer.size()) return ENAMETOOLONG;
+      // A link whose text is not as long as its status says is not one of a
+      // file system but one the kernel makes up, such as a descriptor's in
+      // Linux's /proc: it is refused, as the Linux form refuses those.
+      if (static_cast<off_t>(length) != status.st_size) return EACCES;
       const std::string target(buffer.data(), static_cast<std::size_t>(length));
       if (descriptorNamed(target)) return EACCES;
       // The kernel's own rules for links (such as fs.protected_symlinks) say

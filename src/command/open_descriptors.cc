@@ -24,8 +24,6 @@ std::optional<int> decimal(std::string_view digits) {
   return value;
 }
 
-/// The descriptor a name of the process's own open files stands for:
-
 }  // namespace
 
 std::optional<int> descriptorNamed(std::string_view written) {

@@ -13,8 +13,8 @@
 namespace kelvoma::command {
 
 /// The descriptor a name of the process's own open files stands for:
-/// /dev/stdin, /dev/stdout, /dev/stderr, and N in the directories of
-/// descriptorDirectories() (/dev/fd/N, and Linux's /proc/self/fd/N, ...).
+/// /dev/stdin, /dev/stdout, /dev/stderr and N in a directory of
+/// descriptor_directories.h (/dev/fd/N, on Linux /proc/self/fd/N, ...).
 std::optional<int> descriptorNamed(std::string_view written);
 
 }  // namespace kelvoma::command

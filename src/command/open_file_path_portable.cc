@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -43,9 +45,27 @@ std::string entryOf(int parent, const struct stat& child) {
   return found;
 }
 
+/// The paths found so far, by the directory's device and inode: a check of
+/// many copies asks for the same few directories again and again.
+struct DirectoryId {
+  dev_t device;
+  ino_t inode;
+  bool operator==(const DirectoryId&) const = default;
+};
+struct DirectoryIdHash {
+  std::size_t operator()(const DirectoryId& id) const {
+    return std::hash<std::uint64_t>()(static_cast<std::uint64_t>(id.inode) * 1000003u ^
+                                      static_cast<std::uint64_t>(id.device));
+  }
+};
+std::unordered_map<DirectoryId, std::string, DirectoryIdHash>& foundPaths() {
+  static std::unordered_map<DirectoryId, std::string, DirectoryIdHash> paths;
+  return paths;
+}
+
 /// The path of the directory open as `fd`, found by walking its parents up
 /// to the root as getcwd does; none when a parent cannot be read.
-std::optional<std::string> pathOfDirectory(int fd) {
+std::optional<std::string> walkUp(int fd) {
   Descriptor current(fcntl(fd, F_DUPFD_CLOEXEC, 0));
   if (!current.valid()) return std::nullopt;
   std::vector<std::string> names;
@@ -66,6 +86,22 @@ std::optional<std::string> pathOfDirectory(int fd) {
     current = std::move(parent);
   }
   return std::nullopt;
+}
+
+/// The path of the directory open as `fd`: a path found before is taken
+/// again while it still leads to that directory.
+std::optional<std::string> pathOfDirectory(int fd) {
+  struct stat status;
+  if (fstat(fd, &status) != 0) return std::nullopt;
+  const DirectoryId id{status.st_dev, status.st_ino};
+  if (auto known = foundPaths().find(id); known != foundPaths().end()) {
+    struct stat there;
+    if (stat(known->second.c_str(), &there) == 0 && sameFile(there, status)) return known->second;
+    foundPaths().erase(known);
+  }
+  std::optional<std::string> path = walkUp(fd);
+  if (path) foundPaths()[id] = *path;
+  return path;
 }
 
 /// The paths of the names files were opened by, by descriptor, with the

@@ -21,7 +21,9 @@ bool nameUnnamedFile(int fd, int directory, const std::string& as) {
 }
 
 Descriptor makeScratchFile(int directory, const char* name) {
-  return Descriptor(openat(directory, name, O_TMPFILE | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR));
+  constexpr int kFlags = O_TMPFILE | O_RDWR | O_CLOEXEC;
+  return Descriptor(directory == AT_FDCWD ? ::open(name, kFlags, S_IRUSR | S_IWUSR)
+                                          : openat(directory, name, kFlags, S_IRUSR | S_IWUSR));
 }
 
 }  // namespace kelvoma::command

@@ -193,9 +193,9 @@ inline constexpr const char* kIdMaps =
 inline constexpr const char* kUnnamedFiles =
     "only Linux's unnamed new files (O_TMPFILE) leave nothing after SIGKILL; the portable form's "
     "named temporary file stays, as no handler runs";
-inline constexpr const char* kKernelFileSystems =
-    "the kernel's file systems are told by Linux's statfs magic numbers; the portable form knows "
-    "them by the type names of the BSDs and macOS, which Linux does not give";
+inline constexpr const char* kDescriptorLinks =
+    "/proc/self/fd/N names a descriptor only on Linux; the portable form refuses the link the "
+    "kernel makes up there";
 inline constexpr const char* kBlockReservation =
     "room is reserved with Linux's fallocate (FALLOC_FL_KEEP_SIZE); POSIX has no call that keeps "
     "the size, and the portable form judges the free room";

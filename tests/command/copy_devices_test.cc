@@ -99,9 +99,6 @@ TEST(DosDeviceTest, NulIsAnEmptySourceAndConIsRefused) {
 }
 
 TEST(KernelFilesTest, ProcAndSysAreRefusedAsSources) {
-#ifdef KELVOMA_PORTABLE
-  GTEST_SKIP() << testing::linux_only::kKernelFileSystems;
-#endif
   for (const char* source :
        {"/proc/self/pagemap", "/proc/self/status", "/sys/kernel/uevent_seqnum", "/proc/kmsg"}) {
     SCOPED_TRACE(source);

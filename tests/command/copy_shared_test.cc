@@ -71,17 +71,18 @@ TEST_F(OpenFileTest, StandardOutputOpenForAppendingIsAppendedTo) {
   const ino_t inode = statOf(dir_ / "out.txt").st_ino;
   int out = open((dir_ / "out.txt").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
   ASSERT_GE(out, 0);
-  // Linux names a process's descriptors under /proc/self/fd too; the BSDs
-  // and macOS under /dev/fd alone.
-  const char* const byNumber = kPortable ? "/dev/fd/1" : "/proc/self/fd/1";
-  for (const char* name : {"/dev/stdout", "\\DEV\\STDOUT", byNumber}) {
+  std::vector<const char*> names = {"/dev/stdout", "\\DEV\\STDOUT", "/dev/fd/1"};
+  // linux_only::kDescriptorLinks: Linux's own names of a descriptor.
+  if (!kPortable) names.push_back("/proc/self/fd/1");
+  std::string expected = "before\n";
+  for (const char* name : names) {
     SCOPED_TRACE(name);
     int status = runWithDescriptors(std::string("copy a.txt ") + name, dir_.path(), {{1, out}});
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    expected += std::string("alpha") + kOneCopied;
   }
   close(out);
-  EXPECT_EQ(readFile(dir_ / "out.txt"), std::string("before\n") + "alpha" + kOneCopied + "alpha" +
-                                            kOneCopied + "alpha" + kOneCopied);
+  EXPECT_EQ(readFile(dir_ / "out.txt"), expected);
   EXPECT_EQ(statOf(dir_ / "out.txt").st_ino, inode);
   EXPECT_EQ(entriesOf(dir_.path()), (std::vector<std::string>{"a.txt", "out.txt"}));
 }
@@ -152,23 +153,27 @@ TEST_F(OpenFileTest, PipeReceivesTheData) {
 // descriptor the process does not hold, or holds only for reading, is refused.
 TEST_F(OpenFileTest, OtherWaysToOpenFilesAreRefused) {
   ASSERT_EQ(symlink("/dev/stdout", (dir_ / "out.lnk").c_str()), 0);
+  // A link to a descriptor's link in /proc, which the kernel makes up.
+  ASSERT_EQ(symlink("/proc/self/fd/8", (dir_ / "fd.lnk").c_str()), 0);
   writeFile(dir_ / "read.txt", "kept");
   int readOnly = open((dir_ / "read.txt").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(readOnly, 0);
   struct Case {
     const char* line;
     const char* output;
+    bool withDescriptor8;  ///< started with read.txt open as descriptor 8
   };
   const Case cases[] = {
-      {"copy a.txt out.lnk", "Access denied\n"},
-      {"copy a.txt /dev/fd/8", "Access denied\n"},
-      {"copy a.txt /dev/fd/9", "Path not found\n"},
+      {"copy a.txt out.lnk", "Access denied\n", false},
+      {"copy a.txt /dev/fd/8", "Access denied\n", true},
+      {"copy a.txt fd.lnk", "Access denied\n", true},
+      {"copy a.txt /dev/fd/9", "Path not found\n", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     RunResult result = runCommand({"/C", c.line}, RunOptions(dir_.path()));
     // runCommand gives no descriptor 8: start it with one.
-    if (std::string(c.line).find("/8") != std::string::npos) {
+    if (c.withDescriptor8) {
       int out[2];
       ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
       int status = runWithDescriptors(c.line, dir_.path(), {{1, out[1]}, {8, readOnly}});
@@ -182,7 +187,8 @@ TEST_F(OpenFileTest, OtherWaysToOpenFilesAreRefused) {
   }
   close(readOnly);
   EXPECT_EQ(readFile(dir_ / "read.txt"), "kept");
-  EXPECT_EQ(entriesOf(dir_.path()), (std::vector<std::string>{"a.txt", "out.lnk", "read.txt"}));
+  EXPECT_EQ(entriesOf(dir_.path()),
+            (std::vector<std::string>{"a.txt", "fd.lnk", "out.lnk", "read.txt"}));
 }
 
 // ------------------------------------------------ special files
