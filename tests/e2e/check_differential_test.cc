@@ -227,12 +227,7 @@ Case makeCase(std::mt19937& random, const std::string& root, bool asRoot) {
       "+A.SCR ",
       "NUL ",
       "con ",
-#ifndef KELVOMA_PORTABLE
-      // A file of the kernel's own: the portable form knows those by the
-      // type names of the BSDs' and macOS's file systems, and Linux's /proc
-      // is none of them.
       "/proc/self/status ",
-#endif
       "HARD.DAT ",
   };
   static const char* const kDestinations[] = {

@@ -96,6 +96,8 @@ TEST(CopyPreview, FindsNamesAsTheInterpreterDoes) {
       {"copy NUL SCREEN.DAT", "", Writes::replacesFile, "/SCREEN.DAT"},
       {"copy CON SCREEN.DAT", "Cannot copy from a device - CON", Writes::replacesFile,
        "/SCREEN.DAT"},
+      {"copy /proc/self/status SCREEN.DAT", "Cannot copy from a device - /proc/self/status",
+       Writes::replacesFile, "/SCREEN.DAT"},
       {"copy SCREEN.DAT LINK.DAT", "File cannot be copied onto itself", Writes::unknown, ""},
       {"copy SCREEN.DAT", "File cannot be copied onto itself", Writes::unknown, ""},
       {"copy SCREENS\\NOON.SCR SCREENS", "File cannot be copied onto itself", Writes::unknown, ""},
@@ -249,21 +251,6 @@ constexpr bool kPortable = true;
 #else
 constexpr bool kPortable = false;
 #endif
-
-// A file of the kernel's own file systems is no source: endless, or acting
-// when read.
-TEST(CopyPreview, AFileOfTheKernelsFileSystemsIsADevice) {
-  if (kPortable)
-    GTEST_SKIP() << "the kernel's file systems are told by Linux's statfs magic numbers; the "
-                    "portable form knows them by the type names of the BSDs and macOS";
-  ScratchDirectory scratch("kelvoma-preview-kernel");
-  writeFile("SCREEN.DAT");
-  PosixCopyPreviewer previewer;
-  const CopyPreview preview = previewer.preview("copy /proc/self/status SCREEN.DAT");
-  ASSERT_FALSE(preview.faults.empty());
-  EXPECT_EQ(preview.faults.front().message, "Cannot copy from a device - /proc/self/status");
-  EXPECT_EQ(preview.writes, CopyPreview::Writes::replacesFile);
-}
 
 // An append-only destination (chattr +a) cannot be replaced or written over.
 TEST(CopyPreview, AnAppendOnlyDestinationIsLocked) {
