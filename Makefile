@@ -15,8 +15,8 @@ PORTABLE_CLANG_BUILD ?= build-portable-clang
 # Seconds each fuzz target runs: FUZZ_SECONDS for `make fuzz`, FUZZ_SMOKE_SECONDS in `make test`.
 FUZZ_SECONDS       ?= 60
 FUZZ_SMOKE_SECONDS ?= 3
-# `make fuzz-campaign`: HOURS in all, shared evenly by the nine targets, each
-# run by WORKERS processes.
+# `make fuzz-campaign`: HOURS in all, shared by the nine targets by their need
+# (tests/fuzz/run.sh), each run by WORKERS processes.
 HOURS   ?= 8
 WORKERS ?= 6
 # Where `make install` installs: empty for the prefix the build tree was
@@ -154,15 +154,16 @@ fuzz: deps
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
 	./tests/fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
-# A long campaign: every target in turn for HOURS / 9 hours with WORKERS
+# A long campaign: every target in turn for its share of HOURS with WORKERS
 # processes (libFuzzer's fork mode), from the corpus the last campaign left in
 # $(FUZZ_BUILD)/fuzz-campaign/<target>/, which grows; failing inputs are kept
 # there as <target>-crash-* (tests/fuzz/README.md).
 fuzz-campaign: deps
 	cmake --preset fuzz -B $(FUZZ_BUILD)
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
-	FUZZ_WORK=$(FUZZ_BUILD)/fuzz-campaign FUZZ_WORKERS=$(WORKERS) ./tests/fuzz/run.sh $(FUZZ_BUILD) \
-	  $$(awk -v h='$(HOURS)' 'BEGIN { s = int(h * 3600 / 9); print (s < 1 ? 1 : s) }')
+	FUZZ_WORK=$(FUZZ_BUILD)/fuzz-campaign FUZZ_WORKERS=$(WORKERS) \
+	  FUZZ_BUDGET=$$(awk -v h='$(HOURS)' 'BEGIN { s = int(h * 3600); print (s < 1 ? 1 : s) }') \
+	  ./tests/fuzz/run.sh $(FUZZ_BUILD) 0
 
 # The suite (without the wine tests) in a build with gcov's counters, then
 # gcovr's summary of src/ less the Windows backend (exception and unreachable

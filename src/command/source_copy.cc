@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include "command/dos_devices.h"
@@ -84,9 +85,10 @@ CopyOutcome openSource(std::string_view written, SourceFile& source) {
 }
 
 CopyOutcome pump(int from, int to, bool text) {
-  std::vector<char> buffer(kBlockSize);
+  // Not cleared first: only what a read put there is ever used.
+  const auto buffer = std::make_unique_for_overwrite<char[]>(kBlockSize);
   for (;;) {
-    ssize_t count = read(from, buffer.data(), buffer.size());
+    ssize_t count = read(from, buffer.get(), kBlockSize);
     if (count < 0) {
       if (errno == EINTR) continue;
       return CopyOutcome::readFault;
@@ -94,9 +96,9 @@ CopyOutcome pump(int from, int to, bool text) {
     if (count == 0) return CopyOutcome::ok;
     std::size_t size = static_cast<std::size_t>(count);
     const char* end =
-        text ? static_cast<const char*>(std::memchr(buffer.data(), kEndMark, size)) : nullptr;
-    if (end != nullptr) size = static_cast<std::size_t>(end - buffer.data());
-    if (!writeAll(to, std::string_view(buffer.data(), size))) return destinationOutcome(errno);
+        text ? static_cast<const char*>(std::memchr(buffer.get(), kEndMark, size)) : nullptr;
+    if (end != nullptr) size = static_cast<std::size_t>(end - buffer.get());
+    if (!writeAll(to, std::string_view(buffer.get(), size))) return destinationOutcome(errno);
     if (end != nullptr) return CopyOutcome::ok;
   }
 }
