@@ -142,3 +142,8 @@ if [[ -x $build/list_reader_bench ]]; then
   echo "== The reader alone, on lists in memory"
   "$build/list_reader_bench" --benchmark_min_time=0.2
 fi
+if [[ -x $build/console_bench ]]; then
+  echo
+  echo "== The console's scroll, on the in-memory display"
+  "$build/console_bench" --benchmark_min_time=0.2
+fi

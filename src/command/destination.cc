@@ -10,14 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "command/file_attributes.h"
 #include "command/in_place_stage.h"
 #include "command/judged_open.h"
 #include "command/kept_attributes.h"
-#include "command/open_descriptors.h"
+#include "command/no_replace_rename.h"
 #include "command/print_spooler.h"
 #include "command/source_copy.h"
-#include "command/statx_attributes.h"
 #include "command/temporary_file.h"
+#include "command/unnamed_file.h"
 #include "command/write_all.h"
 
 namespace kelvoma::command {
@@ -106,7 +107,7 @@ struct Destination::State {
   /// else under a fresh name.
   CopyOutcome createNewFile(mode_t mode) {
     // Open for reading too, so that /V can read the new content back.
-    newFile = Descriptor(openat(directory.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode));
+    newFile = makeUnnamedFile(directory.get(), mode);
     if (newFile.valid()) {
       unnamed = true;
       return CopyOutcome::ok;
@@ -114,7 +115,7 @@ struct Destination::State {
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != ENOENT && errno != EINVAL) {
       return destinationOutcome(errno);
     }
-    if (!hasOld && (attributesOf(directory.get()) & STATX_ATTR_APPEND) != 0) {
+    if (!hasOld && attributesOf(directory.get()).appendOnly) {
       // An append-only directory keeps every name it was given: a named
       // temporary file could never be taken away again. The new file is
       // made under its own name.
@@ -142,10 +143,7 @@ struct Destination::State {
 
   /// Gives the unnamed new file the name `as`; false with errno set.
   bool linkUnnamed(const std::string& as) {
-    if (linkat(newFile.get(), "", directory.get(), as.c_str(), AT_EMPTY_PATH) == 0) return true;
-    if (errno != ENOENT && errno != EPERM) return false;
-    return linkat(AT_FDCWD, descriptorLink(newFile.get()).c_str(), directory.get(), as.c_str(),
-                  AT_SYMLINK_FOLLOW) == 0;
+    return nameUnnamedFile(newFile.get(), directory.get(), as);
   }
 
   CopyOutcome nameNewFile() {
@@ -175,13 +173,7 @@ struct Destination::State {
     SignalBlock block;
     int renamed = hasOld
                       ? renameat(directory.get(), temporary.c_str(), directory.get(), name.c_str())
-                      : renameat2(directory.get(), temporary.c_str(), directory.get(), name.c_str(),
-                                  RENAME_NOREPLACE);
-    if (renamed != 0 && !hasOld && errno == EINVAL) {
-      // A file system without RENAME_NOREPLACE: a second name, then the first one goes.
-      renamed = linkat(directory.get(), temporary.c_str(), directory.get(), name.c_str(), 0);
-      if (renamed == 0) unlinkat(directory.get(), temporary.c_str(), 0);
-    }
+                      : renameWithoutReplacing(directory.get(), temporary.c_str(), name.c_str());
     if (renamed != 0) return destinationOutcome(errno);
     forgetTemporary();
     return CopyOutcome::ok;

@@ -13,28 +13,19 @@
 
 #include "command/dos_devices.h"
 #include "command/drive_letters.h"
+#include "command/file_attributes.h"
 #include "command/kept_attributes.h"
 #include "command/name_lookup.h"
 #include "command/open_descriptors.h"
+#include "command/path_descriptor.h"
 #include "command/print_spooler.h"
 #include "command/source_copy.h"
-#include "command/statx_attributes.h"
+#include "command/sticky_protection.h"
 #include "command/user_ids.h"
 
 namespace kelvoma::command {
 
 namespace {
-
-/// The level of fs.protected_regular (or of fs.protected_fifos): whether the
-/// kernel refuses an O_CREAT open of an existing file of another owner in a
-/// sticky directory that others may write (1: all may write it; 2: its group
-/// may too).
-int protectionLevel(const char* setting) {
-  Descriptor file(::open(setting, O_RDONLY | O_CLOEXEC));
-  char value = '0';
-  if (!file.valid() || read(file.get(), &value, 1) != 1) return 0;
-  return value - '0';
-}
 
 /// True when the kernel refuses the O_CREAT open a copy makes of `file` in
 /// `directory`, as for `cat > name`, because of the sticky rule.
@@ -45,9 +36,9 @@ bool stickyRuleRefuses(const struct stat& directory, const struct stat& file) {
   if (isOwnUser(file.st_uid) || sameUser(file.st_uid, directory.st_uid)) return false;
   int level = 0;
   if (S_ISREG(file.st_mode)) {
-    level = protectionLevel("/proc/sys/fs/protected_regular");
+    level = protectedRegularLevel();
   } else if (S_ISFIFO(file.st_mode)) {
-    level = protectionLevel("/proc/sys/fs/protected_fifos");
+    level = protectedFifosLevel();
   }
   // A directory all may write is held to the rule even where the system does
   // not apply it: the file another user put there is never written.
@@ -85,9 +76,8 @@ CopyOutcome takesNewFile(int directory, bool renamedOver, PlannedDestination& pl
     return refuse(planned, destinationOutcome(errno), Refusal::directoryNotWritable,
                   pathOf(directory));
   }
-  const std::uint64_t attributes = attributesOf(directory);
-  if ((attributes & STATX_ATTR_IMMUTABLE) != 0 ||
-      (renamedOver && (attributes & STATX_ATTR_APPEND) != 0)) {
+  const FileAttributes attributes = attributesOf(directory);
+  if (attributes.immutable || (renamedOver && attributes.appendOnly)) {
     return refuse(planned, CopyOutcome::accessDenied, Refusal::directoryKeepsNames,
                   pathOf(directory));
   }
@@ -139,7 +129,7 @@ CopyOutcome planDevice(const DestinationQuery& query, DosDevice device,
 CopyOutcome planDescriptor(const DestinationQuery& query, int fd, PlannedDestination& planned) {
   int flags = fcntl(fd, F_GETFL);
   if (flags < 0) return CopyOutcome::pathNotFound;
-  if ((flags & O_ACCMODE) == O_RDONLY || (flags & O_PATH) != 0) return CopyOutcome::accessDenied;
+  if (!writableDescriptorFlags(flags)) return CopyOutcome::accessDenied;
   if (fstat(fd, &planned.existing) != 0) return CopyOutcome::writeFault;
   if (isAnySource(query, planned.existing)) return CopyOutcome::ontoItself;
   planned.kind = DestinationKind::descriptor;
@@ -192,11 +182,12 @@ CopyOutcome planExisting(const DestinationQuery& query, Descriptor directory,
   }
   if (S_ISSOCK(reached.st_mode)) return CopyOutcome::notReady;
 
-  // Opened by the kernel as the copy opens it (links followed by its rules),
-  // but only as a path: nothing is written, a FIFO's reader sees nothing.
-  Descriptor file(openWithoutDescriptorLinks(directory.get(), name, O_PATH | O_CLOEXEC, 0));
-  if (!file.valid()) return destinationOutcome(errno);
-  if (fstat(file.get(), &planned.existing) != 0) return CopyOutcome::writeFault;
+  // Found by the kernel as the copy opens it (links followed by its rules),
+  // but only looked at: nothing is written, a FIFO's reader sees nothing.
+  LookedAt file = lookWithoutDescriptorLinks(directory.get(), name);
+  if (file.error != 0) return destinationOutcome(file.error);
+  if (file.statFailed) return CopyOutcome::writeFault;
+  planned.existing = file.status;
   const struct stat& status = planned.existing;
   if (!sameFile(status, reached)) return CopyOutcome::accessDenied;
   if (S_ISREG(status.st_mode) && isStandardStream(status)) return CopyOutcome::ontoItself;
@@ -213,8 +204,8 @@ CopyOutcome planExisting(const DestinationQuery& query, Descriptor directory,
     planned.nameIsLink = S_ISLNK(entry.st_mode);
     return CopyOutcome::ok;
   }
-  const std::uint64_t attributes = attributesOf(file.get());
-  if ((attributes & (STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND)) != 0) {
+  const FileAttributes attributes = attributesOf(file.file.get());
+  if (attributes.immutable || attributes.appendOnly) {
     return refuse(planned, CopyOutcome::accessDenied, Refusal::fileLocked,
                   pathOf(directory.get(), name));
   }
@@ -223,7 +214,7 @@ CopyOutcome planExisting(const DestinationQuery& query, Descriptor directory,
   if (S_ISREG(entry.st_mode)) {
     planned.directory = std::move(directory);
     planned.name = name;
-  } else if (!locateOpenFile(file.get(), status, planned.directory, planned.name)) {
+  } else if (!locateOpenFile(file, directory.get(), name, planned.directory, planned.name)) {
     return CopyOutcome::accessDenied;
   }
   if (fstat(planned.directory.get(), &directoryStatus) != 0) return CopyOutcome::writeFault;
@@ -248,10 +239,11 @@ CopyOutcome planExisting(const DestinationQuery& query, Descriptor directory,
     planned.kind = DestinationKind::inPlace;
     return CopyOutcome::ok;
   };
-  if ((attributes & STATX_ATTR_MOUNT_ROOT) != 0 || status.st_nlink > 1) return writeInPlace();
-  if (replaceKeeps(file.get(), status) != KeptAttributes::all) return writeInPlace();
+  if (isMountRoot(attributes, status, planned.directory.get()) || status.st_nlink > 1)
+    return writeInPlace();
+  if (replaceKeeps(file.file.get(), status) != KeptAttributes::all) return writeInPlace();
   if (faccessat(planned.directory.get(), ".", W_OK | X_OK, AT_EACCESS) == 0 &&
-      (attributesOf(planned.directory.get()) & STATX_ATTR_APPEND) != 0)
+      attributesOf(planned.directory.get()).appendOnly)
     return writeInPlace();
   if (CopyOutcome allowed = takesNewFile(planned.directory.get(), true, planned);
       allowed != CopyOutcome::ok)
@@ -279,7 +271,7 @@ CopyOutcome planDestination(const DestinationQuery& query, PlannedDestination& p
   std::string name;
   bool intoDirectory = !written;
   if (!written) {
-    directory = Descriptor(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    directory = Descriptor(openDirectoryToSearch(AT_FDCWD, "."));
     if (!directory.valid()) return destinationOutcome(errno);
   } else {
     Location where = locate(*written);
@@ -299,8 +291,7 @@ CopyOutcome planDestination(const DestinationQuery& query, PlannedDestination& p
     bool found = fstatat(where.directory.get(), where.entry.c_str(), &status, 0) == 0;
     if (!found && errno != ENOENT) return destinationOutcome(errno);
     if (found && S_ISDIR(status.st_mode)) {
-      directory = Descriptor(
-          openat(where.directory.get(), where.entry.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+      directory = Descriptor(openDirectoryToSearch(where.directory.get(), where.entry.c_str()));
       if (!directory.valid()) return destinationOutcome(errno);
       intoDirectory = true;
     } else if (where.trailingSeparator) {
@@ -347,8 +338,7 @@ CopyOutcome judgeRoom(const DestinationQuery& query, const PlannedDestination& p
   // mounted over its name lives on another one than its directory.
   Descriptor file;
   if (inPlace) {
-    file = Descriptor(
-        openat(planned.directory.get(), planned.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    file = Descriptor(openFileToLookAt(planned.directory.get(), planned.name.c_str()));
     struct stat status;
     if (!file.valid() || fstat(file.get(), &status) != 0 || !sameFile(status, planned.existing))
       return CopyOutcome::ok;

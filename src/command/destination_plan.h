@@ -48,7 +48,7 @@ using kelvoma::Refusal;
 /// The destination as found before anything is written.
 struct PlannedDestination {
   DestinationKind kind = DestinationKind::none;
-  /// The directory the entry is in (an O_PATH descriptor): for a link to a
+  /// The directory the entry is in (path_descriptor.h): for a link to a
   /// regular file, the directory of the file it ends in.
   Descriptor directory;
   std::string name;                 ///< the entry in `directory`

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "command/block_reservation.h"
+#include "command/unnamed_file.h"
 #include "command/write_all.h"
 
 namespace kelvoma::command {
@@ -22,11 +24,10 @@ Descriptor makeStage(int destinationDirectory) {
     places.emplace_back(temporary);
   places.emplace_back("/tmp");
   for (const std::string& place : places) {
-    Descriptor stage(::open(place.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR));
+    Descriptor stage = makeScratchFile(AT_FDCWD, place.c_str());
     if (stage.valid()) return stage;
   }
-  return Descriptor(
-      openat(destinationDirectory, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR));
+  return makeScratchFile(destinationDirectory, ".");
 }
 
 CopyOutcome reserveRoom(int fd, off_t length) {
@@ -36,7 +37,7 @@ CopyOutcome reserveRoom(int fd, off_t length) {
     return CopyOutcome::diskFull;
   if (length == 0) return CopyOutcome::ok;
   // The size stays as it is: the old content is whole until it is written over.
-  if (fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, length) == 0) return CopyOutcome::ok;
+  if (reserveBlocks(fd, length) == 0) return CopyOutcome::ok;
   if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) return CopyOutcome::diskFull;
   struct stat status;
   struct statvfs system;

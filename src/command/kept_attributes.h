@@ -25,7 +25,7 @@ CopyOutcome keepWhatItCarried(int oldFile, const struct stat& old, int fresh);
 CopyOutcome keepInodeFlags(int oldFile, int fresh);
 
 /// Whether a new file of this process can be given what the file `old`
-/// (open as `file`, an O_PATH descriptor will do) carries: its owner and
+/// (looked at as `file`, path_descriptor.h) carries: its owner and
 /// group (never an owner the user namespace leaves unmapped, user_ids.h),
 /// extended attributes of the kinds the process may set and read, and inode
 /// flags it may set. Nothing is changed.

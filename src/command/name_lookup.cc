@@ -15,6 +15,7 @@
 
 #include "command/command_line.h"
 #include "command/drive_letters.h"
+#include "command/path_descriptor.h"
 #include "command/user_ids.h"
 #include "common/cp437_table.h"
 
@@ -255,7 +256,7 @@ Location locate(std::string_view written) {
   } else if (absolute) {
     location.found.assign(1, '/');
   }
-  location.directory = Descriptor(open(start, O_PATH | O_DIRECTORY | O_CLOEXEC));
+  location.directory = Descriptor(openDirectoryToSearch(AT_FDCWD, start));
   if (!location.directory.valid()) {
     location.failure = LookupFailure::system;
     location.error = errno;
@@ -279,8 +280,7 @@ Location locate(std::string_view written) {
     }
     location.found += '/';
     // The kernel follows a link here, by its own rules.
-    Descriptor next(
-        openat(location.directory.get(), match.name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    Descriptor next(openDirectoryToSearch(location.directory.get(), match.name.c_str()));
     if (!next.valid()) {
       location.failure = LookupFailure::system;
       location.error = errno;
@@ -317,8 +317,7 @@ Location linkTarget(int directory, const std::string& link) {
                                : slash == 0               ? "/"
                                                           : target.substr(0, slash);
     // The kernel follows a link here, by its own rules.
-    Descriptor next(
-        openat(location.directory.get(), parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    Descriptor next(openDirectoryToSearch(location.directory.get(), parent.c_str()));
     if (!next.valid()) return failed(errno);
     location.directory = std::move(next);
     location.entry = slash == std::string::npos ? target : target.substr(slash + 1);

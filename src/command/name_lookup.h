@@ -90,7 +90,7 @@ class ListingCache {
 
 enum class LookupFailure : std::uint8_t { none, system, ambiguous, refused, invalidDrive };
 
-/// Where a written name leads: an open directory (an O_PATH descriptor) and
+/// Where a written name leads: an open directory (path_descriptor.h) and
 /// the matched name of the last component in it.
 struct Location {
   LookupFailure failure = LookupFailure::none;
@@ -112,8 +112,8 @@ struct Location {
 Location locate(std::string_view written);
 
 /// Where the file is made that an open with O_CREAT makes through `link`, a
-/// link in `directory` that leads to no file: the directory (an O_PATH
-/// descriptor) and the entry that the last link of the chain names, each
+/// link in `directory` that leads to no file: the directory (a descriptor of
+/// path_descriptor.h) and the entry that the last link of the chain names, each
 /// directory of the way opened by the kernel by its rules for links. The
 /// caller has had the kernel follow the link to no file (ENOENT), so its
 /// rules let it through. A chain that changes meanwhile or ends in a

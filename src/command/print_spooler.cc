@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "command/close_on_exec_pipe.h"
+
 // Not every C library declares it in <unistd.h>.
 extern char** environ;  // NOLINT(readability-redundant-declaration)
 
@@ -22,7 +24,7 @@ namespace {
 /// away; the pipe's write end, or -1 with errno set.
 int startSpooler(pid_t& spooler) {
   int ends[2];
-  if (pipe2(ends, O_CLOEXEC) != 0) return -1;
+  if (makeCloseOnExecPipe(ends) != 0) return -1;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, ends[0], 0);

@@ -1,17 +1,18 @@
 #include "command/source_copy.h"
 
 #include <fcntl.h>
-#include <linux/magic.h>
 #include <poll.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include "command/dos_devices.h"
+#include "command/kernel_files.h"
 #include "command/name_lookup.h"
+#include "command/open_file_path.h"
 #include "command/write_all.h"
 
 namespace kelvoma::command {
@@ -19,26 +20,6 @@ namespace kelvoma::command {
 namespace {
 
 constexpr std::size_t kBlockSize = 128 * 1024;
-
-/// True for a file (or directory) of /proc, /sys and their kin, whose
-/// "files" the kernel makes up as they are read.
-bool onKernelFileSystem(int fd) {
-  struct statfs system;
-  if (fstatfs(fd, &system) != 0) return false;
-  switch (static_cast<unsigned long>(system.f_type)) {
-    case PROC_SUPER_MAGIC:
-    case SYSFS_MAGIC:
-    case DEBUGFS_MAGIC:
-    case TRACEFS_MAGIC:
-    case SECURITYFS_MAGIC:
-    case CGROUP_SUPER_MAGIC:
-    case CGROUP2_SUPER_MAGIC:
-    case BPF_FS_MAGIC:
-      return true;
-    default:
-      return false;
-  }
-}
 
 }  // namespace
 
@@ -97,15 +78,18 @@ CopyOutcome openSource(std::string_view written, SourceFile& source) {
   if (!S_ISREG(source.status.st_mode)) return CopyOutcome::sourceNotFile;
   if (onKernelFileSystem(source.descriptor.get())) return CopyOutcome::sourceNotFile;
   if (!clearNonBlocking(source.descriptor.get())) return CopyOutcome::readFault;
+  noteOpenedName(source.descriptor.get(), where.directory.get(), where.entry);
   source.entryName = where.entry;
   source.foundName = std::move(where.found);
   return CopyOutcome::ok;
 }
 
 CopyOutcome pump(int from, int to, bool text) {
-  std::vector<char> buffer(kBlockSize);
+  // Not cleared first: only what a read put there is ever used. (new[]
+  // rather than make_unique_for_overwrite, which libc++ 14 lacks.)
+  const std::unique_ptr<char[]> buffer(new char[kBlockSize]);
   for (;;) {
-    ssize_t count = read(from, buffer.data(), buffer.size());
+    ssize_t count = read(from, buffer.get(), kBlockSize);
     if (count < 0) {
       if (errno == EINTR) continue;
       return CopyOutcome::readFault;
@@ -113,9 +97,9 @@ CopyOutcome pump(int from, int to, bool text) {
     if (count == 0) return CopyOutcome::ok;
     std::size_t size = static_cast<std::size_t>(count);
     const char* end =
-        text ? static_cast<const char*>(std::memchr(buffer.data(), kEndMark, size)) : nullptr;
-    if (end != nullptr) size = static_cast<std::size_t>(end - buffer.data());
-    if (!writeAll(to, std::string_view(buffer.data(), size))) return destinationOutcome(errno);
+        text ? static_cast<const char*>(std::memchr(buffer.get(), kEndMark, size)) : nullptr;
+    if (end != nullptr) size = static_cast<std::size_t>(end - buffer.get());
+    if (!writeAll(to, std::string_view(buffer.get(), size))) return destinationOutcome(errno);
     if (end != nullptr) return CopyOutcome::ok;
   }
 }
@@ -124,7 +108,9 @@ CopyOutcome compareWritten(const std::vector<PumpedPart>& parts, bool endMark, i
                            off_t from) {
   // Flushed and dropped from the cache, so that the reading comes from the disk.
   if (fsync(written) != 0 && errno != EINVAL) return destinationOutcome(errno);
+#ifdef POSIX_FADV_DONTNEED
   posix_fadvise(written, 0, 0, POSIX_FADV_DONTNEED);
+#endif
 
   std::vector<char> expected(kBlockSize);
   std::vector<char> found(kBlockSize);

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <exception>
 #include <random>
 
 namespace kelvoma::command {
@@ -15,17 +17,29 @@ namespace {
 // Every signal whose default action ends the process, but SIGKILL, which no
 // handler sees: from a terminal, another process, a limit (SIGXCPU), a timer,
 // or a fault of the process itself.
-constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT,
-                                  SIGBUS,  SIGFPE,  SIGUSR1,   SIGSEGV, SIGUSR2, SIGPIPE,
-                                  SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM,
-                                  SIGPROF, SIGIO,   SIGPWR,    SIGSYS};
+// The ones that only some systems have are there where the system names them.
+constexpr int kEndingSignals[] = {
+    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV,
+    SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGIO
+    SIGIO,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
 constexpr const char kTemporaryPrefix[] = ".kelvoma-copy-";
 
 /// Calls `use` with every signal that ends the process, real-time ones too.
 template <typename Use>
 void forEachEndingSignal(Use use) {
   for (int signal : kEndingSignals) use(signal);
+#if defined(SIGRTMIN) && defined(SIGRTMAX)
   for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) use(signal);
+#endif
 }
 
 // ------------------------------------------------ the named temporary file
@@ -66,10 +80,29 @@ SignalBlock::~SignalBlock() {
   errno = saved;
 }
 
+namespace {
+
+/// A number for a new name: the system's random source where it answers,
+/// else a generator seeded with the time and the process. A C++ library may
+/// read the source from a file (libc++ opens /dev/urandom), and an open that
+/// fails must not end the copy; that a name is new is O_EXCL's to make sure
+/// of, not this number's.
+unsigned nameNumber() {
+  try {
+    static std::random_device random;
+    return static_cast<unsigned>(random());
+  } catch (const std::exception&) {
+    static std::minstd_rand fallback(static_cast<unsigned>(std::time(nullptr)) ^
+                                     (static_cast<unsigned>(getpid()) << 16));
+    return static_cast<unsigned>(fallback());
+  }
+}
+
+}  // namespace
+
 std::string temporaryName() {
-  static std::random_device random;
   char suffix[16];
-  std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
+  std::snprintf(suffix, sizeof suffix, "%08x", nameNumber());
   return std::string(kTemporaryPrefix) + suffix;
 }
 

@@ -4,7 +4,8 @@
 // and overflowgid, 65534 by default), the same for all of them, and the
 // process itself may show as that id too. Such an id names nobody in
 // particular: it is never the user's own, never another file's owner, and a
-// new file can never be given it.
+// new file can never be given it. The namespace's maps are read by
+// user_id_maps.h (a system without user namespaces maps every id).
 #pragma once
 
 #include <sys/types.h>

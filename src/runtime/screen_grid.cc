@@ -22,16 +22,22 @@ ConsoleLayout layoutForTerminal(int columns, int rows) {
 }
 
 ScreenGrid::ScreenGrid(int width, int height)
-    : width_(width), height_(height), cells_(static_cast<std::size_t>(width) * height) {}
+    : width_(width),
+      height_(height),
+      cells_(static_cast<std::size_t>(width) * height),
+      rowStart_(static_cast<std::size_t>(height)) {
+  for (std::size_t row = 0; row < rowStart_.size(); ++row)
+    rowStart_[row] = row * static_cast<std::size_t>(width);
+}
 
 void ScreenGrid::blankRows(int first, int last, std::uint8_t attribute) {
   for (int row = first; row <= last; ++row)
-    for (int column = 1; column <= width_; ++column) at(row, column) = {' ', attribute};
+    std::fill_n(cells_.begin() + static_cast<std::ptrdiff_t>(index(row, 1)), width_,
+                Cell{' ', attribute});
 }
 
 void ScreenGrid::scrollUp(int bottom, std::uint8_t attribute) {
-  std::copy(cells_.begin() + width_, cells_.begin() + static_cast<std::ptrdiff_t>(bottom) * width_,
-            cells_.begin());
+  std::rotate(rowStart_.begin(), rowStart_.begin() + 1, rowStart_.begin() + bottom);
   blankRows(bottom, bottom, attribute);
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace kelvoma {
@@ -30,19 +31,27 @@ class ScreenGrid {
   ScreenGrid(int width, int height);
   Cell& at(int row, int column) { return cells_[index(row, column)]; }
   const Cell& at(int row, int column) const { return cells_[index(row, column)]; }
+  /// The W cells of a row, left to right.
+  std::span<const Cell> rowCells(int row) const {
+    return {cells_.data() + index(row, 1), static_cast<std::size_t>(width_)};
+  }
   void blankRows(int first, int last, std::uint8_t attribute);
-  /// Rows 1..bottom move up one; row `bottom` becomes blanks.
+  /// Rows 1..bottom move up one; row `bottom` becomes blanks. The rows keep
+  /// their cells and change places, so that a scroll costs the height, not
+  /// the grid.
   void scrollUp(int bottom, std::uint8_t attribute);
   int width() const { return width_; }
   int height() const { return height_; }
 
  private:
   std::size_t index(int row, int column) const {
-    return static_cast<std::size_t>(row - 1) * width_ + (column - 1);
+    return rowStart_[static_cast<std::size_t>(row - 1)] + static_cast<std::size_t>(column - 1);
   }
   int width_;
   int height_;
   std::vector<Cell> cells_;
+  /// Where in cells_ each row's W cells begin, from the top.
+  std::vector<std::size_t> rowStart_;
 };
 
 }  // namespace kelvoma

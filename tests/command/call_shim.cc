@@ -23,7 +23,7 @@
 // `read` (read, pread), `write` (write, pwrite, writev), `fstat`, `fstatat`
 // (and stat), `statx`, `access` (access, faccessat), `fsync`, `fdatasync`,
 // `close`, `ftruncate`, `fallocate` (and posix_fallocate), `fchmod`,
-// `fchown`, `fcntl`, `lseek`, `readlink`, `link`, `rename`, `unlink`,
+// `fchown`, `fcntl`, `lseek`, `readlink` (and readlinkat), `link`, `rename`, `unlink`,
 // `xattr` (fgetxattr, flistxattr, listxattr), `fsetxattr`, `fremovexattr`,
 // `fstatfs`, `fadvise`, `opendir` (opendir, fdopendir), `readdir`, `getcwd`,
 // `pipe`, `spawn` (posix_spawn, posix_spawnp), `wait` (waitpid, waitid),
@@ -873,6 +873,9 @@ off_t lseek64(int fd, off_t offset, int whence) {
 }
 ssize_t readlink(const char* name, char* buffer, size_t size) {
   return passOn<ssize_t>("readlink", "readlink", -1, name, buffer, size);
+}
+ssize_t readlinkat(int directory, const char* name, char* buffer, size_t size) {
+  return passOn<ssize_t>("readlink", "readlinkat", -1, directory, name, buffer, size);
 }
 ssize_t fgetxattr(int fd, const char* name, void* value, size_t size) {
   return passOn<ssize_t>("xattr", "fgetxattr", -1, fd, name, value, size);

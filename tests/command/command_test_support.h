@@ -169,4 +169,36 @@ bool writeProcFile(const char* path, const std::string& text);
 /// mount), else inside a user namespace of its own. False when it cannot.
 bool enterOwnMountNamespace();
 
+/// The guarantees only the Linux form of kelvoma-command keeps, each the
+/// reason a test of it is skipped in a portable build (KELVOMA_PORTABLE):
+/// the portable form reads what POSIX gives, and Linux gives it no more.
+#ifdef KELVOMA_PORTABLE
+inline constexpr bool kPortable = true;
+#else
+inline constexpr bool kPortable = false;
+#endif
+namespace linux_only {
+inline constexpr const char* kInodeFlags =
+    "chattr's inode flags are read with Linux's ioctl; the portable form reads st_flags, which "
+    "Linux does not have";
+inline constexpr const char* kExtendedAttributes =
+    "extended attributes and ACLs are kept through Linux's xattr calls; POSIX has none, and the "
+    "portable form keeps none";
+inline constexpr const char* kBindMounts =
+    "a file bind-mounted from its own file system is a mount root only to Linux's statx; the "
+    "portable form sees a mount only where the device differs";
+inline constexpr const char* kIdMaps =
+    "the id maps of a user namespace are Linux's /proc/self/uid_map; the portable form takes "
+    "every id as mapped";
+inline constexpr const char* kUnnamedFiles =
+    "only Linux's unnamed new files (O_TMPFILE) leave nothing after SIGKILL; the portable form's "
+    "named temporary file stays, as no handler runs";
+inline constexpr const char* kDescriptorLinks =
+    "/proc/self/fd/N names a descriptor only on Linux; the portable form refuses the link the "
+    "kernel makes up there";
+inline constexpr const char* kBlockReservation =
+    "room is reserved with Linux's fallocate (FALLOC_FL_KEEP_SIZE); POSIX has no call that keeps "
+    "the size, and the portable form judges the free room";
+}  // namespace linux_only
+
 }  // namespace kelvoma::command::testing

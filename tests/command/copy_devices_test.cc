@@ -146,6 +146,9 @@ TEST(InPlaceTest, HardLinkedDestinationIsWrittenInPlace) {
 // its own), with unnamed new files and without: an existing file is written
 // in place, a new one made under its own name, and nothing else appears.
 TEST(AppendOnlyTest, LeavesNoTemporaryFile) {
+#ifdef KELVOMA_PORTABLE
+  GTEST_SKIP() << testing::linux_only::kInodeFlags;
+#endif
   for (bool named : {false, true}) {
     SCOPED_TRACE(named ? "with a named temporary file" : "with unnamed files");
 #ifndef KELVOMA_NO_UNNAMED_FILES

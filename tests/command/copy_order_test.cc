@@ -75,8 +75,13 @@ TEST_P(CopyOrderTest, FlushesTheNewFileBeforeItsNameAndTheDirectoryAfter) {
   });
   ASSERT_TRUE(naming) << "no call gives the new file the destination's name";
   if (named) {
-    EXPECT_TRUE(firstCall(calls, [&](const Call& call) { return call.is("rename"); }))
-        << "the named temporary file is renamed";
+    // A new file takes its name where no other file took it since: the
+    // portable form gives it a second name, which a file in that place
+    // refuses, where no rename is asked to leave one in place.
+    const bool linked = kPortable && !c.old;
+    EXPECT_TRUE(firstCall(calls, [&](const Call& call) {
+      return call.is(linked ? "link" : "rename");
+    })) << "the named temporary file is renamed";
   }
   EXPECT_EQ(unflushedChange(calls, file, *naming), "");
   std::optional<std::size_t> directoryFlushed = firstCall(
@@ -136,8 +141,12 @@ TEST_P(InPlaceOrderTest, WritesTheSameInodeAndFlushesItBeforeTheReport) {
 
   const std::vector<Call> calls = log.calls();
   SCOPED_TRACE("the calls:\n" + shownCalls(calls));
-  EXPECT_FALSE(firstCall(calls, [](const Call& call) {
-    return call.isAny({"link", "rename", "unlink"});
+  // The portable form's stage has a name from its making to its removal,
+  // in the temporary directory.
+  const std::string destinationDirectory = "dir:" + std::to_string(inodeOf(dir.path()));
+  EXPECT_FALSE(firstCall(calls, [&](const Call& call) {
+    return call.isAny({"link", "rename", "unlink"}) &&
+           (!kPortable || call.field("in") == destinationDirectory);
   })) << "nothing is named, renamed or removed";
   std::optional<std::size_t> reported = successReport(calls);
   ASSERT_TRUE(reported) << "the report of the copy is recorded";
@@ -161,10 +170,13 @@ TEST_P(InPlaceOrderTest, WritesTheSameInodeAndFlushesItBeforeTheReport) {
       },
       *overwritten))
       << "the new content is whole before the old one is written over";
-  EXPECT_TRUE(lastCall(
-      calls, [&](const Call& call) { return call.is("fallocate") && call.onFile(file); },
-      *overwritten))
-      << "the room is reserved before the old content is written over";
+  // The portable form reserves nothing: linux_only::kBlockReservation.
+  if (!kPortable) {
+    EXPECT_TRUE(lastCall(
+        calls, [&](const Call& call) { return call.is("fallocate") && call.onFile(file); },
+        *overwritten))
+        << "the room is reserved before the old content is written over";
+  }
   EXPECT_EQ(unflushedChange(calls, file, *reported), "");
 }
 

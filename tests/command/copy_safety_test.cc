@@ -326,6 +326,9 @@ class CopyInterruptTest : public ::testing::TestWithParam<InterruptCase> {};
 // it must have one from the start, the signal's handler removes it.
 TEST_P(CopyInterruptTest, LeavesOldOrNewFileWholeAndNothingElse) {
   const int signal = GetParam().signal;
+#ifdef KELVOMA_PORTABLE
+  if (signal == SIGKILL) GTEST_SKIP() << linux_only::kUnnamedFiles;
+#endif
   RunOptions options(std::string{});
   if (GetParam().namedTemporary) {
 #ifdef KELVOMA_NO_UNNAMED_FILES

@@ -71,14 +71,18 @@ TEST_F(OpenFileTest, StandardOutputOpenForAppendingIsAppendedTo) {
   const ino_t inode = statOf(dir_ / "out.txt").st_ino;
   int out = open((dir_ / "out.txt").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
   ASSERT_GE(out, 0);
-  for (const char* name : {"/dev/stdout", "\\DEV\\STDOUT", "/proc/self/fd/1"}) {
+  std::vector<const char*> names = {"/dev/stdout", "\\DEV\\STDOUT", "/dev/fd/1"};
+  // linux_only::kDescriptorLinks: Linux's own names of a descriptor.
+  if (!kPortable) names.push_back("/proc/self/fd/1");
+  std::string expected = "before\n";
+  for (const char* name : names) {
     SCOPED_TRACE(name);
     int status = runWithDescriptors(std::string("copy a.txt ") + name, dir_.path(), {{1, out}});
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    expected += std::string("alpha") + kOneCopied;
   }
   close(out);
-  EXPECT_EQ(readFile(dir_ / "out.txt"), std::string("before\n") + "alpha" + kOneCopied + "alpha" +
-                                            kOneCopied + "alpha" + kOneCopied);
+  EXPECT_EQ(readFile(dir_ / "out.txt"), expected);
   EXPECT_EQ(statOf(dir_ / "out.txt").st_ino, inode);
   EXPECT_EQ(entriesOf(dir_.path()), (std::vector<std::string>{"a.txt", "out.txt"}));
 }
@@ -149,23 +153,27 @@ TEST_F(OpenFileTest, PipeReceivesTheData) {
 // descriptor the process does not hold, or holds only for reading, is refused.
 TEST_F(OpenFileTest, OtherWaysToOpenFilesAreRefused) {
   ASSERT_EQ(symlink("/dev/stdout", (dir_ / "out.lnk").c_str()), 0);
+  // A link to a descriptor's link in /proc, which the kernel makes up.
+  ASSERT_EQ(symlink("/proc/self/fd/8", (dir_ / "fd.lnk").c_str()), 0);
   writeFile(dir_ / "read.txt", "kept");
   int readOnly = open((dir_ / "read.txt").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(readOnly, 0);
   struct Case {
     const char* line;
     const char* output;
+    bool withDescriptor8;  ///< started with read.txt open as descriptor 8
   };
   const Case cases[] = {
-      {"copy a.txt out.lnk", "Access denied\n"},
-      {"copy a.txt /dev/fd/8", "Access denied\n"},
-      {"copy a.txt /dev/fd/9", "Path not found\n"},
+      {"copy a.txt out.lnk", "Access denied\n", false},
+      {"copy a.txt /dev/fd/8", "Access denied\n", true},
+      {"copy a.txt fd.lnk", "Access denied\n", true},
+      {"copy a.txt /dev/fd/9", "Path not found\n", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     RunResult result = runCommand({"/C", c.line}, RunOptions(dir_.path()));
     // runCommand gives no descriptor 8: start it with one.
-    if (std::string(c.line).find("/8") != std::string::npos) {
+    if (c.withDescriptor8) {
       int out[2];
       ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
       int status = runWithDescriptors(c.line, dir_.path(), {{1, out[1]}, {8, readOnly}});
@@ -179,7 +187,8 @@ TEST_F(OpenFileTest, OtherWaysToOpenFilesAreRefused) {
   }
   close(readOnly);
   EXPECT_EQ(readFile(dir_ / "read.txt"), "kept");
-  EXPECT_EQ(entriesOf(dir_.path()), (std::vector<std::string>{"a.txt", "out.lnk", "read.txt"}));
+  EXPECT_EQ(entriesOf(dir_.path()),
+            (std::vector<std::string>{"a.txt", "fd.lnk", "out.lnk", "read.txt"}));
 }
 
 // ------------------------------------------------ special files
@@ -283,6 +292,9 @@ TEST_F(KeptTest, SetIdBitsAreKept) {
 }
 
 TEST_F(KeptTest, AclIsKeptAndGroupGetsNoMore) {
+#ifdef KELVOMA_PORTABLE
+  GTEST_SKIP() << linux_only::kExtendedAttributes;
+#endif
   if (!haveAclTools()) GTEST_SKIP() << "setfacl/getfacl missing (Debian package acl)";
   // The owning group has nothing; the mask (shown as the group bits) is rw.
   if (!shell("setfacl -m u:65533:rw,g::-,o::- '" + screen() + "' 2>/dev/null")) {
@@ -298,6 +310,9 @@ TEST_F(KeptTest, AclIsKeptAndGroupGetsNoMore) {
 // A default ACL of the directory would give the new file entries that the
 // old one did not have; they are taken away again.
 TEST_F(KeptTest, DirectoryDefaultAclGivesNothing) {
+#ifdef KELVOMA_PORTABLE
+  GTEST_SKIP() << linux_only::kExtendedAttributes;
+#endif
   if (!haveAclTools()) GTEST_SKIP() << "setfacl/getfacl missing (Debian package acl)";
   if (!shell("setfacl -d -m u:65533:rwx '" + dir_.path() + "/home' 2>/dev/null")) {
     GTEST_SKIP() << "the file system of " << dir_.path() << " has no ACLs";
@@ -310,6 +325,9 @@ TEST_F(KeptTest, DirectoryDefaultAclGivesNothing) {
 }
 
 TEST_F(KeptTest, ExtendedAttributesAreKept) {
+#ifdef KELVOMA_PORTABLE
+  GTEST_SKIP() << linux_only::kExtendedAttributes;
+#endif
   const std::string binary("\x00\x01\xff value", 9);
   if (setxattr(screen().c_str(), "user.comment", "noon", 4, 0) != 0) {
     GTEST_SKIP() << "no user.* attributes on " << dir_.path() << ": " << std::strerror(errno);
@@ -381,6 +399,9 @@ bool setFlags(const std::string& path, unsigned flags) {
 // while it is empty), and those a new file would get from its directory but
 // the old one lacked are not added.
 TEST_F(KeptTest, InodeFlagsAreKept) {
+#ifdef KELVOMA_PORTABLE
+  GTEST_SKIP() << linux_only::kInodeFlags;
+#endif
   struct Case {
     const char* what;
     unsigned file;
@@ -411,6 +432,9 @@ TEST_F(KeptTest, InodeFlagsAreKept) {
 // in a sticky directory, nor read when a stranger's case variant stands
 // there for a source.
 TEST(UnmappedOwnerTest, IsNeverTakenForTheUser) {
+#ifdef KELVOMA_PORTABLE
+  GTEST_SKIP() << linux_only::kIdMaps;
+#endif
   ScratchDir dir;
   if (geteuid() != 0) GTEST_SKIP() << "needs root to act as other users";
   if (!canRunUnprivileged(dir.path())) GTEST_SKIP() << "cannot run as user 65534";
@@ -540,6 +564,9 @@ TEST(RunningProgramTest, IsReplaced) {
 
 // A file mounted over another name is written in place: both names show the copy.
 TEST(MountedFileTest, BindMountedDestinationIsWrittenInPlace) {
+#ifdef KELVOMA_PORTABLE
+  GTEST_SKIP() << linux_only::kBindMounts;
+#endif
   ScratchDir dir;
   writeFile(dir / "new.scr", "new screen");
   writeFile(dir / "SCREEN.DAT", "under");

@@ -71,6 +71,7 @@ const SweepCase kCases[] = {
   {"NewFile",            "copy new.scr NEW.DAT",             "NEW.DAT", "", false, Setting::plain, false, false},
   {"NewFileNamed",       "copy new.scr NEW.DAT",             "NEW.DAT", "", false, Setting::plain, true, false},
   {"ThroughDanglingLink","copy new.scr LINK.DAT",            "made.dat", "", false, Setting::plain, false, false},
+  {"ThroughLink",        "copy new.scr LINK.DAT",            "SCREEN.DAT", "", true, Setting::plain, false, false},
   {"InPlaceHardLink",    "copy new.scr SCREEN.DAT",          "SCREEN.DAT", "OTHER.DAT", true, Setting::plain, false, false},
   {"InPlaceOtherOwner",  "copy new.scr SCREEN.DAT",          "SCREEN.DAT", "", true, Setting::otherOwner, false, false},
   {"InPlaceBindMounted", "copy new.scr SCREEN.DAT",          "SCREEN.DAT", "BOUND.DAT", true, Setting::bindMounted, false, false},
@@ -201,6 +202,9 @@ void prepare(const SweepCase& c, const std::string& run) {
   }
   if (std::string(c.name) == "ThroughDanglingLink") {
     if (symlink("made.dat", (run + "/LINK.DAT").c_str()) != 0) throw std::runtime_error("link");
+  }
+  if (std::string(c.name) == "ThroughLink") {
+    if (symlink("SCREEN.DAT", (run + "/LINK.DAT").c_str()) != 0) throw std::runtime_error("link");
   }
   if (c.old) writeFile(destination, kOld, c.setting == Setting::otherOwner ? 0666 : 0640);
   if (c.setting == Setting::otherOwner && chmod(destination.c_str(), 0666) != 0)
@@ -388,6 +392,10 @@ TEST_P(CopySweepTest, EveryFailedCallLeavesOldOrNewWholeAndSaysSo) {
   if (kCallShim == nullptr)
     GTEST_SKIP() << "no call shim in this build (a sanitized runtime must be loaded first)";
   const SweepCase& c = GetParam();
+#ifdef KELVOMA_PORTABLE
+  if (c.setting == Setting::bindMounted) GTEST_SKIP() << linux_only::kBindMounts;
+  if (c.setting == Setting::appendOnlyDirectory) GTEST_SKIP() << linux_only::kInodeFlags;
+#endif
   ScratchDir dir;
   if (c.setting == Setting::otherOwner && !canRunUnprivileged(dir.path()))
     GTEST_SKIP() << "runs as another user need root";

@@ -46,7 +46,7 @@ class Terminal : public kelvoma::platform::TerminalWriter {
   int bellsExpected = 0;
   int bells = 0;
 
-  void write(std::string_view bytes) override {
+  KELVOMA_ORACLE void write(std::string_view bytes) override {
     pending_ += bytes;
     parse();
     check(pending_.empty(), "each write ends on a whole sequence or character");
@@ -56,7 +56,7 @@ class Terminal : public kelvoma::platform::TerminalWriter {
   void forgetCursor() { cursor_.reset(); }
 
  private:
-  void parse() {
+  KELVOMA_ORACLE void parse() {
     std::size_t at = 0;
     while (at < pending_.size()) {
       const auto byte = static_cast<std::uint8_t>(pending_[at]);
@@ -80,7 +80,7 @@ class Terminal : public kelvoma::platform::TerminalWriter {
 
   int scrollBottom() const { return region_ ? *region_ : rows_; }
 
-  static bool number(std::string_view text, int& value) {
+  KELVOMA_ORACLE static bool number(std::string_view text, int& value) {
     if (text.empty() || text.size() > 6) return false;
     value = 0;
     for (char c : text) {
@@ -90,7 +90,7 @@ class Terminal : public kelvoma::platform::TerminalWriter {
     return true;
   }
 
-  std::size_t escape(std::size_t at) {
+  KELVOMA_ORACLE std::size_t escape(std::size_t at) {
     check(at + 1 < pending_.size(), "ESC never ends a write");
     const char kind = pending_[at + 1];
     if (kind == '7') {
@@ -113,7 +113,7 @@ class Terminal : public kelvoma::platform::TerminalWriter {
     return end + 1 - at;
   }
 
-  static std::vector<std::string_view> split(std::string_view parameters) {
+  KELVOMA_ORACLE static std::vector<std::string_view> split(std::string_view parameters) {
     std::vector<std::string_view> parts;
     std::size_t from = 0;
     for (;;) {
@@ -124,7 +124,7 @@ class Terminal : public kelvoma::platform::TerminalWriter {
     }
   }
 
-  void controlSequence(std::string_view parameters, char final) {
+  KELVOMA_ORACLE void controlSequence(std::string_view parameters, char final) {
     const std::vector<std::string_view> parts = split(parameters);
     switch (final) {
       case 'H': {
@@ -177,7 +177,7 @@ class Terminal : public kelvoma::platform::TerminalWriter {
     }
   }
 
-  std::size_t character(std::size_t at) {
+  KELVOMA_ORACLE std::size_t character(std::size_t at) {
     const auto byte = static_cast<std::uint8_t>(pending_[at]);
     check(byte >= 0x20 && byte != 0x7f, "no C0 byte or DEL reaches the terminal as text");
     std::size_t length = 1;

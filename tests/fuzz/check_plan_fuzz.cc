@@ -31,7 +31,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -48,6 +47,7 @@
 #include "platform/posix/copy_preview.h"
 #include "sandbox.h"
 #include "support/fake_platform.h"
+#include "tree_walk.h"
 
 namespace {
 
@@ -65,27 +65,28 @@ struct BackToStart {
 };
 
 void writeFile(const std::string& path, const std::string& text, mode_t mode = 0644) {
-  std::ofstream(path, std::ios::binary) << text;
+  const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (descriptor < 0) return;
+  const bool written =
+      write(descriptor, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  if (close(descriptor) != 0 || !written) std::abort();
   chmod(path.c_str(), mode);
 }
 
-/// Every name, kind, mode and content of the tree, as text.
-std::string snapshot() {
-  std::ostringstream out;
+/// The tree as a text: every entry's path, mode, size and modification
+/// time, and a file's content.
+KELVOMA_ORACLE std::string snapshot() {
   std::map<std::string, std::string> entries;
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(scratch)) {
-    struct stat status;
-    if (lstat(entry.path().c_str(), &status) != 0) continue;
-    std::string line = std::to_string(status.st_mode) + " " + std::to_string(status.st_size) + " " +
-                       std::to_string(status.st_mtim.tv_nsec);
-    if (S_ISREG(status.st_mode)) {
-      std::ifstream in(entry.path(), std::ios::binary);
-      line += " " + std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    entries[entry.path().string()] = line;
-  }
-  for (const auto& [name, line] : entries) out << name << ": " << line << "\n";
-  return out.str();
+  kelvoma::fuzz::walkTree(
+      scratch, "", [&](const std::string& path, const std::string&, const struct stat& status) {
+        std::string line = std::to_string(status.st_mode) + " " + std::to_string(status.st_size) +
+                           " " + std::to_string(status.st_mtim.tv_nsec);
+        if (S_ISREG(status.st_mode)) line += " " + kelvoma::fuzz::wholeFile(path);
+        entries[path] = line;
+      });
+  std::string out;
+  for (const auto& [name, line] : entries) out += name + ": " + line + "\n";
+  return out;
 }
 
 const char* const kWords[] = {

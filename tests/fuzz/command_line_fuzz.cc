@@ -21,13 +21,8 @@ using namespace kelvoma::command;
 
 using kelvoma::fuzz::check;
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::string_view line(reinterpret_cast<const char*>(data), size);
-  std::vector<Word> split = splitWords(line);
-  std::vector<std::string> words = textsOf(split);
-
+/// The line's bytes less its quotes and the blanks and tabs outside them.
+KELVOMA_ORACLE std::string othersOf(std::string_view line) {
   std::string others;
   bool inQuotes = false;
   for (char c : line) {
@@ -37,6 +32,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       others.push_back(c);
     }
   }
+  return others;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view line(reinterpret_cast<const char*>(data), size);
+  std::vector<Word> split = splitWords(line);
+  std::vector<std::string> words = textsOf(split);
+
+  const std::string others = othersOf(line);
   std::string joined;
   std::string spaced;
   for (const Word& word : split) {

@@ -40,7 +40,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -53,6 +52,7 @@
 #include "command/interpreter.h"
 #include "fuzz_input.h"
 #include "sandbox.h"
+#include "tree_walk.h"
 
 namespace {
 
@@ -65,8 +65,11 @@ using kelvoma::fuzz::check;
 }
 
 void writeFile(const std::string& path, std::string_view text) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (descriptor < 0 ||
+      write(descriptor, text.data(), text.size()) != static_cast<ssize_t>(text.size()) ||
+      close(descriptor) != 0)
+    kelvoma::fuzz::refuse("fuzz_command_run: cannot write " + path);
 }
 
 // ------------------------------------------------------------ the sandbox
@@ -152,26 +155,50 @@ void makeTree() {
   }
 }
 
-Tree snapshot() {
+/// The scratch tree: each entry's kind, content, mode, owner and group, by
+/// the text of its path below the tree's top (fs::relative would read every
+/// component as a link). Plain calls, not streams: it runs after every input.
+KELVOMA_ORACLE Tree snapshot() {
   Tree tree;
-  const fs::path root(runDirectory);
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
-    Entry item;
-    item.directory = entry.is_directory();
-    struct stat status;
-    if (lstat(entry.path().c_str(), &status) == 0) {
-      item.mode = status.st_mode & 07777;
-      item.owner = status.st_uid;
-      item.group = status.st_gid;
-    }
-    if (!item.directory) {
-      std::ifstream in(entry.path(), std::ios::binary);
-      item.content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    // By the text of the path: fs::relative would read every component as a link.
-    tree[entry.path().string().substr(runDirectory.size() + 1)] = item;
-  }
+  kelvoma::fuzz::walkTree(
+      runDirectory, "",
+      [&](const std::string& path, const std::string& below, const struct stat& status) {
+        Entry item;
+        item.mode = status.st_mode & 07777;
+        item.owner = status.st_uid;
+        item.group = status.st_gid;
+        struct stat target;
+        item.directory = stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode);
+        if (!item.directory) item.content = kelvoma::fuzz::wholeFile(path);
+        tree[below] = std::move(item);
+      });
   return tree;
+}
+
+/// Puts the tree back as `fresh` has it where `after` differs from it: a
+/// file made is removed, a file changed is written again with its mode.
+/// Whether that could be done (else the tree is to be made again).
+bool resetTree(const Tree& fresh, const Tree& after) {
+  for (const auto& [path, entry] : after) {
+    const auto old = fresh.find(path);
+    if (old != fresh.end() && old->second == entry) continue;
+    const std::string full = runDirectory + "/" + path;
+    if (old == fresh.end()) {
+      if (entry.directory || unlink(full.c_str()) != 0) return false;
+      continue;
+    }
+    const Entry& was = old->second;
+    if (was.directory || entry.directory) return false;
+    const int descriptor = open(full.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
+    if (descriptor < 0) return false;
+    const bool written = write(descriptor, was.content.data(), was.content.size()) ==
+                             static_cast<ssize_t>(was.content.size()) &&
+                         fchmod(descriptor, was.mode) == 0 &&
+                         fchown(descriptor, was.owner, was.group) == 0;
+    if (close(descriptor) != 0 || !written) return false;
+  }
+  // Whatever `after` lacks was removed, which the checks do not let pass.
+  return after.size() >= fresh.size();
 }
 
 /// Whether `content` is pieces of the tree's files one after the other, each
@@ -565,6 +592,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!intact) {
     makeTree();
     fresh = snapshot();
+    intact = true;
   }
   const Tree& before = fresh;
   if (chdir(runDirectory.c_str()) != 0) refuse("chdir");
@@ -581,7 +609,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (fchdir(startDirectory) != 0) refuse("fchdir");
   const Tree after = snapshot();
-  intact = after == fresh;
 
   checkMessages(out.str());
   std::vector<std::string> changed;
@@ -630,5 +657,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             "a replaced file keeps its mode, a new one takes the source's less the umask");
     }
   }
+  // The entries that differ written back as they were (cheaper than the
+  // whole tree made again), or the tree made again before the next input.
+  if (!(after == fresh) && !resetTree(fresh, after)) intact = false;
   return 0;
 }

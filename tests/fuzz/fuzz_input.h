@@ -10,6 +10,17 @@
 #include <cstdlib>
 #include <string>
 
+// A function of a target's oracle (a model, a comparison with the program's
+// state): sanitized like the rest, but without the coverage counters and
+// compare hooks, so that the fuzzer is steered by the program's own paths
+// and spends no time counting the oracle's. Input decoding stays counted: its
+// branches tell the fuzzer which kinds of input it has made.
+#if defined(__clang__)
+#define KELVOMA_ORACLE __attribute__((no_sanitize("coverage")))
+#else
+#define KELVOMA_ORACLE
+#endif
+
 namespace kelvoma::fuzz {
 
 /// Stops the run with `what` when a promise does not hold.

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fuzz_input.h"
@@ -47,6 +48,21 @@ bool isReaderError(int error) {
   // 62 at the end of data, 6 and 13 from the count, 5 for an overlong value.
   return error == 62 || error == 6 || error == 13 || error == 5;
 }
+
+/// What every line read holds, whatever the file.
+KELVOMA_ORACLE void checkLines(const Trace& trace) {
+  for (const std::string& line : trace.lines) {
+    if (line == kSkipped) continue;
+    check(line.size() <= kelvoma::kMaxTextLength - 1, "a line holds at most 32,766 bytes");
+    check(line.find('\0') == std::string::npos, "NUL is never part of a line");
+    check(line.find('\x1a') == std::string::npos, "the end mark is never part of a line");
+    for (std::size_t at = line.find('\r'); at != std::string::npos; at = line.find('\r', at + 1))
+      check(at > 0 && line[at - 1] == '\n', "a CR in a line comes right after an LF");
+  }
+}
+
+/// The two traces are the same.
+KELVOMA_ORACLE bool sameTrace(const Trace& a, const Trace& b) { return a == b; }
 
 /// Reads the list; with `skipEvery`, calls skipLines after each readLine,
 /// for at most 1 to skipEvery lines in turn (0: never).
@@ -94,20 +110,13 @@ Trace readAll(const std::string& bytes, std::size_t blockSize, std::size_t skipE
   check(trace.countRead || trace.lines.empty(), "no line before the count");
   if (trace.error == 62 && trace.countRead)
     check(!trace.endBefore.empty() && trace.endBefore.back(), "62 comes only at the end");
-  for (const std::string& line : trace.lines) {
-    if (line == kSkipped) continue;
-    check(line.size() <= kelvoma::kMaxTextLength - 1, "a line holds at most 32,766 bytes");
-    check(line.find('\0') == std::string::npos, "NUL is never part of a line");
-    check(line.find('\x1a') == std::string::npos, "the end mark is never part of a line");
-    for (std::size_t at = line.find('\r'); at != std::string::npos; at = line.find('\r', at + 1))
-      check(at > 0 && line[at - 1] == '\n', "a CR in a line comes right after an LF");
-  }
+  checkLines(trace);
   return trace;
 }
 
 /// A trace with skipped lines is the trace of line by line reading, where
 /// each line skipped over is a plain one.
-bool sameLines(const Trace& skipping, const Trace& each) {
+KELVOMA_ORACLE bool sameLines(const Trace& skipping, const Trace& each) {
   if (skipping.lines.size() != each.lines.size() || skipping.endBefore != each.endBefore ||
       skipping.error != each.error || skipping.countBits != each.countBits ||
       skipping.countRead != each.countRead)
@@ -121,13 +130,13 @@ bool sameLines(const Trace& skipping, const Trace& each) {
 }
 
 /// The reference reader's trace, as a Trace.
-Trace referenceOf(const std::string& bytes) {
-  const kelvoma::reference::ListTrace reference = kelvoma::reference::referenceTrace(bytes);
+KELVOMA_ORACLE Trace referenceOf(const std::string& bytes) {
+  kelvoma::reference::ListTrace reference = kelvoma::reference::referenceTrace(bytes);
   Trace trace;
   trace.countBits = reference.countBits;
   trace.countRead = reference.countRead;
-  trace.lines = reference.lines;
-  trace.endBefore = reference.endBefore;
+  trace.lines = std::move(reference.lines);  // taken over, not copied line by line
+  trace.endBefore = std::move(reference.endBefore);
   trace.error = reference.error;
   return trace;
 }
@@ -188,8 +197,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const Trace& trace : traces) {
     if (way.skipEvery == 0) {
       // Read again by the reference only to say where the two part.
-      if (!(trace == expected)) kelvoma::reference::requireSameAsReference(bytes, trace);
-      check(trace == expected, "the same trace as the reference");
+      if (!sameTrace(trace, expected)) kelvoma::reference::requireSameAsReference(bytes, trace);
+      check(sameTrace(trace, expected), "the same trace as the reference");
     } else
       check(sameLines(trace, expected), "skipLines takes plain lines only");
   }
@@ -198,7 +207,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t mark = bytes.find('\x1a');
   if (mark != std::string::npos && !traces.empty() && way.skipEvery == 0) {
     std::string cut = bytes.substr(0, mark + 1) + "TAIL\r\n";
-    check(readAll(cut, way.blockSize) == traces.front(), "bytes after the end mark change nothing");
+    check(sameTrace(readAll(cut, way.blockSize), traces.front()),
+          "bytes after the end mark change nothing");
   }
   return 0;
 }

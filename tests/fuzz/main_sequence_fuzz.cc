@@ -331,9 +331,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           "an error end writes the error's message");
   if (status == 0 && fakes.processes.runs.empty()) {
     check(fakes.output.bytes.empty(), "a quiet end writes nothing");
-    for (const auto& row : fakes.checked.cellRows)
-      for (const auto& cell : row)
-        check(cell.character == ' ', "a quiet end leaves the screen blank");
+    for (const auto& cell : fakes.checked.cells)
+      check(cell.character == ' ', "a quiet end leaves the screen blank");
   }
   if (expected.reported && !broken && !fakes.facts.stdoutIsConsole) {
     check(fakes.output.bytes.find("New screen is located in:") != std::string::npos &&

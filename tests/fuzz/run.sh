@@ -1,6 +1,9 @@
 #!/bin/sh
 # Runs every fuzz target of a build for a bounded time each.
 #   tests/fuzz/run.sh BUILD_DIR SECONDS
+# With FUZZ_BUDGET=TOTAL (a campaign's seconds in all), SECONDS is not used:
+# each target runs for its share of TOTAL (the table below, shared among the
+# targets FUZZ_TARGETS names).
 # The committed seeds in tests/fuzz/corpus/<target>/ and the large ones that
 # make_seeds.sh writes to BUILD_DIR/fuzz-seeds/<target>/ are read, never
 # written; what the fuzzer finds goes to BUILD_DIR/fuzz-work/<target>/, and a
@@ -26,7 +29,31 @@ fork=
 "$here/make_seeds.sh" "$build/fuzz-seeds"
 # Every target of tests/fuzz/CMakeLists.txt; FUZZ_TARGETS picks some of them.
 targets=${FUZZ_TARGETS:-"list_reader count_field main_sequence text_console ansi_display terminal_replies command_line command_run check_plan"}
+# A campaign's shares (per mille of the night), from the speed a process of
+# each target has (tests/fuzz/README.md): enough for every short-input target
+# to pass 10^8 executions in 8 hours on 6 processes, with about a tenth to
+# spare for fork mode; the two long-input targets take the rest.
+share() {
+  case $1 in
+    count_field) echo 20 ;;
+    terminal_replies) echo 30 ;;
+    text_console) echo 45 ;;
+    ansi_display) echo 85 ;;
+    command_line) echo 100 ;;
+    command_run) echo 300 ;;
+    check_plan) echo 400 ;;
+    list_reader) echo 10 ;;
+    main_sequence) echo 10 ;;
+    *) echo 10 ;;
+  esac
+}
+shares=0
+for target in $targets; do shares=$((shares + $(share "$target"))); done
 for target in $targets; do
+  if [ -n "${FUZZ_BUDGET:-}" ]; then
+    seconds=$(awk -v b="$FUZZ_BUDGET" -v s="$(share "$target")" -v t="$shares" \
+      'BEGIN { n = int(b * s / t); print (n < 1 ? 1 : n) }')
+  fi
   work="$work_root/$target"
   mkdir -p "$work"
   max_len=4096

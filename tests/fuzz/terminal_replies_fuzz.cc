@@ -33,7 +33,7 @@ using kelvoma::fuzz::Input;
 /// The decimal number that ends at `end` (leading zeros allowed), moving
 /// `end` to its first digit; -1 when there is none, and anything above
 /// kMaxReportedPosition as kMaxReportedPosition + 1.
-long digitsBackwards(std::string_view text, std::size_t& end) {
+KELVOMA_ORACLE long digitsBackwards(std::string_view text, std::size_t& end) {
   std::size_t first = end;
   while (first > 0 && text[first - 1] >= '0' && text[first - 1] <= '9') --first;
   if (first == end) return -1;
@@ -47,7 +47,7 @@ long digitsBackwards(std::string_view text, std::size_t& end) {
 }
 
 /// The reference: the bytes end with ESC [ row ; column R, read backwards.
-std::optional<CursorPosition> reportAtEndByHand(std::string_view text) {
+KELVOMA_ORACLE std::optional<CursorPosition> reportAtEndByHand(std::string_view text) {
   std::size_t end = text.size();
   if (end == 0 || text[end - 1] != 'R') return std::nullopt;
   --end;
@@ -61,7 +61,8 @@ std::optional<CursorPosition> reportAtEndByHand(std::string_view text) {
   return CursorPosition{static_cast<int>(row), static_cast<int>(column)};
 }
 
-bool same(const std::optional<CursorPosition>& a, const std::optional<CursorPosition>& b) {
+KELVOMA_ORACLE bool same(const std::optional<CursorPosition>& a,
+                         const std::optional<CursorPosition>& b) {
   if (a.has_value() != b.has_value()) return false;
   return !a || (a->row == b->row && a->column == b->column);
 }

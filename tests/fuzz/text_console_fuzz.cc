@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +32,7 @@
 namespace {
 
 using kelvoma::TextConsole;
+using Shown = kelvoma::testing::FakeDisplay::Shown;
 
 using kelvoma::fuzz::check;
 using kelvoma::fuzz::Input;
@@ -41,11 +44,11 @@ struct RedirectedModel {
   int column = 1;
   std::string bytes;
 
-  void lineEnd() {
+  KELVOMA_ORACLE void lineEnd() {
     bytes += "\r\n";
     column = 1;
   }
-  void item(std::string_view text) {
+  KELVOMA_ORACLE void item(std::string_view text) {
     int c = column == 0 ? 256 : column;
     if (c != 1 && static_cast<long long>(text.size()) > width - (c - 1)) lineEnd();
     for (char ch : text) {
@@ -80,16 +83,16 @@ struct ScreenModel {
   ScreenModel(int w, int h)
       : width(w), height(h), characters(static_cast<std::size_t>(w * h), ' ') {}
 
-  std::uint8_t& at(int r, int c) {
+  KELVOMA_ORACLE std::uint8_t& at(int r, int c) {
     return characters[static_cast<std::size_t>((r - 1) * width + c - 1)];
   }
 
-  void clear() {
+  KELVOMA_ORACLE void clear() {
     std::fill(characters.begin(), characters.end(), ' ');
     row = column = 1;
   }
   /// A line end: the next row, or the rows above the key line move up one.
-  void lineEnd() {
+  KELVOMA_ORACLE void lineEnd() {
     column = 1;
     if (row < height - 1) {
       ++row;
@@ -100,11 +103,11 @@ struct ScreenModel {
     for (int c = 1; c <= width; ++c) at(height - 1, c) = ' ';
     row = height - 1;
   }
-  void put(std::uint8_t byte) {
+  KELVOMA_ORACLE void put(std::uint8_t byte) {
     if (column == width + 1) lineEnd();
     at(row, column++) = byte;
   }
-  void byte(std::uint8_t b) {
+  KELVOMA_ORACLE void byte(std::uint8_t b) {
     const int bottom = height - 1;
     switch (b) {
       case 7:
@@ -150,17 +153,31 @@ struct ScreenModel {
         break;
     }
   }
-  void item(std::string_view text) {
+  KELVOMA_ORACLE void item(std::string_view text) {
     if (column != 1 && static_cast<long long>(text.size()) > width - (column - 1)) lineEnd();
     for (char c : text) byte(static_cast<std::uint8_t>(c));
   }
 };
 
-bool sameCells(const std::vector<kelvoma::Cell>& a, const std::vector<kelvoma::Cell>& b) {
+KELVOMA_ORACLE bool sameCells(const std::vector<kelvoma::Cell>& a,
+                              const std::vector<kelvoma::Cell>& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
     if (a[i].character != b[i].character || a[i].attribute != b[i].attribute) return false;
   return true;
+}
+
+/// The console's cursor and grid are the screen model's.
+KELVOMA_ORACLE void checkScreen(const TextConsole& console, ScreenModel& screen) {
+  check(console.row() == screen.row && console.column() == screen.column,
+        "the cursor is where the screen's rules put it");
+  for (int r = 1; r <= screen.height; ++r) {
+    const std::span<const kelvoma::Cell> cells = console.grid().rowCells(r);
+    const std::uint8_t* characters = &screen.at(r, 1);
+    for (std::size_t c = 0; c < cells.size(); ++c)
+      check(cells[c].character == characters[c],
+            "the grid holds what the screen's rules put there");
+  }
 }
 
 struct Run {
@@ -175,15 +192,17 @@ struct Run {
         facts{stdoutIsConsole, true, true, columns, rows},
         console(facts, display, output, printer) {}
 
-  std::vector<kelvoma::Cell> cells() const {
-    std::vector<kelvoma::Cell> all;
+  /// The grid's cells, row by row, into `all` (its room kept from one
+  /// operation to the next).
+  KELVOMA_ORACLE void cellsInto(std::vector<kelvoma::Cell>& all) const {
+    const auto width = static_cast<std::size_t>(console.width());
+    all.resize(width * static_cast<std::size_t>(console.height()));
     for (int row = 1; row <= console.height(); ++row)
-      for (int column = 1; column <= console.width(); ++column)
-        all.push_back(console.grid().at(row, column));
-    return all;
+      std::memcpy(all.data() + static_cast<std::size_t>(row - 1) * width,
+                  console.grid().rowCells(row).data(), width * sizeof(kelvoma::Cell));
   }
 
-  void checkState() {
+  KELVOMA_ORACLE void checkState() {
     const int width = console.width();
     const int height = console.height();
     // On a redirected output the line end after a cursor left on the key line
@@ -193,16 +212,17 @@ struct Run {
     check(console.row() >= 1 && console.row() <= lowest, "the cursor row is in the viewport");
     check(console.column() >= 1 && console.column() <= width + 1,
           "the cursor column is in the grid");
-    for (int column = 1; column <= width; ++column)
-      check(console.grid().at(height, column).character == ' ', "the key line holds blanks");
+    for (const kelvoma::Cell& cell : console.grid().rowCells(height))
+      check(cell.character == ' ', "the key line holds blanks");
     const int drawnRows = std::min(height, display.rows);
     for (int row = 1; row <= drawnRows; ++row) {
-      for (int column = 1; column <= width; ++column) {
-        const kelvoma::Cell& cell = console.grid().at(row, column);
-        const auto& shown = display.at(row, column);
-        check(shown.character == cell.character && shown.attribute == cell.attribute,
+      const std::span<const kelvoma::Cell> cells = console.grid().rowCells(row);
+      const Shown* shown =
+          display.cells.data() + display.rowStart[static_cast<std::size_t>(row - 1)];
+      for (std::size_t column = 0; column < cells.size(); ++column)
+        check(shown[column].character == cells[column].character &&
+                  shown[column].attribute == cells[column].attribute,
               "the display shows the grid");
-      }
     }
   }
 };
@@ -222,12 +242,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ScreenModel screen(console.width(), console.height());
   int bellsExpected = 0;
 
+  std::vector<kelvoma::Cell> before;
+  std::vector<kelvoma::Cell> after;
+
   console.clearScreen();
   run.checkState();
   try {
     while (in.more()) {
       const int operation = in.byte() % 8;
-      const std::vector<kelvoma::Cell> before = run.cells();
+      // The screen before the operation, which printing on a redirected
+      // output must leave as it was.
+      const bool printing = operation == 0 || operation == 1 || operation == 7;
+      if (!onScreen && printing) run.cellsInto(before);
       const int row = console.row();
       const int column = console.column();
       bool printed = false;
@@ -301,17 +327,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(console.outputColumn() == model.column, "the output column follows the rule");
         check(run.printer.bytes.empty(), "nothing is echoed from a redirected output");
         if (printed) {
-          check(sameCells(run.cells(), before), "redirected printing leaves the screen alone");
+          run.cellsInto(after);
+          check(sameCells(after, before), "redirected printing leaves the screen alone");
           check(console.row() == row && console.column() == column,
                 "redirected printing leaves the cursor alone");
         }
       } else {
-        check(console.row() == screen.row && console.column() == screen.column,
-              "the cursor is where the screen's rules put it");
-        for (int r = 1; r <= screen.height; ++r)
-          for (int c = 1; c <= screen.width; ++c)
-            check(console.grid().at(r, c).character == screen.at(r, c),
-                  "the grid holds what the screen's rules put there");
+        checkScreen(console, screen);
         check(run.output.bytes.empty(), "nothing goes to standard output from the screen");
         check(run.display.bells == bellsExpected, "each byte 7 rings the bell once");
       }

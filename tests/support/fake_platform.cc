@@ -57,13 +57,17 @@ platform::ErrorNumber FakeFiles::close(int handle) {
 FakeDisplay::FakeDisplay(int columns, int rows)
     : columns(columns),
       rows(rows),
-      cellRows(static_cast<std::size_t>(rows),
-               std::vector<Shown>(static_cast<std::size_t>(columns))) {}
+      cells(static_cast<std::size_t>(std::max(rows, 0)) *
+            static_cast<std::size_t>(std::max(columns, 0))),
+      rowStart(static_cast<std::size_t>(std::max(rows, 0))) {
+  for (std::size_t row = 0; row < rowStart.size(); ++row)
+    rowStart[row] = row * static_cast<std::size_t>(columns);
+}
 
 std::string FakeDisplay::rowText(int row) const {
   std::string text;
   for (int column = 1; column <= width; ++column)
-    text.push_back(static_cast<char>(cellRows[row - 1][column - 1].character));
+    text.push_back(static_cast<char>(at(row, column).character));
   text.erase(text.find_last_not_of(' ') + 1);
   return text;
 }
@@ -87,7 +91,9 @@ void FakeDisplay::blankRows(int first, int last, std::uint8_t attribute) {
   // Cells the terminal lacks are not drawn.
   const auto shown = static_cast<std::size_t>(std::clamp(width, 0, columns));
   for (int row = std::max(first, 1); row <= last && row <= rows; ++row)
-    std::fill_n(cellRows[row - 1].begin(), shown, Shown{' ', attribute});
+    std::fill_n(
+        cells.begin() + static_cast<std::ptrdiff_t>(rowStart[static_cast<std::size_t>(row - 1)]),
+        shown, Shown{' ', attribute});
 }
 
 void FakeDisplay::scrollViewport(std::uint8_t attribute) {
@@ -97,7 +103,7 @@ void FakeDisplay::scrollViewport(std::uint8_t attribute) {
   // The top row goes and each row below it moves up one, whole, as the
   // terminal's scroll region moves them; the row that was the top comes in
   // at the bottom and is blanked.
-  std::rotate(cellRows.begin(), cellRows.begin() + 1, cellRows.begin() + bottom);
+  std::rotate(rowStart.begin(), rowStart.begin() + 1, rowStart.begin() + bottom);
   blankRows(bottom, bottom, attribute);
 }
 

@@ -121,8 +121,10 @@ class FakeDisplay : public platform::Display {
   int rows;
   int width = 0;
   int height = 0;
-  /// The terminal's cells, a row at a time: a scroll moves rows, not cells.
-  std::vector<std::vector<Shown>> cellRows;
+  /// The terminal's cells, `rows` x `columns`; where each row's cells begin,
+  /// from the top: a scroll moves the rows' places, not their cells.
+  std::vector<Shown> cells;
+  std::vector<std::size_t> rowStart;
   int cursorRow = 1;
   int cursorColumn = 1;
   bool begun = false;
@@ -135,7 +137,14 @@ class FakeDisplay : public platform::Display {
   std::optional<platform::CursorPosition> cursorLeft;
   std::vector<std::string> log;
 
-  Shown& at(int row, int column) { return cellRows[row - 1][column - 1]; }
+  Shown& at(int row, int column) {
+    return cells[rowStart[static_cast<std::size_t>(row - 1)] +
+                 static_cast<std::size_t>(column - 1)];
+  }
+  const Shown& at(int row, int column) const {
+    return cells[rowStart[static_cast<std::size_t>(row - 1)] +
+                 static_cast<std::size_t>(column - 1)];
+  }
   /// The characters of a row of the grid, trailing blanks removed.
   std::string rowText(int row) const;
 

@@ -55,5 +55,25 @@ TEST(ScreenGridTest, ScrollUpMovesTheRowsAboveTheBottomAndLeavesTheRowsBelow) {
   EXPECT_EQ(rowOf(grid, 4), "jkl");
 }
 
+TEST(ScreenGridTest, RowsWrittenBetweenManyScrollsStayInOrder) {
+  // More scrolls than rows, a row written at the bottom after each: the
+  // viewport shows the last ones written, top to bottom, and the key line
+  // and every row's cells stay whole.
+  ScreenGrid grid(2, 4);
+  for (int column = 1; column <= 2; ++column) grid.at(4, column) = {'k', 7};
+  for (char letter = 'a'; letter <= 'h'; ++letter) {
+    grid.scrollUp(3, 7);
+    grid.at(3, 1) = {static_cast<std::uint8_t>(letter), 7};
+    grid.at(3, 2) = {static_cast<std::uint8_t>(letter - 'a' + 'A'), 7};
+  }
+  EXPECT_EQ(rowOf(grid, 1), "fF");
+  EXPECT_EQ(rowOf(grid, 2), "gG");
+  EXPECT_EQ(rowOf(grid, 3), "hH");
+  EXPECT_EQ(rowOf(grid, 4), "kk");
+  grid.blankRows(2, 4, 0x15);
+  EXPECT_EQ(rowOf(grid, 1), "fF");
+  EXPECT_EQ(rowOf(grid, 4), "  ");
+}
+
 }  // namespace
 }  // namespace kelvoma
