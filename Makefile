@@ -10,6 +10,8 @@ MUTANTS ?= tests/mutants/slips.txt
 WINDOWS_BUILD ?= build-windows
 BENCH_BUILD ?= build-bench
 COVERAGE_BUILD ?= build-coverage
+PORTABLE_BUILD ?= build-portable
+PORTABLE_CLANG_BUILD ?= build-portable-clang
 # Seconds each fuzz target runs: FUZZ_SECONDS for `make fuzz`, FUZZ_SMOKE_SECONDS in `make test`.
 FUZZ_SECONDS       ?= 60
 FUZZ_SMOKE_SECONDS ?= 3
@@ -32,6 +34,11 @@ TEST_PACKAGES = cmake g++ make pkg-config googletest libgtest-dev libgmock-dev \
 # and wine64 to run what it builds; GoogleTest's sources come with googletest.
 WINDOWS_PACKAGES = g++-mingw-w64-x86-64-posix wine64 googletest
 TEST_PACKAGES += $(WINDOWS_PACKAGES)
+# The portable tree once more with clang and its C++ library, libc++ (with
+# GoogleTest built from the sources of googletest for it); binutils' nm and
+# objcopy read what the portable programs import.
+PORTABLE_PACKAGES = libc++-dev libc++abi-dev binutils
+TEST_PACKAGES += $(PORTABLE_PACKAGES)
 BENCH_PACKAGES = hyperfine libbenchmark-dev time
 COVERAGE_PACKAGES = gcovr
 # dpkg-shlibdeps (dpkg-dev) and file find the package's dependencies.
@@ -41,7 +48,8 @@ PACKAGE_PACKAGES = dpkg-dev file
 LINT_PACKAGES = cmake g++ make clang-tidy clang-format g++-mingw-w64-x86-64-posix googletest
 
 .PHONY: all build demo test unit asan deps build-deps bench-deps bench fuzz fuzz-campaign install package clean format \
-        windows windows-deps windows-test lint lint-deps mutants uninstall guarantees coverage
+        windows windows-deps windows-test lint lint-deps mutants uninstall guarantees coverage \
+        portable
 
 all: build
 
@@ -80,8 +88,17 @@ demo: build-deps
 	  echo; echo "kelvoma ended with status $$status; $(BUILD)/demo/SCREEN.DAT now holds:"; \
 	  cat SCREEN.DAT
 
+# The suite of the tree $(1) as `make test` runs it: the tests without a
+# terminal, then those labelled pty inside a pseudo-terminal of their own.
+define run_tree_suite
+	./tests/run-suite.sh $(1) --output-on-failure -j $(JOBS) -LE '^pty$$'
+	python3 tests/in-terminal.py ./tests/run-suite.sh $(1) --output-on-failure -j $(JOBS) \
+	  -L '^pty$$'
+endef
+
 # Installs what is missing (as root, through apt-get), then builds and runs the
-# suite, then runs it once more under AddressSanitizer and UBSan.
+# suite, then the portable trees' suites, then the suite once more under
+# AddressSanitizer and UBSan.
 # The wine tests of $(BUILD) run the kelvoma.exe of $(WINDOWS_BUILD), which is
 # built first; the Windows unit tests then run under wine. Each tree's tests
 # make their scratch directories in its tmp/ (tests/run-suite.sh), and at the
@@ -89,13 +106,30 @@ demo: build-deps
 # programs (label pty) run inside a pseudo-terminal that is their controlling
 # terminal, as from a user's shell: the run fails when any of them touched it.
 test: deps windows build guarantees
-	./tests/run-suite.sh $(BUILD) --output-on-failure -j $(JOBS) -LE '^pty$$'
-	python3 tests/in-terminal.py ./tests/run-suite.sh $(BUILD) --output-on-failure -j $(JOBS) \
-	  -L '^pty$$'
+	$(call run_tree_suite,$(BUILD))
 	./tests/run-suite.sh $(WINDOWS_BUILD) --output-on-failure -j $(JOBS)
+	$(MAKE) portable
 	$(MAKE) fuzz FUZZ_SECONDS=$(FUZZ_SMOKE_SECONDS)
 	$(MAKE) asan
-	./tests/leftover-processes $(BUILD) $(WINDOWS_BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	./tests/leftover-processes $(BUILD) $(WINDOWS_BUILD) $(PORTABLE_BUILD) $(PORTABLE_CLANG_BUILD) \
+	  $(ASAN_BUILD) $(FUZZ_BUILD)
+
+# The BSDs' and macOS's path, built and tested on Linux: $(PORTABLE_BUILD)
+# with the portable POSIX calls only (KELVOMA_PORTABLE), and
+# $(PORTABLE_CLANG_BUILD), the same with clang and libc++. Each build fails
+# when its kelvoma or kelvoma-command imports a call only Linux has
+# (cmake/check_portable_symbols.sh, run once more here on both); then the
+# whole suite of each tree runs, without the wine tests, the tests of what
+# only Linux guarantees skipped with their reason.
+portable: deps
+	cmake --preset portable -B $(PORTABLE_BUILD)
+	cmake --build $(PORTABLE_BUILD) -j $(JOBS)
+	cmake --preset portable-clang -B $(PORTABLE_CLANG_BUILD)
+	cmake --build $(PORTABLE_CLANG_BUILD) -j $(JOBS)
+	./cmake/check_portable_symbols.sh $(foreach tree,$(PORTABLE_BUILD) $(PORTABLE_CLANG_BUILD),\
+	  $(tree)/kelvoma $(tree)/kelvoma-command)
+	$(call run_tree_suite,$(PORTABLE_BUILD))
+	$(call run_tree_suite,$(PORTABLE_CLANG_BUILD))
 
 # Every test that README.md's guarantees name exists in $(BUILD)'s suite.
 guarantees: build
@@ -205,17 +239,18 @@ format:
 	clang-format -i $$(git ls-files '*.cc' '*.h')
 
 # clang-tidy (the checks of .clang-tidy) on every source of the project that
-# $(BUILD)'s compile_commands.json names, then $(WINDOWS_BUILD)'s (configured
-# only, not built), and clang-format's verdict on every file; any one failing
-# fails the target.
+# $(BUILD)'s compile_commands.json names, then $(WINDOWS_BUILD)'s and the
+# portable forms of $(PORTABLE_BUILD)'s (both configured only, not built), and
+# clang-format's verdict on every file; any one failing fails the target.
 lint: lint-deps
 	$(CONFIGURE_BUILD)
 	cmake --preset windows -B $(WINDOWS_BUILD)
-	./.ci/lint $(BUILD) $(JOBS) $(WINDOWS_BUILD)
+	cmake --preset portable -B $(PORTABLE_BUILD)
+	./.ci/lint $(BUILD) $(JOBS) $(WINDOWS_BUILD) $(PORTABLE_BUILD)
 
 lint-deps:
 	@./.ci/install-packages $(LINT_PACKAGES)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(WINDOWS_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(MUTANTS_BUILD) \
-	  $(COVERAGE_BUILD)
+	  $(COVERAGE_BUILD) $(PORTABLE_BUILD) $(PORTABLE_CLANG_BUILD)

@@ -85,8 +85,9 @@ CopyOutcome openSource(std::string_view written, SourceFile& source) {
 }
 
 CopyOutcome pump(int from, int to, bool text) {
-  // Not cleared first: only what a read put there is ever used.
-  const auto buffer = std::make_unique_for_overwrite<char[]>(kBlockSize);
+  // Not cleared first: only what a read put there is ever used. (new[]
+  // rather than make_unique_for_overwrite, which libc++ 14 lacks.)
+  const std::unique_ptr<char[]> buffer(new char[kBlockSize]);
   for (;;) {
     ssize_t count = read(from, buffer.get(), kBlockSize);
     if (count < 0) {

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <exception>
 #include <random>
 
 #include "common/coverage_counters.h"
@@ -82,10 +84,29 @@ SignalBlock::~SignalBlock() {
   errno = saved;
 }
 
+namespace {
+
+/// A number for a new name: the system's random source where it answers,
+/// else a generator seeded with the time and the process. A C++ library may
+/// read the source from a file (libc++ opens /dev/urandom), and an open that
+/// fails must not end the copy; that a name is new is O_EXCL's to make sure
+/// of, not this number's.
+unsigned nameNumber() {
+  try {
+    static std::random_device random;
+    return static_cast<unsigned>(random());
+  } catch (const std::exception&) {
+    static std::minstd_rand fallback(static_cast<unsigned>(std::time(nullptr)) ^
+                                     (static_cast<unsigned>(getpid()) << 16));
+    return static_cast<unsigned>(fallback());
+  }
+}
+
+}  // namespace
+
 std::string temporaryName() {
-  static std::random_device random;
   char suffix[16];
-  std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
+  std::snprintf(suffix, sizeof suffix, "%08x", nameNumber());
   return std::string(kTemporaryPrefix) + suffix;
 }
 

@@ -1,8 +1,10 @@
 #include "picker/count_field.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <new>
 #include <string>
 
@@ -144,9 +146,19 @@ float decimalNumber(FieldCursor& cursor) {
   double value = 0.0;
   if (mantissa != 0) {
     std::string decimal = std::to_string(mantissa) + "e" + std::to_string(exponent);
+#if defined(__cpp_lib_to_chars)
     auto [end, failure] = std::from_chars(decimal.data(), decimal.data() + decimal.size(), value);
     (void)end;
-    if (failure == std::errc::result_out_of_range) {
+    const bool outOfRange = failure == std::errc::result_out_of_range;
+#else
+    // A C++ library without from_chars of a double (libc++ 14): strtod
+    // rounds as correctly; the text holds no decimal point for the locale
+    // to read otherwise.
+    errno = 0;
+    value = std::strtod(decimal.c_str(), nullptr);
+    const bool outOfRange = errno == ERANGE;
+#endif
+    if (outOfRange) {
       if (exponent > 0) raiseError(kOverflow);
       value = 0.0;  // far below the smallest single
     }

@@ -66,7 +66,7 @@ class LongReadList {
     if (kind_ == List::sparse || kind_ == List::sparseCount) return bytesRead(pid) > (16LL << 20);
     if (fifo_ && fifo_->pending() != 0) return false;
     // Blocked in the open or the read, or waiting until the list can be read.
-    return sleepsIn(pid, SYS_openat) || sleepsIn(pid, SYS_read) || sleepsIn(pid, SYS_ppoll);
+    return sleepsIn(pid, SYS_openat) || sleepsIn(pid, SYS_read) || sleepsIn(pid, kSignalWaitCall);
   }
 
  private:
@@ -154,7 +154,7 @@ TEST(LongReads, ThousandsOfInheritedDescriptorsChangeNothing) {
                          std::filesystem::directory_iterator{});
   };
   ASSERT_TRUE(eventually([&] {
-    return !session.running() || (sleepsIn(session.pid(), SYS_ppoll) && descriptors() > 1104);
+    return !session.running() || (sleepsIn(session.pid(), kSignalWaitCall) && descriptors() > 1104);
   })) << session.dump();
   session.send(kSuspend);
   ASSERT_TRUE(eventually([&] { return pausedForKey(session); })) << session.dump();

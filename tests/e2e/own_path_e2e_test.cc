@@ -50,9 +50,10 @@ TEST(OwnPath, WithoutProcTheInterpreterBesideKelvomaIsFoundFromItsName) {
     scratch.write("SCREEN.DAT", "old screen");
     ASSERT_EQ(::mkdir(scratch.file("bin").c_str(), 0755), 0);
     ASSERT_EQ(::mkdir(scratch.file("empty").c_str(), 0755), 0);
-    // kelvoma itself in bin/, and beside it an interpreter that only
+    // A copy of kelvoma in bin/ (a link would lead back to the build's,
+    // links being followed), and beside it an interpreter that only
     // records what it is given: the real one stays where the build put it.
-    ASSERT_EQ(::symlink(KELVOMA_BIN, scratch.file("bin/kelvoma").c_str()), 0);
+    scratch.write("bin/kelvoma", readFile(KELVOMA_BIN), true);
     ASSERT_EQ(::symlink(scratch.recorder().c_str(), scratch.file("bin/kelvoma-command").c_str()),
               0);
     Options options = kelvomaOptions(

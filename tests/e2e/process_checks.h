@@ -126,17 +126,27 @@ inline bool sleepsIn(long pid, long number) {
          now == number;
 }
 
-/// Whether a process of the session sleeps in ppoll(). The pause switches
-/// the terminal to single keys first and only then counts the keys typed
-/// before it; once it sleeps there, the next key sent is the one that ends it.
-inline bool sleepsInPpoll(const Session& session) {
-  return countInSession(session,
-                        [](long pid, const ProcessState&) { return sleepsIn(pid, SYS_ppoll); }) > 0;
+/// The system call kelvoma waits in with the keys' signals let through:
+/// ppoll(), or poll() in the portable build, which lacks it.
+#ifdef KELVOMA_PORTABLE
+constexpr long kSignalWaitCall = SYS_poll;
+#else
+constexpr long kSignalWaitCall = SYS_ppoll;
+#endif
+
+/// Whether a process of the session sleeps in the wait that lets the keys'
+/// signals through. The pause switches the terminal to single keys first and
+/// only then counts the keys typed before it; once it sleeps there, the next
+/// key sent is the one that ends it.
+inline bool sleepsInTheSignalWait(const Session& session) {
+  return countInSession(session, [](long pid, const ProcessState&) {
+           return sleepsIn(pid, kSignalWaitCall);
+         }) > 0;
 }
 
 /// Paused between two statements and waiting for the key that ends the pause.
 inline bool pausedForKey(const Session& session) {
-  return readsKeys(session) && sleepsInPpoll(session);
+  return readsKeys(session) && sleepsInTheSignalWait(session);
 }
 
 /// A process id written by a test script into a file, or -1 while there is none.

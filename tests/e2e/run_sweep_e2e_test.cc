@@ -72,6 +72,11 @@ const std::map<std::string, std::vector<std::string>>& failuresByCall() {
       {"dup2", {"EMFILE"}},
       {"fstatfs", {"EIO"}},
       {"xattr", {"ENOTSUP"}},
+      // The C++ library's flush of its standard streams as the program
+      // ends: a shared libc++ (the portable build's) makes it in every
+      // program, streams used or not.
+      {"fwrite", {"EIO"}},
+      {"fflush", {"EIO"}},
   };
   return table;
 }

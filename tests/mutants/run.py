@@ -148,15 +148,21 @@ def end_group_now(process):
 def run(command, log, cwd=None, timeout=None):
     """The command's exit status; None when it did not end within `timeout`."""
     with open(log, "w", encoding="utf-8") as out:
-        process = subprocess.Popen(command, cwd=cwd, stdout=out, stderr=subprocess.STDOUT,
-                                   start_new_session=True)
+        # A signal taken while Popen still runs (its child may already have
+        # started others, on a busy machine) would leave the group running:
+        # it waits until the group is known, and is taken inside the try.
+        process = None
         try:
+            with SignalsHeld():
+                process = subprocess.Popen(command, cwd=cwd, stdout=out,
+                                           stderr=subprocess.STDOUT, start_new_session=True)
             return process.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
             end_group(process)
             return None
         except BaseException:
-            end_group(process)
+            if process is not None:
+                end_group(process)
             raise
 
 

@@ -5,8 +5,8 @@
 #                                 waits until a program runs in it
 #   wine-server.sh ensure PREFIX  starts the server only when it is not running
 #   wine-server.sh stop PREFIX    ends the server and every process of PREFIX
-# The server and the prefix's own service processes run in a session of their
-# own, on the real clock (outside any faketime) and with no standard handle of
+# The server and the prefix's own service processes (and its desktop process)
+# run in a session of their own, on the real clock (outside any faketime) and with no standard handle of
 # the caller: a frozen test clock never reaches them or the prefix's time
 # stamps, a test's end does not take them down with its terminal session, and
 # a caller reading a program's output through a pipe sees its end when the
@@ -119,12 +119,15 @@ stop() {
   WINEPREFIX="$prefix" timeout 60 "$server" -k >/dev/null 2>&1 || true
   # Whatever the server did not end (a process that never reached it, one
   # still starting), by its id; waited for, within a bound against a process
-  # that will not die.
-  for round in 1 2 3 4 5 6 7 8 9 10; do
+  # that will not die (a minute: a killed process on a busy machine takes
+  # its time to go).
+  round=0
+  while [ $round -lt 120 ]; do
     pids=$(prefix_processes)
     [ -n "$pids" ] || return 0
     # shellcheck disable=SC2086
     kill -KILL $pids 2>/dev/null || true
+    round=$((round + 1))
     sleep 0.5
   done
   echo "wine-server.sh: processes of $prefix still run:" >&2
@@ -156,10 +159,16 @@ start() {
   fi
   cd "$prefix"
   # Ready once a program has run in it (the services are then up), on the
-  # server that stays.
+  # server that stays, and the desktop process is up: every program that
+  # needs the desktop (cmd.exe among them) would otherwise start it, as a
+  # child of its own, inside a test's session and on its fake clock, and the
+  # end of that test would kill it under the programs of the others.
+  # rundll32 makes a window, which brings up the desktop; GetDesktopWindow
+  # takes no arguments and does nothing with the ones rundll32 passes.
   for attempt in 1 2 3 4 5; do
     launch_server
-    if detached "$wine" cmd.exe /C exit && server_pid >/dev/null; then
+    if detached "$wine" cmd.exe /C exit && detached "$wine" rundll32.exe user32.dll,GetDesktopWindow &&
+      server_pid >/dev/null; then
       return 0
     fi
     sleep 1

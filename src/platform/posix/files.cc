@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/posix/errno_table.h"
+#include "platform/posix/signal_wait.h"
 #include "platform/posix/signals.h"
 
 namespace kelvoma::platform {
@@ -88,7 +89,7 @@ Wait waitToRead(int fd) {
   Wait outcome = Wait::request;
   while (!watchRequestPending()) {
     pollfd readable{fd, POLLIN, 0};
-    const int ready = ::ppoll(&readable, 1, nullptr, &previous);
+    const int ready = waitWithSignalsLetThrough(&readable, 1, nullptr, previous);
     if (ready > 0) {
       outcome = Wait::readable;
       break;

@@ -3,9 +3,9 @@
 //
 // A list that makes its reader wait (a FIFO no one writes, or one held open
 // without data) must not hold kelvoma where no key reaches it: the open does
-// not wait (O_NONBLOCK), and each read of such a file waits in ppoll()
-// with the keyboard watch's signals let through only there, giving up when a
-// request comes. Any read returns at once, unread, while a request is
+// not wait (O_NONBLOCK), and each read of such a file waits
+// (waitWithSignalsLetThrough) with the keyboard watch's signals let through
+// only there, giving up when a request comes. Any read returns at once, unread, while a request is
 // pending, so a long read of a regular file is broken off between blocks.
 #pragma once
 

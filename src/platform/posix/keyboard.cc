@@ -11,6 +11,7 @@
 
 #include "common/key_framing.h"
 #include "platform/posix/foreground.h"
+#include "platform/posix/signal_wait.h"
 #include "platform/posix/terminal.h"
 
 namespace kelvoma::platform {
@@ -91,7 +92,7 @@ bool PosixKeyboard::waitForKeyOrAttention(const std::atomic<bool>& attention) {
   int typedBefore = keys ? queuedBytes(keysFd_) : 0;
   while (typedBefore > 0 && !attention.load()) {
     timespec tick{0, kTypeAheadTickNs};
-    ::ppoll(nullptr, 0, &tick, &previous);
+    waitWithSignalsLetThrough(nullptr, 0, &tick, previous);
     int queued = queuedBytes(keysFd_);
     if (queued > typedBefore) {
       gotKey = true;
@@ -103,7 +104,7 @@ bool PosixKeyboard::waitForKeyOrAttention(const std::atomic<bool>& attention) {
     pollfd readable{keys ? keysFd_ : -1, POLLIN, 0};
     // Signals are let through only while waiting, so none slips in between
     // the test of `attention` and the wait.
-    int ready = ::ppoll(&readable, 1, nullptr, &previous);
+    int ready = waitWithSignalsLetThrough(&readable, 1, nullptr, previous);
     if (ready > 0 && keys && (readable.revents & (POLLIN | POLLHUP | POLLERR))) {
       KeyRead got = readOneKey(keysFd_);
       if (got == KeyRead::key) {

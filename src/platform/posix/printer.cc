@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/posix/errno_table.h"
+#include "platform/posix/pipe_ends.h"
 #include "platform/posix/processes.h"
 #include "platform/posix/terminal.h"
 
@@ -31,10 +32,10 @@ constexpr int kSpoolerLookMs = 20;
 ErrorNumber PosixPrinter::write(std::string_view bytes) {
   if (pipeFd_ < 0) {
     int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) return printerErrorNumber(errno);
+    if (openPipe(ends, O_CLOEXEC) != 0) return printerErrorNumber(errno);
     // Its errors are kept, to be told once the terminal is put back.
     int words[2];
-    if (::pipe2(words, O_CLOEXEC) != 0) {
+    if (openPipe(words, O_CLOEXEC) != 0) {
       ::close(ends[0]);
       ::close(ends[1]);
       return printerErrorNumber(errno);
@@ -76,9 +77,17 @@ ErrorNumber PosixPrinter::write(std::string_view bytes) {
     // Read without waiting once the spooler has ended (close()).
     ::fcntl(wordsFd_, F_SETFL, ::fcntl(wordsFd_, F_GETFL) | O_NONBLOCK);
   }
+  if (spoolerLeft_) return 0;
   std::string text;
   appendPrinterText(text, bytes, glyphs_);
-  if (!writeAll(pipeFd_, text)) return printerErrorNumber(errno);
+  if (!writeAll(pipeFd_, text)) {
+    // A spooler that left before it took the whole job (lp that finds no
+    // scheduler) gives its verdict when it is waited for, at close(): this
+    // write fails at once or only once the pipe is full as the timing falls,
+    // and what the run shows must not hang on that.
+    if (errno != EPIPE) return printerErrorNumber(errno);
+    spoolerLeft_ = true;
+  }
   return 0;
 }
 
@@ -114,11 +123,13 @@ ErrorNumber PosixPrinter::close() {
       while (ended < 0 && errno == EINTR);
     }
     if (!wordsEnded) readWords();  // what it wrote last
-    if (ended != spooler_ || !WIFEXITED(status) || WEXITSTATUS(status) != 0) error = kDeviceIoError;
+    if (ended != spooler_ || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || spoolerLeft_)
+      error = kDeviceIoError;
   }
   if (wordsFd_ >= 0) ::close(wordsFd_);
   wordsFd_ = -1;
   spooler_ = -1;
+  spoolerLeft_ = false;
   if (error != 0) refusal_ = words.substr(0, kMaxWords);
   return error;
 }

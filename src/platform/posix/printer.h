@@ -26,6 +26,8 @@ class PosixPrinter final : public Printer {
   int wordsFd_ = -1;
   std::string refusal_;
   pid_t spooler_ = -1;
+  /// The spooler closed its end before it took the whole job.
+  bool spoolerLeft_ = false;
   GlyphTable glyphs_ = localeGlyphs();
 };
 

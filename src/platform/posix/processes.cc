@@ -1,7 +1,6 @@
 #include "platform/posix/processes.h"
 
 #include <fcntl.h>
-#include <limits.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -9,7 +8,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -18,6 +16,8 @@
 #include "platform/posix/end_guard.h"
 #include "platform/posix/errno_table.h"
 #include "platform/posix/foreground.h"
+#include "platform/posix/own_file.h"
+#include "platform/posix/pipe_ends.h"
 #include "platform/posix/start_judgement.h"
 #include "platform/posix/terminal_settings.h"
 
@@ -28,38 +28,6 @@ namespace kelvoma::platform {
 namespace {
 
 constexpr const char* kInterpreterName = "kelvoma-command";
-
-/// `path` made absolute against the current directory (as it stands, when
-/// that cannot be read).
-std::string absoluteFromHere(const std::string& path) {
-  if (path.starts_with('/')) return path;
-  char buffer[PATH_MAX];
-  if (::getcwd(buffer, sizeof buffer) == nullptr) return path;
-  return std::string(buffer) + "/" + path;
-}
-
-/// The running program's own file: /proc/self/exe where there is one, else
-/// argv[0] resolved against the current directory or PATH, made absolute:
-/// the directory kelvoma started in, which -C leaves, is the one a relative
-/// argv[0] or PATH entry is relative to.
-std::string ownExecutable(const std::string& argv0) {
-  char buffer[PATH_MAX];
-  ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  if (length > 0) return std::string(buffer, static_cast<std::size_t>(length));
-  if (argv0.find('/') != std::string::npos) return absoluteFromHere(argv0);
-  const char* path = std::getenv("PATH");
-  std::string directories = path ? path : "";
-  std::size_t start = 0;
-  while (start <= directories.size()) {
-    std::size_t colon = directories.find(':', start);
-    std::string directory = directories.substr(start, colon - start);
-    std::string candidate = (directory.empty() ? std::string(".") : directory) + "/" + argv0;
-    if (::access(candidate.c_str(), X_OK) == 0) return absoluteFromHere(candidate);
-    if (colon == std::string::npos) break;
-    start = colon + 1;
-  }
-  return argv0;
-}
 
 std::vector<char*> argumentVector(std::vector<std::string>& words) {
   std::vector<char*> argv;
@@ -77,7 +45,7 @@ struct ReasonPipe {
   int childEnd = -1;
   ReasonPipe() {
     int ends[2];
-    if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    if (openPipe(ends, O_CLOEXEC | O_NONBLOCK) != 0) return;
     // F_DUPFD leaves the copy without close-on-exec: the one descriptor
     // the interpreter inherits from here.
     childEnd = ::fcntl(ends[1], F_DUPFD, 3);
@@ -135,9 +103,7 @@ std::string endOf(int status) {
 
 }  // namespace
 
-std::string programFile(const char* argv0) {
-  return ownExecutable(argv0 != nullptr ? argv0 : "kelvoma");
-}
+std::string programFile(const char* argv0) { return ownFile(argv0 != nullptr ? argv0 : "kelvoma"); }
 
 pid_t waitForChild(pid_t child, int* status) {
   int ignored = 0;
@@ -154,7 +120,7 @@ std::vector<std::string> PosixProcesses::environment() {
 }
 
 std::string PosixProcesses::bundledInterpreterPath() {
-  return parentDirectory(ownExecutable(programPath_)) + "/" + kInterpreterName;
+  return parentDirectory(ownFile(programPath_)) + "/" + kInterpreterName;
 }
 
 std::optional<StartJudgement> PosixProcesses::judgeStart(const std::string& path) {

@@ -4,6 +4,8 @@
 
 #include <atomic>
 
+#include "platform/posix/signal_wait.h"
+
 namespace kelvoma::platform {
 namespace {
 
@@ -25,11 +27,13 @@ extern "C" void onWatchedKey(int signal) {
   else
     requests->pauseRequest.store(true);  // the suspend key, or the interrupt key while paused
   requests->attention.store(true);
+  wakeSignalWait();
 }
 
 }  // namespace
 
 void PosixSignals::installWatch(KeyRequests& requests) {
+  prepareSignalWait();
   watchRequests.store(&requests);
   struct sigaction watch {};
   watch.sa_handler = onWatchedKey;
@@ -61,6 +65,7 @@ sigset_t watchedSignals() {
 void PosixSignals::withdrawWatch() {
   for (int i = 0; i < kWatched; ++i) sigaction(kWatchedSignals[i], &foundActions[i], nullptr);
   watchRequests.store(nullptr);
+  endSignalWait();
 }
 
 }  // namespace kelvoma::platform

@@ -21,7 +21,7 @@ class PosixSignals : public Signals {
 bool watchRequestPending();
 /// The signals whose handlers record the requests: held off around a test
 /// of watchRequestPending() and released only inside the wait that follows
-/// (ppoll), so that none slips in between.
+/// (waitWithSignalsLetThrough), so that none slips in between.
 sigset_t watchedSignals();
 
 }  // namespace kelvoma::platform

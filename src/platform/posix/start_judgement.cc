@@ -2,13 +2,9 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/ptrace.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#if defined(__linux__)
-#include <sys/prctl.h>
-#endif
 
 #include <array>
 #include <cerrno>
@@ -17,6 +13,8 @@
 
 #include "common/coverage_counters.h"
 #include "platform/posix/errno_table.h"
+#include "platform/posix/own_file.h"
+#include "platform/posix/traced_child.h"
 
 // Not every C library declares it in <unistd.h>.
 extern char** environ;  // NOLINT(readability-redundant-declaration)
@@ -34,16 +32,9 @@ constexpr int kMostScriptLevels = 5;
 /// The bytes of a program's start that execve reads for its header.
 constexpr std::size_t kHeaderBytes = 256;
 
-int traceMe() {
-#if defined(__linux__)
-  return ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) == -1 ? -1 : 0;
-#else
-  return ::ptrace(PT_TRACE_ME, 0, nullptr, 0);
-#endif
-}
-
 /// The first bytes of `path`, or none when it cannot be read.
 std::optional<std::string> headerOf(const std::string& path) {
+  if (path.empty()) return std::nullopt;
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return std::nullopt;
   struct stat status {};
@@ -89,7 +80,7 @@ std::optional<std::string> scriptInterpreterOf(const std::string& header) {
 /// Whether an ELF header is of this machine's kind: its class, byte order
 /// and machine as the program's own file has them, where that can be read.
 bool elfOfThisMachine(const std::string& header) {
-  const std::optional<std::string> own = headerOf("/proc/self/exe");
+  const std::optional<std::string> own = headerOf(ownFileToOpen());
   if (!own || !isElf(*own) || own->size() < 20 || header.size() < 20) return true;
   return header[4] == (*own)[4] && header[5] == (*own)[5] && header[18] == (*own)[18] &&
          header[19] == (*own)[19];
@@ -206,16 +197,12 @@ pid_t waitFor(pid_t child, int& status) {
   return done;
 }
 
-/// In the child: asks to be traced and executes `path` with nothing to read
-/// or write; reports the error through `report` when the execve fails.
-[[noreturn]] void traceAndExecute(const char* path, char* const* argv, int report) {
-#if defined(__linux__)
-  // Should kelvoma die first, the traced child dies with it rather than
-  // run on untraced.
-  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-#endif
+/// In the child of `parent`: asks to be traced and executes `path` with
+/// nothing to read or write; reports the error through `report` when the
+/// execve fails.
+[[noreturn]] void traceAndExecute(pid_t parent, const char* path, char* const* argv, int report) {
   int error = kNoTrace;
-  if (traceMe() == 0) {
+  if (becomeTracedChildOf(parent) == 0) {
     const int null = ::open("/dev/null", O_RDWR);
     if (null >= 0) {
       for (int fd = 0; fd <= 2; ++fd) ::dup2(null, fd);
@@ -247,6 +234,7 @@ std::optional<int> tracedExecError(const std::string& path) {
     }
   }
   ChildSignalDefault childSignal;
+  const pid_t parent = ::getpid();
   const pid_t child = ::fork();
   if (child < 0) {
     ::close(ends[0]);
@@ -256,7 +244,7 @@ std::optional<int> tracedExecError(const std::string& path) {
   if (child == 0) {
     startCoverageCountersOfChild();
     ::close(ends[0]);
-    traceAndExecute(program.c_str(), argv.data(), ends[1]);
+    traceAndExecute(parent, program.c_str(), argv.data(), ends[1]);
   }
   ::close(ends[1]);
   // The pipe ends when the child's execve succeeds (the descriptor closes

@@ -44,13 +44,36 @@ HANDLE openWithoutAccess(const std::wstring& name) {
                      &notInherited, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
-/// Whether `name` is something other than a file on a disk: a pipe (a
-/// FIFO, under wine) or a character device (wine's view of /dev/null),
-/// which a copy reads from or writes into where it is, and keeps no copy
-/// of.
+/// Whether the system's answer `code` on a name says nothing is there by
+/// that name: not it, not a directory on its way, not its drive.
+bool isMissing(DWORD code) {
+  switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+      return true;
+    default:
+      return false;
+  }
+}
+
+/// Whether `name` is there and is something other than a file on a disk or
+/// a directory: a pipe (a FIFO, under wine) or a character device (wine's
+/// view of /dev/null), which a copy reads from or writes into where it is,
+/// and keeps no copy of; or a name the system answers on with neither its
+/// attributes nor an open, which no copy can be counted on to read or
+/// write either. The attributes decide first, since they are read without
+/// an open (wine gives none of a FIFO or a device, ERROR_INVALID_PARAMETER);
+/// only a name with attributes is opened, and only one that the system can
+/// show to be a file on a disk counts as one.
 bool isOtherThanAFile(const std::wstring& name) {
+  if (attributesOf(name) == INVALID_FILE_ATTRIBUTES) return !isMissing(GetLastError());
   HANDLE file = openWithoutAccess(name);
-  if (file == INVALID_HANDLE_VALUE) return false;
+  if (file == INVALID_HANDLE_VALUE) return !isMissing(GetLastError());
   const DWORD type = GetFileType(file);
   CloseHandle(file);
   return type != FILE_TYPE_DISK;
@@ -72,8 +95,7 @@ SourceState sourceState(const std::string& name) {
   if (isOtherThanAFile(wide)) return SourceState::unreadable;
   DWORD attributes = attributesOf(wide);
   if (attributes == INVALID_FILE_ATTRIBUTES) {
-    DWORD code = GetLastError();
-    return code == ERROR_ACCESS_DENIED ? SourceState::unreadable : SourceState::missing;
+    return isMissing(GetLastError()) ? SourceState::missing : SourceState::unreadable;
   }
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) return SourceState::unreadable;
   // Opened for reading as the copy opens it, and closed at once.

@@ -3,7 +3,9 @@
 // the file system says of them, with read-only calls only: the attributes,
 // a search for a name with wildcards, an open for reading of each source,
 // and opens without access (which wait for no other end of a pipe) that tell
-// what kind of file a name is and which file it is, each closed at once. The
+// what kind of file a name with attributes is and which file it is, each
+// closed at once; a name that is there without attributes or such an open
+// (wine's FIFOs and devices) is no file a copy can be counted on. The
 // file system matches the names without regard to case. A copy that cmd.exe
 // refuses, or that leaves no copy behind, is never told as one that can run:
 // a device (NUL, CON, COM1, ...; a pipe or a character device of the system,

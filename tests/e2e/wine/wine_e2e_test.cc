@@ -8,11 +8,14 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <cctype>
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,6 +33,9 @@ using namespace std::chrono_literals;
 /// kelvoma.exe with its cmd.exe has taken over 100 s with the processors
 /// three times over busy); these bound a failure, they measure nothing.
 constexpr std::chrono::milliseconds kWineTimeout = 300s;
+/// What a run of kelvoma.exe inside a cmd.exe already started adds to
+/// that bound.
+constexpr std::chrono::milliseconds kWineRunInsideABatch = 30s;
 
 const std::string kList =
     "3\r\nSCREENS\\MORNING.SCR \r\nSCREENS\\NOON.SCR \r\nSCREENS\\NIGHT.SCR \r\nSCREEN.DAT\r\n\x1a";
@@ -135,6 +141,75 @@ void expectSameRows(const Session& windows, const Session& posix, int first, int
           << windows.dump() << "POSIX:\n"
           << posix.dump();
 }
+
+/// Runs of kelvoma.exe in turn inside one cmd.exe under wine, from a batch
+/// file, each run's status (and output, when asked) kept beside it. A wine
+/// start from outside (wine's loader, the server's handshake, a console for
+/// the terminal) costs far more than a run of kelvoma.exe inside it, and on
+/// a busy machine it costs seconds: the cases of a table share one start,
+/// and only what needs a screen, or a terminal of a size, of its own gets
+/// its own.
+class WineBatch {
+ public:
+  /// Where a run's standard output goes: the console, or a file of the
+  /// batch's own (output()), with or without its standard error.
+  enum class Output : std::uint8_t { console, file, fileWithErrors };
+
+  /// A run of kelvoma.exe with `arguments`, in `directory` (-C) unless that
+  /// is empty, its standard input NUL (no key prompt waits); gives its index.
+  std::size_t add(const std::string& directory, const std::string& arguments,
+                  Output output = Output::console) {
+    std::string line = "\"" + onDriveZ(KELVOMA_EXE) + "\"";
+    if (!directory.empty()) line += " -C \"" + onDriveZ(directory) + "\"";
+    if (!arguments.empty()) line += " " + arguments;
+    // Beside the batch, never in the directory: under wine "out" is also
+    // the name of a directory OUT there.
+    if (output != Output::console)
+      line += " >\"" + onDriveZ(scratch_.file(nameOf(runs_, "output"))) + "\"";
+    if (output == Output::fileWithErrors) line += " 2>&1";
+    // A batch file expands %ERRORLEVEL% as it reads each line: after the run.
+    lines_ += line + " <NUL\r\n>\"" + onDriveZ(scratch_.file(nameOf(runs_, "status"))) +
+              "\" echo %ERRORLEVEL%\r\n";
+    return runs_++;
+  }
+
+  /// Runs them all and gives each run's status, or -1 for a run that gave
+  /// none; fails the test when cmd.exe does not end.
+  std::vector<int> run() {
+    // cmd.exe ends with the status of the last run unless told otherwise.
+    scratch_.write("runs.cmd", "@echo off\r\n" + lines_ + "exit 0\r\n");
+    Options options = wineOptions(scratch_);
+    options.argv = {WINE_RUN, WINE_PREFIX, "cmd.exe", "/C", onDriveZ(scratch_.file("runs.cmd"))};
+    Session session;
+    session.start(options);
+    // A bound on a failure, as kWineTimeout is, with room for every run.
+    EXPECT_EQ(session.waitExit(kWineTimeout + static_cast<int>(runs_) * kWineRunInsideABatch), 0)
+        << session.dump();
+    std::vector<int> statuses;
+    for (std::size_t run = 0; run < runs_; ++run) {
+      int status = -1;
+      if (const std::string name = nameOf(run, "status"); scratch_.exists(name))
+        if (std::istringstream said(scratch_.read(name)); !(said >> status)) status = -1;
+      statuses.push_back(status);
+    }
+    return statuses;
+  }
+
+  /// What run `run` wrote into its file, after run().
+  std::string output(std::size_t run) const {
+    const std::string name = nameOf(run, "output");
+    return scratch_.exists(name) ? scratch_.read(name) : "";
+  }
+
+ private:
+  static std::string nameOf(std::size_t run, const char* what) {
+    return std::to_string(run) + "." + what;
+  }
+
+  Scratch scratch_;
+  std::string lines_;
+  std::size_t runs_ = 0;
+};
 
 class WineE2eTest : public ::testing::Test {
  protected:
@@ -292,21 +367,23 @@ TEST_F(WineE2eTest, TheEntryReachesCmdAsTheListWritesIt) {
       {"A^&B.SCR ", 0, "amp\r\n"},      {"\"100%.SCR\" ", 0, "percent\r\n"},
       {"\"A^B.SCR\" ", 0, "caret\r\n"},
   };
+  std::vector<std::unique_ptr<Scratch>> trees;
+  WineBatch runs;
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.entry);
-    Scratch scratch;
+    const Scratch& scratch = *trees.emplace_back(std::make_unique<Scratch>());
     writeScreens(scratch);
     scratch.write("A&B.SCR", "amp\r\n");
     scratch.write("100%.SCR", "percent\r\n");
     scratch.write("A^B.SCR", "caret\r\n");
     ASSERT_EQ(::mkfifo(scratch.file("PIPE").c_str(), 0644), 0);
     scratch.write("kelvoma.cfg", "1\r\n" + c.entry + "\r\nSCREEN.DAT\r\n");
-    Options options = wineOptions(scratch);
-    options.stdinPath = "/dev/null";
-    Session session;
-    session.start(options);
-    EXPECT_EQ(session.waitExit(kWineTimeout), c.status) << session.dump();
-    EXPECT_EQ(scratch.read("SCREEN.DAT"), c.copied);
+    runs.add(scratch.path(), "");
+  }
+  const std::vector<int> statuses = runs.run();
+  for (std::size_t at = 0; at < std::size(cases); ++at) {
+    SCOPED_TRACE(cases[at].entry);
+    EXPECT_EQ(statuses[at], cases[at].status);
+    EXPECT_EQ(trees[at]->read("SCREEN.DAT"), cases[at].copied);
   }
 }
 
@@ -428,6 +505,39 @@ TEST_F(WineE2eTest, CtrlPSwitchesThePrintEchoOnAndAMissingPrinterGives57) {
   ASSERT_TRUE(session.waitForScreenText("Device I/O error in line No line number", kWineTimeout));
   EXPECT_EQ(pressUntilEnded(session, "x"), 57);
   EXPECT_EQ(scratch.read("SCREEN.DAT"), "old\r\n");
+}
+
+// Another program of the prefix in the middle of loading the print spooler
+// (which under wine holds a lock every other program loading it waits for,
+// and asks CUPS for printers) holds up no check and no run that does not
+// print: kelvoma.exe loads the spooler on the first echoed byte only.
+TEST_F(WineE2eTest, AProgramLoadingTheSpoolerHoldsUpNoCheckAndNoRun) {
+  const std::string lock = KELVOMA_WINDOWS_BUILD "/spooler_lock.exe";
+  if (::access(lock.c_str(), R_OK) != 0) GTEST_SKIP() << lock << " is not built";
+  Scratch scratch;
+  Options holding = wineOptions(scratch);
+  holding.argv = {WINE_RUN, WINE_PREFIX, lock, onDriveZ(scratch.file("held")),
+                  onDriveZ(scratch.file("release"))};
+  Session holder;
+  holder.start(holding);
+  ASSERT_TRUE(
+      eventually([&] { return scratch.exists("held") || !holder.running(); }, kWineTimeout) &&
+      scratch.exists("held"))
+      << "the lock was not taken\n"
+      << holder.dump();
+
+  Scratch tree;
+  writeScreens(tree);
+  tree.write("kelvoma.cfg", kList);
+  WineBatch runs;
+  runs.add(tree.path(), "--check", WineBatch::Output::file);
+  runs.add(tree.path(), "");
+  const std::vector<int> statuses = runs.run();
+  EXPECT_TRUE(holder.running()) << "the lock was let go before the runs ended";
+  scratch.write("release", "");
+  EXPECT_EQ(holder.waitExit(kWineTimeout), 0);
+  EXPECT_EQ(statuses, (std::vector<int>{0, 0})) << runs.output(0);
+  EXPECT_EQ(tree.read("SCREEN.DAT"), "noon\r\n");
 }
 
 // A terminal has no Pause key to send: a helper that shares kelvoma's console
@@ -561,33 +671,33 @@ TEST_F(WineE2eTest, ExitStatusesOfTheEnds) {
 TEST_F(WineE2eTest, OptionsAnswerAsOnPosix) {
   const struct {
     const char* name;
-    std::vector<std::string> arguments;
+    std::string argument;
     int status;
     bool toErrors;
   } cases[] = {
-      {"--version", {"--version"}, 0, false},
-      {"--help", {"--help"}, 0, false},
-      {"an unknown option", {"--bogus"}, 2, true},
+      {"--version", "--version", 0, false},
+      {"--help", "--help", 0, false},
+      {"an unknown option", "--bogus", 2, true},
   };
-  for (const auto& c : cases) {
+  WineBatch windows;
+  for (const auto& c : cases)
+    windows.add("", c.argument,
+                c.toErrors ? WineBatch::Output::fileWithErrors : WineBatch::Output::file);
+  const std::vector<int> statuses = windows.run();
+  for (std::size_t at = 0; at < std::size(cases); ++at) {
+    const auto& c = cases[at];
     SCOPED_TRACE(c.name);
-    std::string text[2];
-    int status[2];
-    for (int run = 0; run < 2; ++run) {
-      Scratch scratch;
-      Options options = run == 0 ? wineOptions(scratch) : kelvomaOptions(scratch);
-      options.argv.insert(options.argv.end(), c.arguments.begin(), c.arguments.end());
-      options.stdoutPath = scratch.file("out");
-      if (c.toErrors) options.stderrPath = scratch.file("out");
-      Session session;
-      session.start(options);
-      status[run] = session.waitExit(kWineTimeout);
-      text[run] = scratch.read("out");
-    }
-    EXPECT_EQ(status[0], c.status);
-    EXPECT_EQ(status[1], c.status);
-    EXPECT_EQ(text[0], text[1]);
-    EXPECT_FALSE(text[0].empty());
+    Scratch scratch;
+    Options options = kelvomaOptions(scratch);
+    options.argv.push_back(c.argument);
+    options.stdoutPath = scratch.file("out");
+    if (c.toErrors) options.stderrPath = scratch.file("out");
+    Session posix;
+    posix.start(options);
+    EXPECT_EQ(statuses[at], c.status);
+    EXPECT_EQ(posix.waitExit(), c.status);
+    EXPECT_EQ(windows.output(at), scratch.read("out"));
+    EXPECT_FALSE(windows.output(at).empty());
   }
 }
 
@@ -619,24 +729,26 @@ TEST_F(WineE2eTest, CheckFindsTheSourcesAsCmdDoes) {
       {"a printer as the destination", "1\r\nSCREENS\\NOON.SCR \r\nlpt1.dat\r\n", 4,
        "the destination \"lpt1.dat\" cannot be written"},
   };
+  std::vector<std::unique_ptr<Scratch>> trees;
+  WineBatch checks;
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    Scratch scratch;
+    const Scratch& scratch = *trees.emplace_back(std::make_unique<Scratch>());
     writeScreens(scratch);
     scratch.write("A B.SCR", "a b\r\n");
     scratch.write("A&B.SCR", "a and b\r\n");
     scratch.write("kelvoma.cfg", c.list);
-    Options options = wineOptions(scratch);
-    options.argv.push_back("--check");
-    options.stdoutPath = scratch.file("out");
-    Session session;
-    session.start(options);
-    EXPECT_EQ(session.waitExit(kWineTimeout), c.status);
-    const std::string out = scratch.read("out");
+    checks.add(scratch.path(), "--check", WineBatch::Output::file);
+  }
+  const std::vector<int> statuses = checks.run();
+  for (std::size_t at = 0; at < std::size(cases); ++at) {
+    const auto& c = cases[at];
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(statuses[at], c.status);
+    const std::string out = checks.output(at);
     if (!c.said.empty()) {
       EXPECT_NE(out.find(c.said), std::string::npos) << out;
     }
-    EXPECT_EQ(scratch.read("SCREEN.DAT"), "old\r\n");
+    EXPECT_EQ(trees[at]->read("SCREEN.DAT"), "old\r\n");
   }
 }
 
@@ -699,58 +811,74 @@ void PrintTo(const CheckedCopy& c, std::ostream* out) {
   *out << c.name << ": copy " << c.entry << " " << c.destination;
 }
 
-/// The check's word against cmd.exe's deed: the check changes nothing, and
-/// it finds no problem exactly when the run ends with status 0 having made
-/// the copy and changed nothing else.
-void expectTheCheckForetellsTheRun(const CheckedCopy& c) {
-  Scratch scratch;
-  writeScreens(scratch);
-  ::mkdir(scratch.file("OUT").c_str(), 0755);
-  scratch.write("A.SCR", "old\r\n");
-  scratch.write("B.SCR", "bee\r\n");
-  ASSERT_EQ(::link(scratch.file("SCREENS/NIGHT.SCR").c_str(), scratch.file("LINK.SCR").c_str()), 0);
-  ASSERT_EQ(::mkfifo(scratch.file("PIPE").c_str(), 0644), 0);
-  scratch.write("kelvoma.cfg", "1\r\n" + c.entry + " \r\n" + c.destination + "\r\n");
-  const std::map<std::string, std::string> before = filesIn(scratch);
+/// The check's word against cmd.exe's deed, for each case on a tree of its
+/// own: the check changes nothing, and it finds no problem exactly when the
+/// run ends with status 0 having made the copy and changed nothing else.
+/// Every check of the table runs in one cmd.exe, then every run in another.
+void expectTheChecksForetellTheRuns(const std::vector<CheckedCopy>& cases) {
+  std::vector<std::unique_ptr<Scratch>> trees;
+  std::vector<std::map<std::string, std::string>> before;
+  WineBatch checks, runs;
+  for (const CheckedCopy& c : cases) {
+    const Scratch& scratch = *trees.emplace_back(std::make_unique<Scratch>());
+    writeScreens(scratch);
+    ::mkdir(scratch.file("OUT").c_str(), 0755);
+    scratch.write("A.SCR", "old\r\n");
+    scratch.write("B.SCR", "bee\r\n");
+    ASSERT_EQ(::link(scratch.file("SCREENS/NIGHT.SCR").c_str(), scratch.file("LINK.SCR").c_str()),
+              0);
+    ASSERT_EQ(::mkfifo(scratch.file("PIPE").c_str(), 0644), 0);
+    scratch.write("kelvoma.cfg", "1\r\n" + c.entry + " \r\n" + c.destination + "\r\n");
+    before.push_back(filesIn(scratch));
+    checks.add(scratch.path(), "--check", WineBatch::Output::file);
+    runs.add(scratch.path(), "");
+  }
 
-  Options check = wineOptions(scratch);
-  check.argv.push_back("--check");
-  check.stdoutPath = scratch.file("out");
-  Session checking;
-  checking.start(check);
-  const int verdict = checking.waitExit(kWineTimeout);
-  const std::string said = scratch.read("out");
-  ASSERT_TRUE(verdict == 0 || verdict == 4) << verdict << "\n" << said;
-  ASSERT_EQ(filesIn(scratch), before) << "the check changed the tree";
+  const std::vector<int> verdicts = checks.run();
+  std::vector<std::string> said;
+  for (std::size_t at = 0; at < cases.size(); ++at) {
+    SCOPED_TRACE(testing::PrintToString(cases[at]));
+    said.push_back(checks.output(at));
+    EXPECT_TRUE(verdicts[at] == 0 || verdicts[at] == 4) << verdicts[at] << "\n" << said[at];
+    EXPECT_EQ(filesIn(*trees[at]), before[at]) << "the check changed the tree";
+  }
+  // Checks that gave no status: their cmd.exe did not end, and the runs' would not either.
+  if (std::find(verdicts.begin(), verdicts.end(), -1) != verdicts.end()) return;
 
-  Options run = wineOptions(scratch);
-  run.stdinPath = "/dev/null";  // no key prompt
-  Session running;
-  running.start(run);
-  const int status = running.waitExit(kWineTimeout);
-  std::map<std::string, std::string> expected = before;
-  expected[c.written] = c.holds;
-  const bool copied = status == 0 && !c.holds.empty() && filesIn(scratch) == expected;
-  EXPECT_EQ(verdict == 0, copied) << "check " << verdict << ", run " << status << "\n"
-                                  << said << running.dump();
+  const std::vector<int> statuses = runs.run();
+  for (std::size_t at = 0; at < cases.size(); ++at) {
+    const CheckedCopy& c = cases[at];
+    SCOPED_TRACE(testing::PrintToString(c));
+    std::map<std::string, std::string> expected = before[at];
+    expected[c.written] = c.holds;
+    const bool copied = statuses[at] == 0 && !c.holds.empty() && filesIn(*trees[at]) == expected;
+    EXPECT_EQ(verdicts[at] == 0, copied)
+        << "check " << verdicts[at] << ", run " << statuses[at] << "\n"
+        << said[at];
+  }
 }
 
-/// Each case a test of its own: wine starts slowly, and the cases run side by side.
-class CheckForetellsCmd : public WineE2eTest, public ::testing::WithParamInterface<CheckedCopy> {};
+/// A table of cases, which one test runs with one wine start for its checks
+/// and one for its runs; the tables run side by side.
+struct CheckedCopies {
+  const std::vector<CheckedCopy>* cases;
+};
 
-TEST_P(CheckForetellsCmd, OnTheSameTree) { expectTheCheckForetellsTheRun(GetParam()); }
-
-std::string caseName(const ::testing::TestParamInfo<CheckedCopy>& info) {
-  std::string name;
-  for (char c : std::string(info.param.name))
-    name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-  return name;
+void PrintTo(const CheckedCopies& table, std::ostream* out) {
+  *out << table.cases->size() << " cases";
 }
+
+class CheckForetellsCmd : public WineE2eTest,
+                          public ::testing::WithParamInterface<CheckedCopies> {};
+
+TEST_P(CheckForetellsCmd, OnTheSameTrees) { expectTheChecksForetellTheRuns(*GetParam().cases); }
+
+std::string tableName(const ::testing::TestParamInfo<CheckedCopies>&) { return "EveryCase"; }
 
 // Each copy cmd.exe refuses, or that leaves no copy of the screen behind,
 // because the source is the file written, by any name cmd.exe takes as the
 // same; and the copies beside them that do run.
-const CheckedCopy kOntoItself[] = {
+const std::vector<CheckedCopy> kOntoItself = {
     {"the same name", "A.SCR", "A.SCR", "A.SCR", ""},
     {"another case", "a.scr", "A.SCR", "A.SCR", ""},
     {"through .\\", ".\\A.SCR", "A.SCR", "A.SCR", ""},
@@ -759,11 +887,12 @@ const CheckedCopy kOntoItself[] = {
     {"a hard link", "SCREENS\\NIGHT.SCR", "LINK.SCR", "LINK.SCR", ""},
     {"another file", "a.scr", "SCREEN.DAT", "SCREEN.DAT", "old\r\n"},
 };
-INSTANTIATE_TEST_SUITE_P(OntoItself, CheckForetellsCmd, ::testing::ValuesIn(kOntoItself), caseName);
+INSTANTIATE_TEST_SUITE_P(OntoItself, CheckForetellsCmd,
+                         ::testing::Values(CheckedCopies{&kOntoItself}), tableName);
 
 // A copy into a directory writes the source's name there, which is the
 // source itself in the source's own directory.
-const CheckedCopy kIntoItsOwnDirectory[] = {
+const std::vector<CheckedCopy> kIntoItsOwnDirectory = {
     {"an empty destination line", "A.SCR", "", "A.SCR", ""},
     {"the current directory", "A.SCR", ".", "A.SCR", ""},
     {"the source's own directory", "SCREENS\\NOON.SCR", "screens", "SCREENS/NOON.SCR", ""},
@@ -771,11 +900,11 @@ const CheckedCopy kIntoItsOwnDirectory[] = {
     {"into the current directory", "SCREENS\\NOON.SCR", "", "NOON.SCR", "noon\r\n"},
 };
 INSTANTIATE_TEST_SUITE_P(IntoItsOwnDirectory, CheckForetellsCmd,
-                         ::testing::ValuesIn(kIntoItsOwnDirectory), caseName);
+                         ::testing::Values(CheckedCopies{&kIntoItsOwnDirectory}), tableName);
 
 // A pattern and a join are each several sources, any of which may be the file
 // written.
-const CheckedCopy kPatternsAndJoins[] = {
+const std::vector<CheckedCopy> kPatternsAndJoins = {
     {"a pattern that matches the destination", "A.S?R", "A.SCR", "A.SCR", ""},
     {"a pattern into its own directory", "SCREENS\\*.SCR", "SCREENS", "SCREENS/NOON.SCR", ""},
     {"a later part of a join", "A.SCR+B.SCR", "b.scr", "B.SCR", ""},
@@ -785,7 +914,7 @@ const CheckedCopy kPatternsAndJoins[] = {
     {"into another directory", "SCREENS\\NOON.SCR", "OUT", "OUT/NOON.SCR", "noon\r\n"},
 };
 INSTANTIATE_TEST_SUITE_P(PatternsAndJoins, CheckForetellsCmd,
-                         ::testing::ValuesIn(kPatternsAndJoins), caseName);
+                         ::testing::Values(CheckedCopies{&kPatternsAndJoins}), tableName);
 
 // A device is no screen to copy and keeps no copy: NUL, in any case, with an
 // extension, in any directory, as the source or as the destination, and the
@@ -794,7 +923,7 @@ INSTANTIATE_TEST_SUITE_P(PatternsAndJoins, CheckForetellsCmd,
 // spooler and how soon it answers, not on the copy, so the run's outcome is
 // no fixed thing to hold the check to. The check's word on it (cmd.exe does
 // not open the device) is tested without a run, in CheckFindsTheSourcesAsCmdDoes.
-const CheckedCopy kDevices[] = {
+const std::vector<CheckedCopy> kDevices = {
     {"NUL as the source", "NUL", "SCREEN.DAT", "SCREEN.DAT", ""},
     {"nul with an extension", "Nul.Scr", "SCREEN.DAT", "SCREEN.DAT", ""},
     {"NUL in a directory", "SCREENS\\nul.txt", "SCREEN.DAT", "SCREEN.DAT", ""},
@@ -802,27 +931,28 @@ const CheckedCopy kDevices[] = {
     {"the system's null device", "A.SCR", "Z:\\dev\\null", "SCREEN.DAT", ""},
     {"a FIFO no one reads", "A.SCR", "PIPE", "SCREEN.DAT", ""},
 };
-INSTANTIATE_TEST_SUITE_P(Devices, CheckForetellsCmd, ::testing::ValuesIn(kDevices), caseName);
+INSTANTIATE_TEST_SUITE_P(Devices, CheckForetellsCmd, ::testing::Values(CheckedCopies{&kDevices}),
+                         tableName);
 
 // Destinations cmd.exe writes no file under.
-const CheckedCopy kNamesItCannotWrite[] = {
+const std::vector<CheckedCopy> kNamesItCannotWrite = {
     {"a destination with wildcards", "A.SCR", "SCREEN.D?T", "SCREEN.DAT", ""},
     {"a destination of \"\"", "A.SCR", "\"\"", "SCREEN.DAT", ""},
     {"a byte no file name takes", "A.SCR", "\"SCREEN<1>.DAT\"", "SCREEN.DAT", ""},
     {"a quoted destination", "A.SCR", "\"SCREEN.DAT\"", "SCREEN.DAT", "old\r\n"},
 };
 INSTANTIATE_TEST_SUITE_P(NamesItCannotWrite, CheckForetellsCmd,
-                         ::testing::ValuesIn(kNamesItCannotWrite), caseName);
+                         ::testing::Values(CheckedCopies{&kNamesItCannotWrite}), tableName);
 
 // Pipes and redirections are cmd.exe's, as DOS's: output sent to NUL leaves
 // the copy sound; a second program or another file written is a problem.
-const CheckedCopy kPipesAndRedirections[] = {
+const std::vector<CheckedCopy> kPipesAndRedirections = {
     {"output to NUL", "A.SCR", "SCREEN.DAT >NUL", "SCREEN.DAT", "old\r\n"},
     {"a second program reads the output", "A.SCR", "SCREEN.DAT |more", "SCREEN.DAT", ""},
     {"output to another file", "A.SCR", "SCREEN.DAT >LOG.TXT", "SCREEN.DAT", ""},
 };
 INSTANTIATE_TEST_SUITE_P(PipesAndRedirections, CheckForetellsCmd,
-                         ::testing::ValuesIn(kPipesAndRedirections), caseName);
+                         ::testing::Values(CheckedCopies{&kPipesAndRedirections}), tableName);
 
 }  // namespace
 }  // namespace kelvoma::e2e

@@ -218,9 +218,6 @@ TEST(CopyPreview, NamesWhyTheDestinationIsRefused) {
   ASSERT_EQ(::chmod("STICKY", 01777), 0);
   writeFile("STICKY/THEIRS.DAT", 0666);
   const bool othersFile = root && ::chown("STICKY/THEIRS.DAT", 65534, 65534) == 0;
-  writeFile("APPENDS.DAT");
-  InodeFlag appendOnly("APPENDS.DAT", FS_APPEND_FL);
-
   const struct {
     const char* command;
     bool unprivileged;  ///< the rights of a user who is not root
@@ -233,8 +230,6 @@ TEST(CopyPreview, NamesWhyTheDestinationIsRefused) {
       {"copy SCREENS\\NOON.SCR OUT", false, true, Refusal::isDirectory, "/OUT/noon.scr"},
       {"copy SCREENS\\NOON.SCR STICKY\\THEIRS.DAT", false, othersFile, Refusal::stickyDirectory,
        "/STICKY/THEIRS.DAT"},
-      {"copy SCREENS\\NOON.SCR APPENDS.DAT", false, appendOnly.set(), Refusal::fileLocked,
-       "/APPENDS.DAT"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.command);
@@ -247,6 +242,32 @@ TEST(CopyPreview, NamesWhyTheDestinationIsRefused) {
     EXPECT_EQ(found->first, c.reason);
     EXPECT_TRUE(found->second.ends_with(c.path)) << found->second;
   }
+}
+
+// The guarantees only Linux's forms keep: the portable build reads what
+// POSIX gives, and Linux gives it no more.
+#ifdef KELVOMA_PORTABLE
+constexpr bool kPortable = true;
+#else
+constexpr bool kPortable = false;
+#endif
+
+// An append-only destination (chattr +a) cannot be replaced or written over.
+TEST(CopyPreview, AnAppendOnlyDestinationIsLocked) {
+  if (kPortable)
+    GTEST_SKIP() << "chattr's inode flags are read with Linux's ioctl; the portable form reads "
+                    "st_flags, which Linux does not have";
+  ScratchDirectory scratch("kelvoma-preview-append");
+  ASSERT_EQ(::mkdir("screens", 0755), 0);
+  writeFile("screens/noon.scr");
+  writeFile("APPENDS.DAT");
+  InodeFlag appendOnly("APPENDS.DAT", FS_APPEND_FL);
+  if (!appendOnly.set()) GTEST_SKIP() << "no append-only flag here (file system or rights)";
+  std::optional<std::pair<Refusal, std::string>> found =
+      firstReason("copy SCREENS\\NOON.SCR APPENDS.DAT", false);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->first, Refusal::fileLocked);
+  EXPECT_TRUE(found->second.ends_with("/APPENDS.DAT")) << found->second;
 }
 
 // `kelvoma > D1`: the interpreter the run starts has kelvoma's standard

@@ -27,19 +27,24 @@
 namespace kelvoma::platform {
 namespace {
 
-/// Waits until the thread `thread` of this process sleeps in ppoll(), as a
-/// read that waits for a FIFO or a key request does; a test failure when it
-/// never does.
+/// Waits until the thread `thread` of this process sleeps in ppoll() (or,
+/// in the portable build, poll()), as a read that waits for a FIFO or a key
+/// request does; a test failure when it never does.
 void awaitWaitingRead(pid_t thread) {
   const std::string path = "/proc/self/task/" + std::to_string(thread) + "/syscall";
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+#ifdef KELVOMA_PORTABLE
+  const long waits = SYS_poll;
+#else
+  const long waits = SYS_ppoll;
+#endif
   while (std::chrono::steady_clock::now() < deadline) {
     std::ifstream in(path);
     long number = -1;
-    if (in >> number && number == SYS_ppoll) return;
+    if (in >> number && number == waits) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  ADD_FAILURE() << "the read never waited in ppoll()";
+  ADD_FAILURE() << "the read never waited";
 }
 
 /// The first line of the file that openForReading("kelvoma.cfg") finds, or

@@ -5,6 +5,7 @@
 #include "platform/posix/start_judgement.h"
 
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <iterator>
 #include <string>
 
+#include "platform/posix/own_file.h"
 #include "scratch_directory.h"
 
 namespace kelvoma::platform {
@@ -32,6 +34,12 @@ std::string programOfAnotherMachine() {
 }
 
 TEST(StartJudgement, TheKernelsAnswerAndItsReason) {
+  // The rules compare a program's header with the running program's own, as
+  // kelvoma finds it at its start.
+  char running[PATH_MAX];
+  const ssize_t length = ::readlink("/proc/self/exe", running, sizeof running - 1);
+  ASSERT_GT(length, 0);
+  ownFile(std::string(running, static_cast<std::size_t>(length)));
   ScratchDirectory scratch("kelvoma-start");
   const struct {
     std::string name;

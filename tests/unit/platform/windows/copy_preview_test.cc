@@ -188,6 +188,10 @@ TEST(WindowsCopyPreviewer, NeverPassesACopyCmdRefuses) {
       // The system's own devices, which wine shows as character devices.
       {"copy Z:\\dev\\zero X.DAT", Source::accessDenied, Target::ok},
       {"copy A.SCR Z:\\dev\\null", Source::ok, Target::accessDenied},
+      // A name wine gives no attributes of, and that cannot be opened
+      // without a controlling terminal: no file a copy can be counted on.
+      {"copy Z:\\dev\\tty X.DAT", Source::accessDenied, Target::ok},
+      {"copy A.SCR Z:\\dev\\tty", Source::ok, Target::accessDenied},
       // Names cmd.exe cannot write under.
       {"copy A.SCR A.S?R", Source::ok, Target::accessDenied},
       {"copy SCREENS\\*.SCR OUT\\*.SCR", Source::ok, Target::accessDenied},
