@@ -4,11 +4,13 @@
 
 #include <cerrno>
 #include <deque>
+#include <iterator>
 #include <vector>
 
 #include "command/link_walk.h"
 #include "command/open_descriptors.h"
 #include "command/path_descriptor.h"
+#include "common/path_text.h"
 
 namespace kelvoma::command {
 
@@ -18,15 +20,8 @@ namespace {
 constexpr int kMostLinks = 40;
 
 std::deque<std::string> componentsOf(const std::string& name) {
-  std::deque<std::string> components;
-  std::size_t position = 0;
-  while (position < name.size()) {
-    std::size_t end = name.find('/', position);
-    if (end == std::string::npos) end = name.size();
-    if (end > position) components.push_back(name.substr(position, end - position));
-    position = end + 1;
-  }
-  return components;
+  std::vector<std::string> components = pathComponents(name);
+  return {std::make_move_iterator(components.begin()), std::make_move_iterator(components.end())};
 }
 
 /// True when a link's text `target` leads only to a directory: it ends with

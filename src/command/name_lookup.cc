@@ -18,6 +18,7 @@
 #include "command/path_descriptor.h"
 #include "command/user_ids.h"
 #include "common/cp437_table.h"
+#include "common/path_text.h"
 
 namespace kelvoma::command {
 
@@ -27,18 +28,6 @@ namespace {
 /// therefore guards links and O_CREAT (sticky, writable by group or others).
 bool isSharedStickyDirectory(const struct stat& directory) {
   return (directory.st_mode & S_ISVTX) != 0 && (directory.st_mode & (S_IWGRP | S_IWOTH)) != 0;
-}
-
-std::vector<std::string> splitComponents(const std::string& name) {
-  std::vector<std::string> components;
-  std::size_t position = 0;
-  while (position < name.size()) {
-    std::size_t end = name.find('/', position);
-    if (end == std::string::npos) end = name.size();
-    if (end > position) components.push_back(name.substr(position, end - position));
-    position = end + 1;
-  }
-  return components;
 }
 
 bool localeIsUtf8() {
@@ -262,7 +251,7 @@ Location locate(std::string_view written) {
     location.error = errno;
     return location;
   }
-  std::vector<std::string> components = splitComponents(name);
+  std::vector<std::string> components = pathComponents(name);
   if (components.empty()) components.emplace_back(".");
   for (std::size_t i = 0; i < components.size(); ++i) {
     EntryMatch match = matchEntry(location.directory.get(), components[i]);

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kelvoma {
 
@@ -11,5 +12,9 @@ namespace kelvoma {
 /// a name in the root, "." for a name without a '/'. ("a/b/" is taken as the
 /// name "" in "a/b".)
 std::string parentDirectory(std::string_view path);
+
+/// The names between the '/'s of `path`, in order; empty ones (of "//", a
+/// leading or a trailing '/') left out.
+std::vector<std::string> pathComponents(std::string_view path);
 
 }  // namespace kelvoma
