@@ -375,6 +375,9 @@ TEST_F(KeptTest, OwnerOrGroupThatCannotBeKeptIsWrittenInPlace) {
 // which only root sets; a user one of a file its owner may not read) keeps
 // the file where it is: it is written in place, and keeps the attribute.
 TEST_F(KeptTest, AttributesThatCannotBeKeptAreWrittenInPlace) {
+#ifdef KELVOMA_PORTABLE
+  GTEST_SKIP() << linux_only::kExtendedAttributes;
+#endif
   const struct {
     const char* attribute;
     mode_t mode;

@@ -71,6 +71,9 @@ const std::map<std::string, std::vector<std::string>>& failuresByCall() {
       {"kill", {"ESRCH"}},
       {"dup2", {"EMFILE"}},
       {"fstatfs", {"EIO"}},
+      // The portable build finds a directory's path by reading its parents.
+      {"opendir", {"EACCES", "EMFILE"}},
+      {"readdir", {"EIO"}},
       {"xattr", {"ENOTSUP"}},
       // The C++ library's flush of its standard streams as the program
       // ends: a shared libc++ (the portable build's) makes it in every
