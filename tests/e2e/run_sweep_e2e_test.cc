@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -198,6 +199,30 @@ std::map<std::string, long> countsOf(const std::string& trace) {
   return counts;
 }
 
+/// Fails each call of the kind `call` that a clean run made (`counts`, by
+/// kind) in turn, with each error the kind can give: `runFailing(injected,
+/// error)` runs kelvoma with that failure and gives the problems it shows.
+/// For "*", instead, every kind of call the clean run made has errors to try.
+std::string sweepCalls(
+    const std::string& call, const std::map<std::string, long>& counts,
+    const std::function<std::string(const std::string&, const std::string&)>& runFailing) {
+  std::string problems;
+  if (call == "*") {
+    for (const auto& [kind, count] : counts)
+      if (failuresByCall().count(kind) != 1)
+        problems += "no errors known for the call " + kind + "\n";
+    return problems;
+  }
+  const long count = counts.count(call) != 0 ? counts.at(call) : 0;
+  for (long ordinal = 1; ordinal <= count; ++ordinal) {
+    for (const std::string& what : failuresByCall().at(call)) {
+      const std::string injected = "kelvoma:" + call + ":" + std::to_string(ordinal) + ":" + what;
+      problems += runFailing(injected, what);
+    }
+  }
+  return problems;
+}
+
 class RunSweepTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(RunSweepTest, EveryFailedCallEndsTheRunSoundly) {
@@ -213,26 +238,16 @@ TEST_P(RunSweepTest, EveryFailedCallEndsTheRunSoundly) {
     counts = countsOf(traces.file("clean"));
   }
   ASSERT_FALSE(counts.empty()) << "the shim saw no call of kelvoma";
-  if (call == "*") {
-    // Every kind of call kelvoma makes has errors to try.
-    for (const auto& [kind, count] : counts)
-      EXPECT_EQ(failuresByCall().count(kind), 1u) << "no errors known for the call " << kind;
-    return;
-  }
-  std::string problems;
-  const long count = counts.count(call) != 0 ? counts.at(call) : 0;
-  for (long ordinal = 1; ordinal <= count; ++ordinal) {
-    for (const std::string& what : failuresByCall().at(call)) {
-      const std::string injected = "kelvoma:" + call + ":" + std::to_string(ordinal) + ":" + what;
-      SweptRun run(injected, traces.file("run"));
-      // A tcgetpgrp that says ENOTTY tells that the terminal is no longer
-      // the session's: from then on nothing is drawn there, as after a
-      // hangup.
-      if ((call == "write" && what == "EIO") || (call == "tcgetpgrp" && what == "ENOTTY"))
-        run.terminalHungUp();
-      problems += run.problems(injected);
-    }
-  }
+  const std::string problems =
+      sweepCalls(call, counts, [&](const std::string& injected, const std::string& what) {
+        SweptRun run(injected, traces.file("run"));
+        // A tcgetpgrp that says ENOTTY tells that the terminal is no longer
+        // the session's: from then on nothing is drawn there, as after a
+        // hangup.
+        if ((call == "write" && what == "EIO") || (call == "tcgetpgrp" && what == "ENOTTY"))
+          run.terminalHungUp();
+        return run.problems(injected);
+      });
   EXPECT_EQ(problems, "");
 }
 
@@ -444,19 +459,10 @@ TEST_P(CheckSweepTest, EveryFailedCallEndsTheCheckSoundly) {
     counts = countsOf(traces.file("clean"));
   }
   ASSERT_FALSE(counts.empty()) << "the shim saw no call of kelvoma";
-  if (call == "*") {
-    for (const auto& [kind, count] : counts)
-      EXPECT_EQ(failuresByCall().count(kind), 1u) << "no errors known for the call " << kind;
-    return;
-  }
-  std::string problems;
-  const long count = counts.count(call) != 0 ? counts.at(call) : 0;
-  for (long ordinal = 1; ordinal <= count; ++ordinal) {
-    for (const std::string& what : failuresByCall().at(call)) {
-      const std::string injected = "kelvoma:" + call + ":" + std::to_string(ordinal) + ":" + what;
-      problems += SweptCheck(injected, traces, traces.file("run")).problems(injected);
-    }
-  }
+  const std::string problems =
+      sweepCalls(call, counts, [&](const std::string& injected, const std::string&) {
+        return SweptCheck(injected, traces, traces.file("run")).problems(injected);
+      });
   EXPECT_EQ(problems, "");
 }
 
