@@ -377,7 +377,16 @@ TEST_P(CopyInterruptTest, LeavesOldOrNewFileWholeAndNothingElse) {
     bool old = holdsPattern(dir / "SCREEN.DAT", kOld, kOldBlocks);
     bool replaced = holdsPattern(dir / "SCREEN.DAT", kNew, kNewBlocks);
     EXPECT_TRUE(old || replaced) << "destination of " << sizeOf(dir / "SCREEN.DAT") << " bytes";
-    EXPECT_EQ(entriesOf(dir.path()), known);
+    // SIGKILL cannot be held back: one that falls between the link that
+    // names the whole new file and the rename over the destination leaves
+    // that file under its temporary name, the destination still old.
+    std::vector<std::string> entries = entriesOf(dir.path());
+    if (signal == SIGKILL && old && entries.size() == known.size() + 1 &&
+        entries.front().starts_with(".kelvoma-copy-") &&
+        holdsPattern(dir / entries.front(), kNew, kNewBlocks)) {
+      entries.erase(entries.begin());
+    }
+    EXPECT_EQ(entries, known);
     for (const std::string& name : entriesOf(dir.path())) {
       if (std::find(known.begin(), known.end(), name) == known.end()) unlink((dir / name).c_str());
     }
