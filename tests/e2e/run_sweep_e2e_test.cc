@@ -95,21 +95,29 @@ std::map<std::string, std::string> snapshot(const std::string& directory) {
   return files;
 }
 
+/// The sweep's tree in `scratch` (a list that copies S.SCR over D1) and the
+/// options of a kelvoma run there under the call shim, tracing its calls to
+/// `trace`, with `fail` as KELVOMA_FAIL ("" for none).
+Options sweptOptions(const Scratch& scratch, const std::string& fail, const std::string& trace) {
+  scratch.write("kelvoma.cfg", "1\r\nS.SCR \r\nD1\r\n\x1a");
+  scratch.write("S.SCR", kNew);
+  scratch.write("D1", kOld);
+  std::vector<std::string> env = {std::string("LD_PRELOAD=") + kCallShim,
+                                  "KELVOMA_CALL_TRACE=" + trace};
+  if (!fail.empty()) env.push_back("KELVOMA_FAIL=" + fail);
+  Options options = kelvomaOptions(scratch, env);
+  // The real clock: libfaketime's own calls would be counted as kelvoma's.
+  options.fakeTime.clear();
+  return options;
+}
+
 /// One run of kelvoma on a list that copies S.SCR over D1, with `fail` as
 /// KELVOMA_FAIL ("" for none); the problems it shows, one a line.
 class SweptRun {
  public:
   SweptRun(const std::string& fail, const std::string& trace) {
-    scratch_.write("kelvoma.cfg", "1\r\nS.SCR \r\nD1\r\n\x1a");
-    scratch_.write("S.SCR", kNew);
-    scratch_.write("D1", kOld);
+    Options options = sweptOptions(scratch_, fail, trace);
     before_ = snapshot(scratch_.path());
-    std::vector<std::string> env = {std::string("LD_PRELOAD=") + kCallShim,
-                                    "KELVOMA_CALL_TRACE=" + trace};
-    if (!fail.empty()) env.push_back("KELVOMA_FAIL=" + fail);
-    Options options = kelvomaOptions(scratch_, env);
-    // The real clock: libfaketime's own calls would be counted as kelvoma's.
-    options.fakeTime.clear();
     session_.start(options);
     // An error end asks for a key first.
     if (session_.waitUntil([&] { return !session_.running() || keyPromptShown(); }, 20s) &&
@@ -393,15 +401,8 @@ class SweptCheck {
  public:
   SweptCheck(const std::string& fail, const Scratch& traces, const std::string& trace)
       : out_(traces.file("out")), err_(traces.file("err")) {
-    scratch_.write("kelvoma.cfg", "1\r\nS.SCR \r\nD1\r\n\x1a");
-    scratch_.write("S.SCR", kNew);
-    scratch_.write("D1", kOld);
+    Options options = sweptOptions(scratch_, fail, trace);
     before_ = snapshot(scratch_.path());
-    std::vector<std::string> env = {std::string("LD_PRELOAD=") + kCallShim,
-                                    "KELVOMA_CALL_TRACE=" + trace};
-    if (!fail.empty()) env.push_back("KELVOMA_FAIL=" + fail);
-    Options options = kelvomaOptions(scratch_, env);
-    options.fakeTime.clear();
     options.argv.insert(options.argv.end(), {"--check", "--at", "12:00:00"});
     options.stdinPath = "/dev/null";
     options.stdoutPath = out_;
